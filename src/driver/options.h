@@ -1,0 +1,65 @@
+// Every setting of a run, filled once from the command line and read-only
+// afterwards.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console.h"
+
+namespace rendo {
+
+inline constexpr const char* kVersionText = "Rendo v1.0";
+inline constexpr size_t kNameFieldMax = 35;  // -u and -x
+inline constexpr size_t kTitleMax = 255;     // -t
+
+// Switch flags count how often their switch was given; the program only
+// tests them for non-zero, except debug_level.
+struct Options {
+  int16_t debug_level = 0;     // -q: 1 log read time, 2 per-area console lines
+  int16_t report_to_file = 0;  // -o
+  char filler = ' ';           // -f
+  std::string from_name = kVersionText;  // -u
+  std::string to_name = "All";           // -x
+  std::string title;                     // -t
+  std::string areas_name = "AREAS.BBS";  // -a, upper-cased
+  std::string log_name = "VORN.LOG";     // first argument, upper-cased
+  int16_t log_named = 0;
+  int16_t delete_logs = 0;                // -k
+  std::string report_name = "RENDO.RPT";  // -o, upper-cased
+  std::string history_in_name = "RENDO.DAT";   // -i, as typed
+  std::string history_out_name = "RENDO.DAT";  // -l, as typed
+  std::string msg_dir;                         // -m, upper-cased
+  int16_t message_mode = 0;
+  char area_sort = 'N';  // -s: N A D I 0
+  char dupe_sort = 'N';  // -d: N C
+  char net_sort = 'P';   // -n: P D I N O 0
+  int16_t report_runtime = 1;  // -r r
+  int16_t report_network = 1;  // -r n
+  int16_t report_dupes = 1;    // -r d
+  int16_t report_traffic = 1;  // -r t
+  int16_t report_zero = 1;     // -r z
+  int16_t show_outbound = 0;   // -w
+  int16_t history_out = 0;     // -l
+  int16_t history_in = 0;      // -i
+  uint32_t zero_threshold = 0;  // -z, compared unsigned
+};
+
+// Fills `options` from the arguments (args[0] is the program's name). Help,
+// usage and a first argument that matches no file end the program by
+// throwing ExitProgram.
+void parse_command_line(const std::vector<std::string>& args, Options* options,
+                        Console& console);
+
+// 1-based position of the first word equal to `word` ignoring ASCII case,
+// or -1.
+int find_keyword(const std::vector<std::string_view>& table,
+                 std::string_view word);
+
+// Prints the short usage (kind 1) or the long help (kind 2), then ends the
+// program with `status`.
+[[noreturn]] void show_usage(int kind, int status, Console& console);
+
+}  // namespace rendo

@@ -1,0 +1,44 @@
+// Console output and the way the program ends.
+//
+// Every message of the program goes to standard output through a Console, so
+// that tests can capture it. A unit that must end the program prints its
+// message and throws ExitProgram; run_program catches it, closes the outputs
+// and returns the status.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace rendo {
+
+// Thrown to end the run with `status`; the message has been printed already.
+struct ExitProgram {
+  int status;
+};
+
+// printf into a std::string of whatever length the result needs.
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+class Console {
+ public:
+  // Writes to `out` (standard output in the program).
+  explicit Console(std::FILE* out) : out_(out) {}
+  // Keeps everything written, for tests; see captured().
+  Console() = default;
+
+  void write(std::string_view text);
+  void print(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+  // Prints the message and ends the program with status 1.
+  [[noreturn]] void fail(const char* fmt, ...)
+      __attribute__((format(printf, 2, 3)));
+
+  const std::string& captured() const { return captured_; }
+  void flush();
+
+ private:
+  std::FILE* out_ = nullptr;
+  std::string captured_;
+};
+
+}  // namespace rendo

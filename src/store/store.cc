@@ -1,0 +1,156 @@
+#include "store/store.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "platform/ascii.h"
+#include "platform/scan.h"
+
+namespace rendo {
+
+KeyIndex::KeyIndex(int capacity, size_t check_pos) : check_pos_(check_pos) {
+  uint32_t size = 16;
+  while (size < static_cast<uint32_t>(capacity) * 2) size *= 2;
+  mask_ = size - 1;
+  slots_.assign(size, Slot{0, -1});
+}
+
+uint32_t KeyIndex::hash(std::string_view key) {
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (char c : key) {
+    h ^= static_cast<unsigned char>(ascii_lower(c));
+    h *= 16777619u;
+  }
+  return h;
+}
+
+bool KeyIndex::equivalent(std::string_view a, std::string_view b) const {
+  if (a.size() != b.size()) return false;
+  if (check_pos_ < a.size() && a[check_pos_] != b[check_pos_]) return false;
+  return equal_folded(a, b);
+}
+
+void KeyIndex::clear() { std::fill(slots_.begin(), slots_.end(), Slot{0, -1}); }
+
+void KeyIndex::insert(uint32_t hash, int position) {
+  uint32_t i = hash & mask_;
+  while (slots_[i].position >= 0) i = (i + 1) & mask_;
+  slots_[i] = Slot{hash, position};
+}
+
+bool find_area(Store& store, std::string_view tag) {
+  return store.areas.find(tag);
+}
+
+void add_area(Store& store, std::string_view tag) {
+  store.areas.add(tag, store.console);
+}
+
+bool find_node(Store& store, std::string_view address) {
+  return store.nodes.find(address);
+}
+
+void add_node(Store& store, std::string_view address) {
+  store.nodes.add(address, store.console);
+}
+
+bool find_date(Store& store, std::string_view date) {
+  return store.dates.find(date.substr(0, kDateTextMax));
+}
+
+void add_date(Store& store, std::string_view date) {
+  date = date.substr(0, kDateTextMax);
+  store.dates.ensure_room(date, store.console);
+  store.console.print("  processing %.*s\n", static_cast<int>(date.size()),
+                      date.data());
+  store.dates.add(date, store.console);
+}
+
+AreaStats& find_or_add_area(Store& store, std::string_view tag) {
+  if (!find_area(store, tag)) add_area(store, tag);
+  return store.areas.current_record();
+}
+
+NodeStats& find_or_add_node(Store& store, std::string_view address) {
+  if (!find_node(store, address)) add_node(store, address);
+  return store.nodes.current_record();
+}
+
+DateStats& find_or_add_date(Store& store, std::string_view date) {
+  if (!find_date(store, date)) add_date(store, date);
+  return store.dates.current_record();
+}
+
+void note_time_of_day(Store& store, std::string_view time) {
+  uint32_t h, m, s;
+  size_t pos = 0;
+  if (!scan_u32(time, &pos, &h) || pos >= time.size() || time[pos++] != ':' ||
+      !scan_u32(time, &pos, &m) || pos >= time.size() || time[pos++] != ':' ||
+      !scan_u32(time, &pos, &s)) {
+    return;
+  }
+  uint32_t t = (h * 60u + m) * 60u + s;
+  DateStats& day = store.dates.current_record();
+  if (t < day.first_time) day.first_time = t;
+  if (t > day.last_time) day.last_time = t;
+}
+
+namespace {
+
+// "%d-%d-%d" with a first number of at most 12 becomes "%4d-%02d-%02d" of
+// the year, month and day; anything else, or a rewrite that would not fit
+// the date field, stays as it is.
+void rewrite_month_first(std::string* date) {
+  int32_t a, b, c;
+  size_t pos = 0;
+  if (!scan_i32(*date, &pos, &a) || pos >= date->size() ||
+      (*date)[pos++] != '-' || !scan_i32(*date, &pos, &b) ||
+      pos >= date->size() || (*date)[pos++] != '-' ||
+      !scan_i32(*date, &pos, &c)) {
+    return;
+  }
+  if (a > 12) return;
+  std::string rewritten = format("%4d-%02d-%02d", c, a, b);
+  if (rewritten.size() <= kDateTextMax) *date = rewritten;
+}
+
+}  // namespace
+
+void normalise_dates(Store& store) {
+  const int n = store.dates.count();
+  std::vector<int> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  store.dates.reorder([&](std::vector<std::unique_ptr<DateStats>>& rows) {
+    for (auto& row : rows) rewrite_month_first(&row->date);
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+      return compare_folded(rows[x]->date, rows[y]->date) < 0;
+    });
+    std::vector<std::unique_ptr<DateStats>> sorted(n);
+    for (int j = 0; j < n; ++j) sorted[j] = std::move(rows[order[j]]);
+    rows = std::move(sorted);
+  });
+  bool moved = false;
+  for (int j = 0; j < n; ++j) moved = moved || order[j] != j;
+  if (!moved) return;
+  // A day keeps its inbound counts wherever the sort puts it; a day that
+  // had no slot (position 40 or later) brings none.
+  const int slots = std::min(n, kDailySlots);
+  for (int i = 0; i < store.areas.count(); ++i) {
+    AreaStats& area = store.areas[i];
+    std::array<uint32_t, kDailySlots> before = area.daily_in;
+    for (int j = 0; j < slots; ++j) {
+      area.daily_in[j] = order[j] < kDailySlots ? before[order[j]] : 0;
+    }
+  }
+}
+
+void add_dupe(Store& store, int node_index, uint32_t count,
+              std::string_view area_tag) {
+  try {
+    store.nodes[node_index].dupe_list.add(area_tag, count);
+  } catch (const std::bad_alloc&) {
+    store.console.fail("unable to allocate space for new dupe entry\n");
+  }
+}
+
+}  // namespace rendo

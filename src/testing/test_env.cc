@@ -1,0 +1,68 @@
+#include "testing/test_env.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "driver/main_sequence.h"
+#include "platform/console.h"
+
+namespace rendo::testing {
+
+ScratchDir::ScratchDir() {
+  std::string base = std::filesystem::temp_directory_path().string();
+  std::string templ = base + "/rendo_test_XXXXXX";
+  if (mkdtemp(templ.data()) == nullptr) {
+    throw std::runtime_error("mkdtemp failed");
+  }
+  path_ = templ;
+  previous_ = std::filesystem::current_path().string();
+  std::filesystem::current_path(path_);
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  std::filesystem::current_path(previous_, ec);
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+void write_file(const std::string& path, std::string_view content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool file_exists(const std::string& path) {
+  return std::filesystem::exists(std::filesystem::symlink_status(path));
+}
+
+RunResult run_rendo(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"rendo"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  Console console;
+  RunResult result;
+  result.status = run_program(argv, console);
+  result.console = console.captured();
+  return result;
+}
+
+std::string banner() {
+  return "Rendo v1.0 of Mar 18 1991 -- written by the Rendo authors\n"
+         " [report design by the Rendo authors]\n\n";
+}
+
+}  // namespace rendo::testing

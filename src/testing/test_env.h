@@ -1,0 +1,40 @@
+// Helpers for tests that run the program in a scratch directory.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rendo::testing {
+
+// A fresh directory that is the working directory for the object's lifetime;
+// removed with everything in it afterwards.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+void write_file(const std::string& path, std::string_view content);
+std::string read_file(const std::string& path);
+bool file_exists(const std::string& path);
+
+struct RunResult {
+  int status = -1;
+  std::string console;
+};
+
+// Runs the program in-process with these arguments after the program name.
+RunResult run_rendo(const std::vector<std::string>& args);
+
+// The banner every run prints first.
+std::string banner();
+
+}  // namespace rendo::testing
