@@ -1,0 +1,82 @@
+#include "output/report_driver.h"
+
+#include "platform/scan.h"
+
+namespace rendo {
+
+int read_address_numbers(std::string_view address, int16_t* zone, int16_t* net,
+                         int16_t* node) {
+  int16_t* targets[] = {zone, net, node};
+  const char separators[] = {':', '/'};
+  size_t pos = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) {
+      if (pos >= address.size() || address[pos] != separators[i - 1]) return i;
+      ++pos;
+    }
+    int32_t value;
+    if (!scan_i32(address, &pos, &value)) return i;
+    *targets[i] = static_cast<int16_t>(value);
+  }
+  return 3;
+}
+
+void choose_system_address(Reporting& r) {
+  ReportSink& sink = r.sink;
+  sink.system_address.clear();
+  uint32_t most = 0;
+  for (int i = 0; i < r.store.nodes.count(); ++i) {
+    const NodeStats& node = r.store.nodes[i];
+    if (node.packet_bytes_to > most) {
+      most = node.packet_bytes_to;
+      sink.system_address = node.address.substr(0, kSystemAddressMax);
+    }
+  }
+  sink.system_zone = sink.system_net = sink.system_node = 0;
+  read_address_numbers(sink.system_address, &sink.system_zone, &sink.system_net,
+                       &sink.system_node);
+}
+
+void fix_address_zones(Reporting& r) {
+  const int16_t system_zone = r.sink.system_zone;
+  r.store.nodes.reorder([&](std::vector<std::unique_ptr<NodeStats>>& rows) {
+    for (auto& node : rows) {
+      int16_t zone, net, node_number;
+      if (read_address_numbers(node->address, &zone, &net, &node_number) == 3 &&
+          zone > kHighestZone) {
+        node->address = format("%d:%d/%d", system_zone, net, node_number);
+      }
+    }
+  });
+}
+
+bool is_zero_traffic(const AreaStats& area, uint32_t threshold) {
+  if (area.echo_in > threshold) return false;
+  if (area.echo_in != 0) return true;
+  return area.echo_sent <= threshold && area.dupes <= threshold;
+}
+
+void compute_traffic_totals(Reporting& r) {
+  r.traffic_in_total = r.traffic_sent_total = r.traffic_dupes_total = 0;
+  r.zero_area_count = 0;
+  for (int i = 0; i < r.store.areas.count(); ++i) {
+    const AreaStats& area = r.store.areas[i];
+    if (is_zero_traffic(area, r.options.zero_threshold)) {
+      ++r.zero_area_count;
+    } else {
+      r.traffic_in_total += area.echo_in;
+      r.traffic_sent_total += area.echo_sent;
+      r.traffic_dupes_total += area.dupes;
+    }
+  }
+}
+
+void run_reports(Reporting& r) {
+  const Options& o = r.options;
+  choose_system_address(r);
+  fix_address_zones(r);
+  if (o.report_traffic != 0 || o.report_zero != 0) compute_traffic_totals(r);
+  message_close_part(r.sink);
+}
+
+}  // namespace rendo

@@ -1,0 +1,51 @@
+// The report driver: picks the system's own address, repairs out-of-range
+// zones, then runs the selected reports in their fixed order.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/options.h"
+#include "output/sink.h"
+#include "platform/console.h"
+#include "store/store.h"
+
+namespace rendo {
+
+inline constexpr size_t kSystemAddressMax = 63;
+inline constexpr int16_t kHighestZone = 4095;
+
+// What the reports work with: the store, the sink and the values the driver
+// computes for them.
+struct Reporting {
+  const Options& options;
+  Store& store;
+  ReportSink& sink;
+  Console& console;
+  int16_t areas_read = 0;  // an areas file was found (Zero Traffic warns)
+
+  // Over the areas that do not count as zero traffic; set before the
+  // EchoMail Traffic and Zero Traffic reports.
+  int16_t zero_area_count = 0;
+  uint32_t traffic_in_total = 0;
+  uint32_t traffic_sent_total = 0;
+  uint32_t traffic_dupes_total = 0;
+};
+
+// Runs once per run when the date table is not empty.
+void run_reports(Reporting& r);
+
+// The address with the most packet bytes sent to it (first on ties), cut to
+// kSystemAddressMax characters, and its zone, net and node.
+void choose_system_address(Reporting& r);
+// Rewrites addresses whose zone is above kHighestZone with the system's zone.
+void fix_address_zones(Reporting& r);
+// Traffic at or below the -z threshold (compared unsigned) counts as none.
+bool is_zero_traffic(const AreaStats& area, uint32_t threshold);
+// Counts the zero-traffic areas and sums the traffic of the others.
+void compute_traffic_totals(Reporting& r);
+
+// Reads "%d:%d/%d" as 16-bit numbers; returns how many were read.
+int read_address_numbers(std::string_view address, int16_t* zone, int16_t* net,
+                         int16_t* node);
+
+}  // namespace rendo
