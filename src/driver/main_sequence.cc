@@ -1,6 +1,8 @@
 #include "driver/main_sequence.h"
 
 #include "driver/options.h"
+#include "history/history_reader.h"
+#include "history/history_writer.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
 #include "store/store.h"
@@ -19,29 +21,43 @@ struct Program {
   Store store;
   // The logs this run read, for -k: exactly these are deleted.
   std::vector<std::string> logs_read;
+  // -l could not store this run's block completely.
+  bool history_failed = false;
 };
-
-void delete_read_logs(Program& p) {
-  for (const std::string& path : p.logs_read) {
-    p.console.print("deleting log file %s\n", to_lower(path).c_str());
-    delete_file(path);
-  }
-}
 
 int run_phases(Program& p, const std::vector<std::string>& args) {
   parse_command_line(args, &p.options, p.console);
   Options& o = p.options;
   if (o.report_to_file == 0 && o.message_mode == 0) o.report_to_file = 1;
 
+  if (o.history_in != 0) {
+    read_history_files(p.store, o.history_in_name, p.console);
+  }
+
   normalise_dates(p.store);
+  if (o.history_out != 0 &&
+      !write_history(p.store, o.history_out_name, p.console)) {
+    p.history_failed = true;
+  }
 
   if (p.store.dates.count() == 0) p.console.print("No log data found!\n");
 
-  if (o.delete_logs != 0) delete_read_logs(p);
-  return 0;
+  return finish_run(o, p.history_failed, p.logs_read, p.console);
 }
 
 }  // namespace
+
+int finish_run(const Options& options, bool history_failed,
+               const std::vector<std::string>& logs_read, Console& console) {
+  if (history_failed) return 1;
+  if (options.delete_logs != 0) {
+    for (const std::string& path : logs_read) {
+      console.print("deleting log file %s\n", to_lower(path).c_str());
+      delete_file(path);
+    }
+  }
+  return 0;
+}
 
 void print_banner(Console& console) {
   console.print("%s of %s -- written by the Rendo authors\n", kVersionText,

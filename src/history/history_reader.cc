@@ -1,0 +1,209 @@
+#include "history/history_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "platform/ascii.h"
+#include "platform/files.h"
+#include "platform/text_reader.h"
+
+namespace rendo {
+
+namespace {
+
+// A number field: spaces and tabs skipped, an optional sign, then digits
+// accumulated modulo 2^32 ('-' negates); no digits read as 0.
+uint32_t parse_number(std::string_view field) {
+  size_t i = 0;
+  while (i < field.size() && (field[i] == ' ' || field[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < field.size() && (field[i] == '+' || field[i] == '-')) {
+    negative = field[i] == '-';
+    ++i;
+  }
+  uint32_t value = 0;
+  for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) {
+    value = value * 10u + static_cast<uint32_t>(field[i] - '0');
+  }
+  return negative ? 0u - value : value;
+}
+
+// The comma-separated fields of one record, taken from left to right.
+class Fields {
+ public:
+  explicit Fields(std::string_view line) : line_(line) {}
+
+  bool used_up() const { return pos_ >= line_.size(); }
+
+  // Up to the next comma or the end; the comma is passed over.
+  std::string_view next_text() {
+    size_t comma = line_.find(',', pos_);
+    if (comma == std::string_view::npos) comma = line_.size();
+    std::string_view field = line_.substr(pos_, comma - pos_);
+    pos_ = comma < line_.size() ? comma + 1 : line_.size();
+    return field;
+  }
+
+  // Fields missing at the end of the line read as 0.
+  uint32_t next_number() { return used_up() ? 0 : parse_number(next_text()); }
+
+ private:
+  std::string_view line_;
+  size_t pos_ = 0;
+};
+
+// Which store date the k-th date record of the current block stands for, so
+// that the per-date numbers of the block's area records land on the right
+// days whatever positions those days have in the store.
+class BlockDates {
+ public:
+  BlockDates() { clear(); }
+  void clear() {
+    index_.fill(-1);
+    count_ = 0;
+  }
+  void add(int store_index) {
+    if (count_ < index_.size()) index_[count_++] = store_index;
+  }
+  // The store index of the block's date `position`, or -1.
+  int at(size_t position) const {
+    return position < count_ ? index_[position] : -1;
+  }
+
+ private:
+  std::array<int, kDateCapacity> index_;
+  size_t count_ = 0;
+};
+
+void read_date_record(Store& store, Fields& f, std::string_view key,
+                      BlockDates& block) {
+  DateStats& d = find_or_add_date(store, key);
+  block.add(store.dates.current);
+  d.first_time = std::min(d.first_time, f.next_number());
+  d.last_time = std::max(d.last_time, f.next_number());
+  for (uint32_t* counter :
+       {&d.echo_in, &d.echo_sent, &d.dupes, &d.bundle_bytes, &d.bundles,
+        &d.packet_bytes, &d.packets, &d.run_time, &d.runs, &d.net_in,
+        &d.net_out, &d.toss_time, &d.scan_time, &d.toss_scan_time}) {
+    *counter += f.next_number();
+  }
+}
+
+void read_node_record(Store& store, Fields& f, std::string_view key) {
+  NodeStats& n = find_or_add_node(store, key);
+  const int node = store.nodes.current;
+  for (uint32_t* counter : {&n.echo_in, &n.echo_sent, &n.dupes, &n.reserved_1,
+                            &n.reserved_2, &n.packet_bytes, &n.packets,
+                            &n.packet_bytes_to, &n.net_in, &n.net_out}) {
+    *counter += f.next_number();
+  }
+  while (!f.used_up()) {
+    std::string_view tag = f.next_text();
+    add_dupe(store, node, f.next_number(), tag);
+  }
+}
+
+void read_area_record(Store& store, Fields& f, std::string_view key,
+                      const BlockDates& block) {
+  AreaStats& a = find_or_add_area(store, key);
+  a.echo_in += f.next_number();
+  a.echo_sent += f.next_number();
+  a.dupes += f.next_number();
+  for (size_t position = 0; !f.used_up(); ++position) {
+    uint32_t value = f.next_number();
+    int slot = block.at(position);
+    // Past the block's dates, or on a day without a slot, the numbers no
+    // longer line up with any slot: this one and the rest are dropped.
+    if (slot < 0 || slot >= kDailySlots) break;
+    a.daily_in[slot] += value;
+  }
+}
+
+void read_record(Store& store, std::string_view line, BlockDates& block) {
+  if (line.empty()) return;
+  Fields f(line);
+  f.next_text();  // the type field; only its first character counts
+  std::string_view key = f.next_text();
+  switch (line[0]) {
+    case '0':
+      block.clear();
+      break;
+    case '1':
+      read_date_record(store, f, key, block);
+      break;
+    case '2':
+      read_node_record(store, f, key);
+      break;
+    case '3':
+      read_area_record(store, f, key, block);
+      break;
+    default:
+      break;  // not a record
+  }
+}
+
+// The reader's line buffer grows to the longest line; only running out of
+// memory for it can stop the reading.
+[[noreturn]] void fail_no_buffer(Console& console) {
+  console.fail("can't allocate history file read buffer\n");
+}
+
+bool next_line(TextReader& reader, std::string_view* line, Console& console) {
+  try {
+    if (!reader.read_line(line, TextReader::kWholeLine)) return false;
+  } catch (const std::bad_alloc&) {
+    fail_no_buffer(console);
+  }
+  if (!line->empty() && line->back() == '\n') line->remove_suffix(1);
+  return true;
+}
+
+void read_file_with(TextReader& reader, Store& store, std::string_view path,
+                    Console& console) {
+  const std::string shown = to_lower(path);
+  if (!reader.open(path)) {
+    console.print("can't open history file (%s) for read.\n", shown.c_str());
+    return;
+  }
+  console.print("collecting data from history file (%s)\n", shown.c_str());
+  BlockDates block;
+  std::string_view line;
+  while (next_line(reader, &line, console)) read_record(store, line, block);
+  reader.close();
+}
+
+std::unique_ptr<TextReader> make_reader(Console& console) {
+  try {
+    return std::make_unique<TextReader>();
+  } catch (const std::bad_alloc&) {
+    fail_no_buffer(console);
+  }
+}
+
+}  // namespace
+
+void read_history_files(Store& store, std::string_view pattern,
+                        Console& console) {
+  PathParts parts = split_path(pattern);
+  std::unique_ptr<TextReader> reader = make_reader(console);
+  std::vector<FoundFile> found = find_files(pattern);
+  if (found.empty()) {
+    console.fail("cannot locate history filename matching (%s)\n",
+                 to_lower(pattern).c_str());
+  }
+  for (const FoundFile& file : found) {
+    read_file_with(*reader, store, parts.drive + parts.dir + file.name,
+                   console);
+  }
+}
+
+void read_history_file(Store& store, std::string_view path, Console& console) {
+  std::unique_ptr<TextReader> reader = make_reader(console);
+  read_file_with(*reader, store, path, console);
+}
+
+}  // namespace rendo

@@ -1,0 +1,23 @@
+// Reading history files back into the store. Every block of every file is
+// added to what the store already holds: dates, addresses and areas are
+// found or added by their key and their numbers summed; a day's first and
+// last time take the earlier and the later value.
+#pragma once
+
+#include <string_view>
+
+#include "platform/console.h"
+#include "store/store.h"
+
+namespace rendo {
+
+// Reads every file matching the DOS pattern `pattern`, in search order. No
+// match at all ends the program.
+void read_history_files(Store& store, std::string_view pattern,
+                        Console& console);
+
+// Reads one history file; one that cannot be opened is reported and passed
+// over. Lines are read whole, however long.
+void read_history_file(Store& store, std::string_view path, Console& console);
+
+}  // namespace rendo

@@ -1,0 +1,346 @@
+// The history database as a whole: what one run writes, a later run reads
+// back unchanged, through torn blocks and failed writes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+
+#include "driver/main_sequence.h"
+#include "history/history_reader.h"
+#include "history/history_writer.h"
+#include "testing/test_env.h"
+
+namespace rendo {
+namespace {
+
+using testing::banner;
+using testing::file_exists;
+using testing::read_file;
+using testing::run_rendo;
+using testing::ScratchDir;
+using testing::write_file;
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value, 1);
+    tzset();
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+    tzset();
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A store with every field set to a value of its own, some at the limits.
+void populate(Store& store, int dates) {
+  for (int i = 0; i < dates; ++i) {
+    DateStats& d = find_or_add_date(
+        store, format("1994-%02d-%02d", 1 + i / 28, 1 + i % 28));
+    uint32_t v = 1000u * (i + 1);
+    for (uint32_t* field :
+         {&d.first_time, &d.last_time, &d.echo_in, &d.echo_sent, &d.dupes,
+          &d.bundle_bytes, &d.bundles, &d.packet_bytes, &d.packets, &d.run_time,
+          &d.runs, &d.net_in, &d.net_out, &d.toss_time, &d.scan_time,
+          &d.toss_scan_time}) {
+      *field = v++;
+    }
+    if (i == 1) d.first_time = kNoTimeYet;
+    if (i == 1) d.last_time = 0;
+    if (i == 2) d.packet_bytes = 4294967295u;
+  }
+  const char* addresses[] = {"2:250/1", "local/unk", "1:2/3.4", "2:250/10"};
+  for (int i = 0; i < 4; ++i) {
+    NodeStats& n = find_or_add_node(store, addresses[i]);
+    uint32_t v = 100u * (i + 1);
+    for (uint32_t* field : {&n.echo_in, &n.echo_sent, &n.dupes, &n.reserved_1,
+                            &n.reserved_2, &n.packet_bytes, &n.packets,
+                            &n.packet_bytes_to, &n.net_in, &n.net_out}) {
+      *field = v++;
+    }
+  }
+  add_dupe(store, 0, 4, "FIDO.B");
+  add_dupe(store, 0, 4294967295u, "FIDO.A");
+  add_dupe(store, 0, 0, "fido.b");
+  add_dupe(store, 2, 7, "FIDO.A");
+  const char* tags[] = {"FIDO.A", "FIDO.B", "LOCAL.SYSOP"};
+  for (int i = 0; i < 3; ++i) {
+    AreaStats& a = find_or_add_area(store, tags[i]);
+    a.echo_in = 10u * (i + 1);
+    a.echo_sent = a.echo_in + 1;
+    a.dupes = a.echo_in + 2;
+    for (int s = 0; s < std::min(dates, kDailySlots); ++s) {
+      a.daily_in[s] = 1u + s + 100u * i;
+    }
+  }
+  store.areas[2].echo_sent = 4294967295u;
+}
+
+void expect_same_store(const Store& a, const Store& b) {
+  ASSERT_EQ(a.dates.count(), b.dates.count());
+  for (int i = 0; i < a.dates.count(); ++i) {
+    const DateStats& x = a.dates[i];
+    const DateStats& y = b.dates[i];
+    SCOPED_TRACE(x.date);
+    EXPECT_EQ(x.date, y.date);
+    EXPECT_EQ(x.first_time, y.first_time);
+    EXPECT_EQ(x.last_time, y.last_time);
+    EXPECT_EQ(x.echo_in, y.echo_in);
+    EXPECT_EQ(x.echo_sent, y.echo_sent);
+    EXPECT_EQ(x.dupes, y.dupes);
+    EXPECT_EQ(x.bundle_bytes, y.bundle_bytes);
+    EXPECT_EQ(x.bundles, y.bundles);
+    EXPECT_EQ(x.packet_bytes, y.packet_bytes);
+    EXPECT_EQ(x.packets, y.packets);
+    EXPECT_EQ(x.run_time, y.run_time);
+    EXPECT_EQ(x.runs, y.runs);
+    EXPECT_EQ(x.net_in, y.net_in);
+    EXPECT_EQ(x.net_out, y.net_out);
+    EXPECT_EQ(x.toss_time, y.toss_time);
+    EXPECT_EQ(x.scan_time, y.scan_time);
+    EXPECT_EQ(x.toss_scan_time, y.toss_scan_time);
+  }
+  ASSERT_EQ(a.nodes.count(), b.nodes.count());
+  for (int i = 0; i < a.nodes.count(); ++i) {
+    const NodeStats& x = a.nodes[i];
+    const NodeStats& y = b.nodes[i];
+    SCOPED_TRACE(x.address);
+    EXPECT_EQ(x.address, y.address);
+    EXPECT_EQ(x.echo_in, y.echo_in);
+    EXPECT_EQ(x.echo_sent, y.echo_sent);
+    EXPECT_EQ(x.dupes, y.dupes);
+    EXPECT_EQ(x.reserved_1, y.reserved_1);
+    EXPECT_EQ(x.reserved_2, y.reserved_2);
+    EXPECT_EQ(x.packet_bytes, y.packet_bytes);
+    EXPECT_EQ(x.packets, y.packets);
+    EXPECT_EQ(x.packet_bytes_to, y.packet_bytes_to);
+    EXPECT_EQ(x.net_in, y.net_in);
+    EXPECT_EQ(x.net_out, y.net_out);
+    const auto& xl = x.dupe_list.entries();
+    const auto& yl = y.dupe_list.entries();
+    ASSERT_EQ(xl.size(), yl.size());
+    for (size_t j = 0; j < xl.size(); ++j) {
+      EXPECT_EQ(xl[j].area, yl[j].area);
+      EXPECT_EQ(xl[j].dupes, yl[j].dupes);
+    }
+  }
+  ASSERT_EQ(a.areas.count(), b.areas.count());
+  for (int i = 0; i < a.areas.count(); ++i) {
+    const AreaStats& x = a.areas[i];
+    const AreaStats& y = b.areas[i];
+    SCOPED_TRACE(x.name);
+    EXPECT_EQ(x.name, y.name);
+    EXPECT_EQ(x.echo_in, y.echo_in);
+    EXPECT_EQ(x.echo_sent, y.echo_sent);
+    EXPECT_EQ(x.dupes, y.dupes);
+    EXPECT_EQ(x.daily_in, y.daily_in);
+  }
+}
+
+class HistoryTest : public ::testing::Test {
+ protected:
+  ScratchDir dir_;
+  Console console_;
+};
+
+TEST_F(HistoryTest, WrittenStoreReadsBackUnchanged) {
+  for (int dates : {3, 45}) {
+    SCOPED_TRACE(dates);
+    unlink("RENDO.DAT");
+    Store written(console_);
+    populate(written, dates);
+    ASSERT_TRUE(write_history(written, "RENDO.DAT", console_));
+    Store read(console_);
+    read_history_files(read, "RENDO.DAT", console_);
+    expect_same_store(written, read);
+  }
+}
+
+TEST_F(HistoryTest, TwoRunsOverTheSameDataCountItTwice) {
+  Store written(console_);
+  populate(written, 3);
+  ASSERT_TRUE(write_history(written, "RENDO.DAT", console_));
+  ASSERT_TRUE(write_history(written, "RENDO.DAT", console_));
+  Store read(console_);
+  read_history_file(read, "RENDO.DAT", console_);
+  EXPECT_EQ(read.dates[0].echo_in, 2 * written.dates[0].echo_in);
+  EXPECT_EQ(read.dates[0].first_time, written.dates[0].first_time);
+  EXPECT_EQ(read.areas[1].daily_in[2], 2 * written.areas[1].daily_in[2]);
+  EXPECT_EQ(read.nodes[0].dupe_list.entries()[0].dupes, 8u);
+}
+
+// A run killed while appending leaves the last block torn; the blocks before
+// it read back whole, and the next run's block starts on a line of its own.
+TEST_F(HistoryTest, TornLastBlockLeavesEveryCompleteBlockIntact) {
+  Store first(console_), second(console_), torn(console_), next(console_);
+  populate(first, 3);
+  find_or_add_date(second, "1994-02-01").echo_in = 5;
+  find_or_add_area(second, "FIDO.A").daily_in[0] = 5;
+  find_or_add_date(torn, "1994-02-02").echo_in = 6;
+  find_or_add_date(torn, "1994-02-03").echo_in = 7;
+  find_or_add_date(next, "1994-02-04").echo_in = 8;
+  find_or_add_area(next, "FIDO.A").daily_in[0] = 8;
+
+  ASSERT_TRUE(write_history(first, "WHOLE.DAT", console_));
+  ASSERT_TRUE(write_history(second, "WHOLE.DAT", console_));
+  const std::string whole = read_file("WHOLE.DAT");
+  std::string block = format_history_block(torn, LocalTime{1994, 2, 4});
+  block.resize(block.find("1,1994-02-03") + 8);  // "1,1994-0"
+  write_file("TORN.DAT", whole + block);
+
+  Store expected(console_), got(console_);
+  read_history_file(expected, "WHOLE.DAT", console_);
+  read_history_file(got, "TORN.DAT", console_);
+  ASSERT_EQ(got.dates.count(), expected.dates.count() + 2);
+  EXPECT_EQ(got.dates[expected.dates.count()].date, "1994-02-02");
+  got.dates.reorder([&](std::vector<std::unique_ptr<DateStats>>& rows) {
+    rows.resize(expected.dates.count());
+  });
+  expect_same_store(expected, got);
+
+  ASSERT_TRUE(write_history(next, "TORN.DAT", console_));
+  Store after(console_);
+  read_history_file(after, "TORN.DAT", console_);
+  ASSERT_TRUE(find_date(after, "1994-02-04"));
+  const int day = after.dates.current;
+  EXPECT_EQ(after.dates[day].echo_in, 8u);
+  ASSERT_TRUE(find_area(after, "FIDO.A"));
+  EXPECT_EQ(after.areas.current_record().daily_in[day], 8u);
+}
+
+// The empty line and header of a block written on 1991-03-18.
+std::string block_start() { return "\n0,1,1991-03-18,Rendo v1.0\n"; }
+
+TEST_F(HistoryTest, RunReadsHistoryAndWritesItBack) {
+  ScopedEnv epoch("SOURCE_DATE_EPOCH", "669254400");
+  ScopedEnv tz("TZ", "UTC");
+  const std::string history =
+      block_start() +
+      "1,1994-01-01,3600,7200,1,2,3,4,5,6,7,8,9,10,11,12,13,14\n"
+      "1,1994-01-02,99999,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
+      "2,2:250/1,1,2,3,4,5,6,7,8,9,10,FIDO.B,4,FIDO.A,3\n"
+      "2,local/unk,0,0,0,0,0,0,0,0,0,0\n"
+      "3,FIDO.A,7,8,9,5,6\n";
+  write_file("IN.DAT", history);
+  testing::RunResult r = run_rendo({"-iin.dat", "-lOUT.DAT", "-rx"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console, banner() +
+                           "collecting data from history file (in.dat)\n"
+                           "  processing 1994-01-01\n"
+                           "  processing 1994-01-02\n"
+                           "writing to history file (out.dat)\n");
+  EXPECT_EQ(read_file("OUT.DAT"), history);
+}
+
+TEST_F(HistoryTest, RunWritesDaysInReportOrderWithTheirPerDateNumbers) {
+  ScopedEnv epoch("SOURCE_DATE_EPOCH", "669254400");
+  ScopedEnv tz("TZ", "UTC");
+  write_file("IN.DAT",
+             "\n0,1,1991-03-01,Rendo v1.0\n"
+             "1,1994-01-02,60,120,2\n"
+             "1,01-03-1994,60,120,3\n"
+             "1,1994-01-01,60,120,1\n"
+             "3,FIDO.A,6,0,0,2,3,1\n");
+  ASSERT_EQ(run_rendo({"-iIN.DAT", "-lOUT.DAT", "-rx"}).status, 0);
+  EXPECT_EQ(read_file("OUT.DAT"),
+            block_start() +
+                "1,1994-01-01,60,120,1,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
+                "1,1994-01-02,60,120,2,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
+                "1,1994-01-03,60,120,3,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
+                "3,FIDO.A,6,0,0,1,2,3\n");
+}
+
+TEST_F(HistoryTest, RunWithoutMatchingHistoryFails) {
+  write_file("RENDO.DAT", "");
+  testing::RunResult r = run_rendo({"-iNone*.DAT"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.console,
+            banner() + "cannot locate history filename matching (none*.dat)\n");
+}
+
+TEST_F(HistoryTest, HistoryOnFullDiskEndsTheRunWithStatusOne) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  write_file("IN.DAT", block_start() + "1,1994-01-01,60,120,1\n");
+  testing::RunResult r = run_rendo({"-iIN.DAT", "-l/dev/full", "-rx"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.console, banner() +
+                           "collecting data from history file (in.dat)\n"
+                           "  processing 1994-01-01\n"
+                           "writing to history file (/dev/full)\n"
+                           "error writing /dev/full\n");
+}
+
+class LockedHistoryTest : public HistoryTest {
+ protected:
+  void SetUp() override {
+    write_file("OUT.DAT", "");
+    fd_ = open("OUT.DAT", O_RDWR);
+    ASSERT_GE(fd_, 0);
+    ASSERT_EQ(flock(fd_, LOCK_EX | LOCK_NB), 0);
+  }
+  void TearDown() override { close(fd_); }
+  int fd_ = -1;
+};
+
+TEST_F(LockedHistoryTest, LogsStayWhenTheHistoryIsHeldByAnotherWriter) {
+  write_file("VORN.LOG", "");
+  testing::RunResult r = run_rendo({"VORN.LOG", "-lOUT.DAT", "-k", "-rx"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.console.find("Can't open history file (out.dat) for write\n"),
+            std::string::npos);
+  EXPECT_EQ(r.console.find("deleting log file"), std::string::npos);
+  EXPECT_TRUE(file_exists("VORN.LOG"));
+  EXPECT_EQ(read_file("OUT.DAT"), "");
+}
+
+TEST_F(LockedHistoryTest, HistoryOnlyRunEndsWithStatusOne) {
+  write_file("IN.DAT", block_start() + "1,1994-01-01,60,120,1\n");
+  testing::RunResult r = run_rendo({"-iIN.DAT", "-lOUT.DAT", "-rx"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.console, banner() +
+                           "collecting data from history file (in.dat)\n"
+                           "  processing 1994-01-01\n"
+                           "Can't open history file (out.dat) for write\n");
+}
+
+TEST_F(HistoryTest, LogsAreDeletedOnlyWhenTheHistoryWasStored) {
+  const struct {
+    bool history_failed;
+    int16_t delete_logs;
+    int status;
+    bool deleted;
+  } cases[] = {
+      {false, 1, 0, true},
+      {true, 1, 1, false},
+      {true, 0, 1, false},
+      {false, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.history_failed << c.delete_logs);
+    write_file("VORN.LOG", "");
+    Options options;
+    options.delete_logs = c.delete_logs;
+    Console console;
+    EXPECT_EQ(finish_run(options, c.history_failed, {"VORN.LOG"}, console),
+              c.status);
+    EXPECT_EQ(file_exists("VORN.LOG"), !c.deleted);
+    EXPECT_EQ(console.captured(),
+              c.deleted ? "deleting log file vorn.log\n" : "");
+  }
+}
+
+}  // namespace
+}  // namespace rendo

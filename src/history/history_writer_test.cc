@@ -1,0 +1,245 @@
+#include "history/history_writer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+
+#include "testing/test_env.h"
+
+namespace rendo {
+namespace {
+
+using testing::read_file;
+using testing::ScratchDir;
+using testing::write_file;
+
+constexpr LocalTime kDay{1991, 3, 18};
+
+// Sets an environment variable for one test; the clock's time zone follows.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value, 1);
+    tzset();
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+    tzset();
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// The fields of `line` after the `skip` leading ones.
+size_t fields_after(const std::string& line, size_t skip) {
+  size_t fields = 1;
+  for (char c : line) fields += c == ',';
+  return fields - skip;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t nl; (nl = text.find('\n', start)) != std::string::npos;
+       start = nl + 1) {
+    lines.push_back(text.substr(start, nl - start));
+  }
+  return lines;
+}
+
+TEST(HistoryBlock, EmptyStoreStillWritesEmptyLineAndHeader) {
+  Console console;
+  Store store(console);
+  EXPECT_EQ(format_history_block(store, kDay), "\n0,1,1991-03-18,Rendo v1.0\n");
+}
+
+TEST(HistoryBlock, HeaderDateAlwaysHasFourDigitYear) {
+  Console console;
+  Store store(console);
+  const struct {
+    LocalTime day;
+    const char* header;
+  } cases[] = {
+      {{999, 1, 2}, "0,1,0999-01-02,Rendo v1.0"},
+      {{2024, 12, 31}, "0,1,2024-12-31,Rendo v1.0"},
+      {{2100, 2, 28}, "0,1,2100-02-28,Rendo v1.0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(lines_of(format_history_block(store, c.day))[1], c.header);
+  }
+}
+
+TEST(HistoryBlock, RecordsInTableOrderWithDupePairs) {
+  Console console;
+  Store store(console);
+  DateStats& d = find_or_add_date(store, "1994-01-01");
+  uint32_t value = 1;
+  for (uint32_t* field :
+       {&d.first_time, &d.last_time, &d.echo_in, &d.echo_sent, &d.dupes,
+        &d.bundle_bytes, &d.bundles, &d.packet_bytes, &d.packets, &d.run_time,
+        &d.runs, &d.net_in, &d.net_out, &d.toss_time, &d.scan_time}) {
+    *field = value++;
+  }
+  d.toss_scan_time = 4294967295u;
+  find_or_add_date(store, "1994-01-02");  // no time seen: 99999
+
+  NodeStats& n = find_or_add_node(store, "2:250/1");
+  value = 1;
+  for (uint32_t* field : {&n.echo_in, &n.echo_sent, &n.dupes, &n.reserved_1,
+                          &n.reserved_2, &n.packet_bytes, &n.packets,
+                          &n.packet_bytes_to, &n.net_in, &n.net_out}) {
+    *field = value++;
+  }
+  add_dupe(store, store.nodes.current, 4, "FIDO.B");
+  add_dupe(store, store.nodes.current, 3, "FIDO.A");
+  find_or_add_node(store, "local/unk");
+
+  AreaStats& a = find_or_add_area(store, "FIDO.A");
+  a.echo_in = 7;
+  a.echo_sent = 8;
+  a.dupes = 9;
+  a.dist = 3;  // comes from the areas file on every run, never stored
+  a.daily_in[0] = 5;
+  a.daily_in[1] = 6;
+  a.daily_in[2] = 99;  // no third date: not written
+
+  EXPECT_EQ(format_history_block(store, kDay),
+            "\n"
+            "0,1,1991-03-18,Rendo v1.0\n"
+            "1,1994-01-01,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,4294967295\n"
+            "1,1994-01-02,99999,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
+            "2,2:250/1,1,2,3,4,5,6,7,8,9,10,FIDO.B,4,FIDO.A,3\n"
+            "2,local/unk,0,0,0,0,0,0,0,0,0,0\n"
+            "3,FIDO.A,7,8,9,5,6\n");
+}
+
+TEST(HistoryBlock, AreaRecordsCarryAtMostFortyPerDateNumbers) {
+  for (int dates : {0, 3, 40, 45}) {
+    Console console;
+    Store store(console);
+    for (int i = 0; i < dates; ++i) {
+      add_date(store, format("1994-%02d-%02d", 1 + i / 28, 1 + i % 28));
+    }
+    AreaStats& area = find_or_add_area(store, "FIDO.A");
+    area.daily_in.fill(1);
+    std::vector<std::string> lines =
+        lines_of(format_history_block(store, kDay));
+    ASSERT_EQ(lines.size(), 3u + dates) << dates;
+    EXPECT_EQ(fields_after(lines.back(), 5), std::min(dates, 40)) << dates;
+  }
+}
+
+class HistoryFileTest : public ::testing::Test {
+ protected:
+  ScratchDir dir_;
+  Console console_;
+  Store store_{console_};
+};
+
+TEST_F(HistoryFileTest, NewFileStartsWithEmptyLineAndRunsAppend) {
+  ScopedEnv epoch("SOURCE_DATE_EPOCH", "669254400");
+  ScopedEnv tz("TZ", "UTC");
+  const std::string block = "\n0,1,1991-03-18,Rendo v1.0\n";
+  EXPECT_TRUE(write_history(store_, "RENDO.DAT", console_));
+  EXPECT_EQ(read_file("RENDO.DAT"), block);
+  // Names match without regard to case, and messages show them lower case.
+  EXPECT_TRUE(write_history(store_, "rendo.Dat", console_));
+  EXPECT_EQ(read_file("RENDO.DAT"), block + block);
+  EXPECT_EQ(console_.captured(),
+            "writing to history file (rendo.dat)\n"
+            "writing to history file (rendo.dat)\n");
+}
+
+TEST_F(HistoryFileTest, HeaderDateIsTheLocalDateOfSourceDateEpoch) {
+  const struct {
+    const char* epoch;
+    const char* tz;
+    const char* header;
+  } cases[] = {
+      {"669254400", "UTC", "0,1,1991-03-18,Rendo v1.0"},
+      {"669254399", "UTC", "0,1,1991-03-17,Rendo v1.0"},
+      // 23:59:59 UTC is already the next morning ten hours east.
+      {"669254399", "XXX-10", "0,1,1991-03-18,Rendo v1.0"},
+      {"4102444800", "UTC", "0,1,2100-01-01,Rendo v1.0"},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv epoch("SOURCE_DATE_EPOCH", c.epoch);
+    ScopedEnv tz("TZ", c.tz);
+    unlink("RENDO.DAT");
+    ASSERT_TRUE(write_history(store_, "RENDO.DAT", console_));
+    EXPECT_EQ(lines_of(read_file("RENDO.DAT"))[1], c.header) << c.epoch;
+  }
+}
+
+TEST_F(HistoryFileTest, HeldLockIsTheCannotOpenCase) {
+  write_file("RENDO.DAT", "earlier block\n");
+  int other = open("RENDO.DAT", O_RDWR);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_FALSE(write_history(store_, "Rendo.DAT", console_));
+  close(other);
+  EXPECT_EQ(console_.captured(),
+            "Can't open history file (rendo.dat) for write\n");
+  EXPECT_EQ(read_file("RENDO.DAT"), "earlier block\n");
+}
+
+TEST_F(HistoryFileTest, FileThatCannotBeCreated) {
+  EXPECT_FALSE(write_history(store_, "NODIR/RENDO.DAT", console_));
+  EXPECT_EQ(console_.captured(),
+            "Can't open history file (nodir/rendo.dat) for write\n");
+}
+
+TEST_F(HistoryFileTest, FullDeviceIsAWriteError) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  EXPECT_FALSE(write_history(store_, "/dev/full", console_));
+  EXPECT_EQ(console_.captured(),
+            "writing to history file (/dev/full)\n"
+            "error writing /dev/full\n");
+}
+
+TEST_F(HistoryFileTest, DeviceWithoutSyncTakesTheBlock) {
+  if (access("/dev/null", W_OK) != 0) GTEST_SKIP() << "no /dev/null";
+  EXPECT_TRUE(write_history(store_, "/dev/null", console_));
+  EXPECT_EQ(console_.captured(), "writing to history file (/dev/null)\n");
+}
+
+// A file size limit makes the write stop part way, as a full disk would.
+TEST_F(HistoryFileTest, PartlyWrittenBlockIsCutOffAgain) {
+  const std::string earlier = "\n0,1,1991-03-17,Rendo v1.0\n";
+  write_file("RENDO.DAT", earlier);
+  for (int i = 0; i < 200; ++i) {
+    find_or_add_area(store_, format("AREA.%03d", i)).echo_in = 1;
+  }
+  struct rlimit old_limit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  struct rlimit limit = old_limit;
+  limit.rlim_cur = earlier.size() + 1000;
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  bool written = write_history(store_, "RENDO.DAT", console_);
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+
+  EXPECT_FALSE(written);
+  EXPECT_EQ(console_.captured(),
+            "writing to history file (rendo.dat)\n"
+            "error writing rendo.dat\n");
+  EXPECT_EQ(read_file("RENDO.DAT"), earlier);
+}
+
+}  // namespace
+}  // namespace rendo
