@@ -26,6 +26,8 @@ bool epoch_from_environment(std::time_t* when) {
 LocalTime local_now() {
   std::time_t now;
   if (!epoch_from_environment(&now)) now = std::time(nullptr);
+  // localtime_r need not look at TZ again; tzset makes a changed TZ count.
+  tzset();
   std::tm tm{};
   localtime_r(&now, &tm);
   LocalTime t;

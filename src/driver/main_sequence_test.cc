@@ -1,0 +1,263 @@
+#include "driver/main_sequence.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "testing/test_env.h"
+
+namespace rendo {
+namespace {
+
+using testing::banner;
+using testing::run_rendo;
+using testing::RunResult;
+using testing::ScratchDir;
+using testing::write_file;
+
+const char kShortUsage[] =
+    "Usage: RENDO [logfile] [-switches ...]\n"
+    "   or: RENDO HELP  for more help\n";
+
+// The long help, line by line.
+const std::vector<std::string> kLongHelp = {
+    "Usage: Rendo [Logfile] [-a<AreasFile>] [-dc|n] [-f<?>] [-h] "
+    "[-i<HistoryFile>]",
+    "             [-k] [-l<HistoryFile>] [-m<MsgDir>] [-n[<p|d|i|n|0]>]",
+    "             [-o<OutputFile>] [-q] [-r[<dnrtzx>]] [-s[<n|a|d|i|0>]]",
+    "             [-ufrom_name] [-w] [-xto_name] [-z#] [-t...]",
+    "  <LogFile> ................. Vorn log file. default is VORN.LOG. "
+    "wildcards ok.",
+    "  -a<AreasFile> ............. EchoMail control file; default is "
+    "'Areas.Bbs'",
+    "                              wildcards ok.",
+    "  -d<c|n> ................... Dupe report sort order",
+    "  -f? ....................... Filler character for reports; default is "
+    "space.",
+    "  -h ........................ This help display.",
+    "  -i<HistoryFile> ........... Input data from history database. wildcards "
+    "ok.",
+    "  -k ........................ Delete Vorn log file(s) after processing.",
+    "  -l<HistoryFile> ........... Write data to history database.",
+    "  -m<MessageDirectory> ...... Create report as a series of messages.",
+    "  -n<p|d|i|n|o|0> ........... Network statistics sorting criteria:",
+    "                              p ..... by packet size (default).",
+    "                              d ..... by duplicate messages.",
+    "                              i ..... by inbound echomailmessages.",
+    "                              n ..... by net address.",
+    "                              0 ..... Don't sort at all.",
+    "  -o<OutputFile> ............ Output file, default is 'Rendo.Rpt'.",
+    "  -q ........................ For debugging.",
+    "  -r<dnrtzx> ................ Type of statistics report (default: all "
+    "on):",
+    "                              d ..... Duplicate only report.",
+    "                              n ..... Network distribution report.",
+    "                              r ..... Runtime summary report.",
+    "                              t ..... Traffic report",
+    "                              z ..... Zero traffic report",
+    "                              a ..... All reports",
+    "                              x ..... No reports",
+    "  -s<n|a|d|i|0> ............. EchoMail area traffic sorting criteria:",
+    "                              n ..... by area name (default).",
+    "                              a ..... by daily average.",
+    "                              d ..... by duplicate messages.",
+    "                              i ..... by inbound messages.",
+    "                              0 ..... Don't sort at all.",
+    "  -t<variable title data> ... Rest of command line is used in report "
+    "header.",
+    "  -u<your_name_here>          Up to 35 chars to use in msg from field",
+    "  -w ........................ Report outbound message count on net "
+    "report.",
+    "  -x<destination_name_here>   Up to 35 chars to use in msg to field",
+    "  -z# ....................... Treat traffic at or below this as zero",
+    "",
+    "Example: Rendo Vorn.Log -aO:\\Areas.Bbs -l -mC:\\Msg\\Coord -rtn -sn -f. "
+    "-tTitle Line",
+};
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string label_of(const std::vector<std::string>& args) {
+  std::string label;
+  for (const std::string& a : args) label += "[" + a + "] ";
+  return label;
+}
+
+TEST(MainSequence, NoArgumentsShowTheShortUsage) {
+  ScratchDir scratch;
+  RunResult r = run_rendo({});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console, banner() + kShortUsage);
+}
+
+TEST(MainSequence, LongHelp) {
+  ASSERT_EQ(kLongHelp.size(), 43u);
+  ScratchDir scratch;
+  write_file("VORN.LOG", "");
+  struct Ask {
+    std::vector<std::string> args;
+    std::string before_help;  // printed between the banner and the help
+  };
+  const Ask asks[] = {
+      {{"HELP"}, ""},
+      {{"help"}, ""},
+      {{"?"}, ""},
+      {{"h"}, ""},
+      {{"H"}, ""},
+      {{"-h"}, ""},
+      {{"-H"}, ""},
+      {{"-?"}, ""},
+      {{"/?"}, ""},
+      {{"/h"}, ""},
+      {{"-hx"}, ""},
+      {{"VORN.LOG", "help"}, ""},
+      {{"vorn.log", "?"}, ""},
+      {{"-k", "HeLp", "-dX"}, ""},
+      {{"-f", "h"}, "-f switch requires exactly one character [-f.]\n"},
+  };
+  for (const Ask& ask : asks) {
+    const std::vector<std::string>& args = ask.args;
+    RunResult r = run_rendo(args);
+    EXPECT_EQ(r.status, 0) << label_of(args);
+    const std::string before_help = banner() + ask.before_help;
+    ASSERT_EQ(r.console.substr(0, before_help.size()), before_help)
+        << label_of(args);
+    std::vector<std::string> got =
+        lines_of(r.console.substr(before_help.size()));
+    ASSERT_EQ(got.size(), kLongHelp.size()) << label_of(args);
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i], kLongHelp[i])
+          << "line " << i + 1 << " " << label_of(args);
+    }
+    EXPECT_EQ(r.console.back(), '\n');
+  }
+}
+
+TEST(MainSequence, RejectedLettersShowTheShortUsage) {
+  ScratchDir scratch;
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  // A trailing unknown switch shows that parsing ends at the rejection.
+  const Case cases[] = {
+      {{"-dX", "-j"}, "Dupe report sort order must be C|N\n"},
+      {{"-D1", "-j"}, "Dupe report sort order must be C|N\n"},
+      {{"-nX", "-j"}, "Network traffic sort order must be D|I|N|O|P|0\n"},
+      {{"-nq", "-j"}, "Network traffic sort order must be D|I|N|O|P|0\n"},
+      {{"-rQ", "-j"}, "Report selection must be D|N|R|T|Z|A|X\n"},
+      {{"-rt0", "-j"}, "Report selection must be D|N|R|T|Z|A|X\n"},
+      {{"-sX", "-j"}, "EchoMail area sort order must be A|D|I|N|0\n"},
+      {{"-sp", "-j"}, "EchoMail area sort order must be A|D|I|N|0\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = run_rendo(c.args);
+    EXPECT_EQ(r.status, 0) << label_of(c.args);
+    EXPECT_EQ(r.console, banner() + c.message + kShortUsage)
+        << label_of(c.args);
+  }
+  RunResult all = run_rendo({"-rax", "-rm"});
+  EXPECT_EQ(all.status, 0);
+  EXPECT_EQ(all.console, banner() + "all reports selected\n" +
+                             "Report selection must be D|N|R|T|Z|A|X\n" +
+                             kShortUsage);
+}
+
+TEST(MainSequence, FirstArgumentMatchingNoFile) {
+  ScratchDir scratch;
+  write_file("other.log", "");
+  write_file(".hidden", "");
+  ASSERT_EQ(mkdir("dir.log", 0755), 0);
+  for (const std::string arg :
+       {"vorn.log", "Missing*.Log", "sub\\other.log", ".hidden", "dir.log"}) {
+    // Nothing after the failed search is looked at, not even a help switch.
+    RunResult r = run_rendo({arg, "-h"});
+    EXPECT_EQ(r.status, 1) << arg;
+    EXPECT_EQ(r.console,
+              banner() + "unable to locate file matching (" + arg + ")\n")
+        << arg;
+  }
+}
+
+TEST(MainSequence, EmptyLogGivesNoLogData) {
+  ScratchDir scratch;
+  write_file("Vorn.Log", "");
+  RunResult r = run_rendo({"VORN.LOG"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console, banner() + "No log data found!\n");
+
+  // A log name after a switch is not the log name.
+  r = run_rendo({"-rt", "vorn.log", "-q"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console, banner() +
+                           "unknown command line argument: vorn.log\n"
+                           "No log data found!\n");
+}
+
+// Runs the built program with `args` in the current directory; returns
+// its exit status and what it wrote to standard output.
+RunResult run_binary(const std::vector<std::string>& args) {
+  int out[2];
+  EXPECT_EQ(pipe(out), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    std::vector<char*> argv;
+    std::string program = RENDO_BINARY;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = args;
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  RunResult result;
+  char chunk[4096];
+  ssize_t n;
+  while ((n = read(out[0], chunk, sizeof chunk)) > 0) {
+    result.console.append(chunk, static_cast<size_t>(n));
+  }
+  close(out[0]);
+  int wstatus = 0;
+  EXPECT_EQ(waitpid(pid, &wstatus, 0), pid);
+  EXPECT_TRUE(WIFEXITED(wstatus));
+  result.status = WEXITSTATUS(wstatus);
+  return result;
+}
+
+TEST(MainSequence, TheProgramReportsStatusAndOutput) {
+  ScratchDir scratch;
+  RunResult none = run_binary({});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.console, banner() + kShortUsage);
+
+  RunResult missing = run_binary({"missing.log"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.console,
+            banner() + "unable to locate file matching (missing.log)\n");
+
+  write_file("vorn.log", "");
+  RunResult empty = run_binary({"VORN.LOG"});
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_EQ(empty.console, banner() + "No log data found!\n");
+}
+
+}  // namespace
+}  // namespace rendo

@@ -1,0 +1,184 @@
+#include "platform/files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "testing/test_env.h"
+
+namespace rendo {
+namespace {
+
+using testing::ScratchDir;
+using testing::write_file;
+
+struct MatchCase {
+  const char* pattern;
+  const char* name;
+  bool matches;
+};
+
+TEST(WildcardMatch, Table) {
+  const MatchCase cases[] = {
+      {"*.*", "A.B", true},
+      {"*.*", "README", true},  // also a name without a dot
+      {"*.*", ".x", true},
+      {"*", "VORN.LOG", true},
+      {"*", "", true},
+      {"VORN.LOG", "VORN.LOG", true},
+      {"VORN.LOG", "vorn.log", true},
+      {"vorn.log", "VoRn.LoG", true},
+      {"VORN.LOG", "VORN.LOGX", false},
+      {"VORN.LOG", "VORN.LO", false},
+      {"VORN*.LOG", "VORN.LOG", true},  // '*' may be empty
+      {"VORN*.LOG", "VORN12.LOG", true},
+      {"VORN*.LOG", "vorn.old.log", true},  // and may hold dots
+      {"VORN*.LOG", "VORN.LOG.BAK", false},
+      {"*.LOG", "LOG", false},
+      {"VORN.*", "VORN", false},  // only "*.*" matches names without a dot
+      {"*LOG", "VORN.LOG", true},
+      {"a*b*c", "aXbYbZc", true},
+      {"a*b*c", "aXbYcZ", false},
+      {"**x", "abx", true},
+      {"VORN?.LOG", "VORN1.LOG", true},
+      {"VORN?.LOG", "VORN.LOG", false},  // '?' is exactly one character
+      {"VORN?.LOG", "VORN12.LOG", false},
+      {"?", "", false},
+      {"A?C", "a.c", true},
+      {"??", "ab", true},
+      {"??", "abc", false},
+      {"@", "`", false},  // 0x40/0x60 differ by the case bit, not letters
+      {"[", "{", false},
+      {"\xC4.LOG", "\xC4.log", true},  // bytes 128-255 are compared exactly
+      {"\xC4.LOG", "\xE4.LOG", false},
+      {"\x8E", "\x84", false},
+      {"?\x99", "a\x99", true},
+  };
+  for (const MatchCase& c : cases) {
+    EXPECT_EQ(wildcard_match(c.pattern, c.name), c.matches)
+        << "pattern \"" << c.pattern << "\" name \"" << c.name << "\"";
+  }
+}
+
+std::vector<std::string> names_of(const std::vector<FoundFile>& found) {
+  std::vector<std::string> names;
+  for (const FoundFile& f : found) names.push_back(f.name);
+  return names;
+}
+
+TEST(FindFiles, PlainFilesInByteOrderWithSizes) {
+  ScratchDir scratch;
+  write_file("b.log", "12345");
+  write_file("A.LOG", "");
+  write_file("Z.log", "zz");
+  write_file("c.LOG", "ccc");
+  write_file("\xE9.log", "e");  // above every ASCII name
+  write_file(".hidden.log", "h");
+  write_file("other.txt", "o");
+  ASSERT_EQ(mkdir("d.log", 0755), 0);
+  ASSERT_EQ(symlink("b.log", "e.log"), 0);
+  ASSERT_EQ(symlink("nowhere", "f.log"), 0);
+  write_file("g.log", "read only");
+  ASSERT_EQ(chmod("g.log", 0444), 0);
+
+  std::vector<FoundFile> found = find_files("*.LOG");
+  EXPECT_EQ(names_of(found),
+            (std::vector<std::string>{"A.LOG", "Z.log", "b.log", "c.LOG",
+                                      "e.log", "g.log", "\xE9.log"}));
+  std::vector<uint64_t> sizes;
+  for (const FoundFile& f : found) sizes.push_back(f.size);
+  EXPECT_EQ(sizes, (std::vector<uint64_t>{0, 2, 5, 3, 5, 9, 1}));
+
+  EXPECT_EQ(
+      names_of(find_files("*.*")),
+      (std::vector<std::string>{"A.LOG", "Z.log", "b.log", "c.LOG", "e.log",
+                                "g.log", "other.txt", "\xE9.log"}));
+  EXPECT_EQ(names_of(find_files("B.Log")), std::vector<std::string>{"b.log"});
+  EXPECT_TRUE(find_files("d.log").empty());
+  EXPECT_TRUE(find_files("f.log").empty());
+  EXPECT_TRUE(find_files(".hidden.log").empty());
+  EXPECT_TRUE(find_files("none*.log").empty());
+}
+
+TEST(FindFiles, DirectoryPartIsResolved) {
+  ScratchDir scratch;
+  ASSERT_EQ(mkdir("Logs", 0755), 0);
+  write_file("Logs/vorn1.log", "1");
+  write_file("Logs/vorn2.log", "22");
+  const std::vector<std::string> both = {"vorn1.log", "vorn2.log"};
+  EXPECT_EQ(names_of(find_files("LOGS/VORN?.LOG")), both);
+  EXPECT_EQ(names_of(find_files("logs\\vorn*.log")), both);
+  EXPECT_EQ(names_of(find_files(scratch.path() + "/LOGS/*.*")), both);
+  EXPECT_TRUE(find_files("Missing/*.*").empty());
+  EXPECT_TRUE(find_files("Logs/").empty());
+}
+
+TEST(ResolvePath, ExactThenFirstFoldedThenAsWritten) {
+  ScratchDir scratch;
+  ASSERT_EQ(mkdir("Sub", 0755), 0);
+  // Byte order: "LOG.TXT" < "Log.txt" < "log.TXT".
+  write_file("Sub/Log.txt", "");
+  write_file("Sub/LOG.TXT", "");
+  write_file("Sub/log.TXT", "");
+  struct Case {
+    std::string path;
+    std::string resolved;
+  };
+  const Case cases[] = {
+      {"Sub/Log.txt", "Sub/Log.txt"},  // exact beats an earlier folded entry
+      {"SUB/log.TXT", "Sub/log.TXT"},
+      {"sub/log.txt", "Sub/LOG.TXT"},   // first folded entry in byte order
+      {"sub\\Log.txt", "Sub/Log.txt"},  // '\' separates too
+      {"sub\\\\Log.txt", "Sub/Log.txt"},
+      {"sub/new.txt", "Sub/new.txt"},  // absent: kept as written
+      {"NoDir/Sub/Log.txt", "NoDir/Sub/Log.txt"},
+      {"SUB/", "Sub/"},
+      {"./sub/LOG.txt", "./Sub/LOG.TXT"},
+      {scratch.path() + "/SUB/LOG.txt", scratch.path() + "/Sub/LOG.TXT"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(resolve_path(c.path), c.resolved) << c.path;
+  }
+}
+
+TEST(ResolvePath, OpenAndDeleteGoThroughResolution) {
+  ScratchDir scratch;
+  write_file("Data.Txt", "x");
+  std::FILE* f = open_file("DATA.TXT", "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(std::fgetc(f), 'x');
+  std::fclose(f);
+  delete_file("data.txt");
+  EXPECT_FALSE(testing::file_exists("Data.Txt"));
+  delete_file("data.txt");  // a failed deletion is silently ignored
+}
+
+TEST(SplitPath, Table) {
+  struct Case {
+    const char* path;
+    PathParts parts;
+  };
+  const Case cases[] = {
+      {"VORN.LOG", {"", "", "VORN", ".LOG"}},
+      {"logs/vorn*.log", {"", "logs/", "vorn*", ".log"}},
+      {"a/b\\c.d", {"", "a/b\\", "c", ".d"}},
+      {"/var/spool/", {"", "/var/spool/", "", ""}},
+      {"dir.d/name", {"", "dir.d/", "name", ""}},
+      {"x.tar.gz", {"", "", "x.tar", ".gz"}},
+      {"", {"", "", "", ""}},
+  };
+  for (const Case& c : cases) {
+    PathParts p = split_path(c.path);
+    EXPECT_EQ(p.drive, c.parts.drive) << c.path;
+    EXPECT_EQ(p.dir, c.parts.dir) << c.path;
+    EXPECT_EQ(p.name, c.parts.name) << c.path;
+    EXPECT_EQ(p.ext, c.parts.ext) << c.path;
+  }
+}
+
+}  // namespace
+}  // namespace rendo
