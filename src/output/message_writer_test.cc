@@ -66,9 +66,9 @@ TEST(MessageNumberTest, NextNameFollowsTheHighestNumberInTheDirectory) {
       {{"007.MSG", "README.TXT", "99.MSX"}, "8.MSG"},
       {{"-3.MSG"}, "-2.MSG"},
       {{"12abc.MSG"}, "13.MSG"},
-      {{"70000.MSG"}, "4465.MSG"},   // 16 bits: 70000 - 65536
+      {{"70000.MSG"}, "4465.MSG"},        // 16 bits: 70000 - 65536
       {{"40000.MSG", "5.MSG"}, "6.MSG"},  // 40000 is negative in 16 bits
-      {{"32767.MSG"}, "32768.MSG"},  // the increment is not cut back
+      {{"32767.MSG"}, "32768.MSG"},       // the increment is not cut back
   };
   for (const auto& c : cases) {
     ReportEnv env;
@@ -145,7 +145,8 @@ TEST(MessageDirectoryTest, DirectoryNamedInAnotherCaseIsFound) {
   env.parse({"-mfido/msg"});
   open_and_close(env);
   EXPECT_TRUE(file_exists("Fido/Msg/8.MSG"));
-  EXPECT_EQ(env.console_output(), "writing message part 1 to FIDO/MSG/8.MSG []\n");
+  EXPECT_EQ(env.console_output(),
+            "writing message part 1 to FIDO/MSG/8.MSG []\n");
 }
 
 TEST(MessageCreateTest, ExistingNameIsNeverReplaced) {
@@ -209,7 +210,7 @@ TEST(MessageHeaderTest, FieldsOfPartThree) {
   EXPECT_EQ(u16_at(m, 184), 0u);  // reply to
   EXPECT_EQ(static_cast<unsigned char>(m[186]), 0x00);
   EXPECT_EQ(static_cast<unsigned char>(m[187]), 0x01);  // local, little-endian
-  EXPECT_EQ(u16_at(m, 188), 0u);  // next reply
+  EXPECT_EQ(u16_at(m, 188), 0u);                        // next reply
   EXPECT_EQ(m.substr(190), std::string("line\r") + '\0');
   EXPECT_EQ(env.console_output(),
             "writing message part 3 to MSGS/2.MSG "
@@ -265,7 +266,8 @@ TEST(MessageHeaderTest, DateStampsOutsideTheDosRangeWrap) {
 
 TEST(MessageHeaderTest, TextFieldsAreCutToTheirWidth) {
   ReportEnv env;
-  env.parse({"-m", "", "-u" + std::string(40, 'F'), "-x" + std::string(35, 'T')});
+  env.parse(
+      {"-m", "", "-u" + std::string(40, 'F'), "-x" + std::string(35, 'T')});
   env.sink.system_address = "2:250/10";
   env.sink.part_number = 12;
   set_report_title(env.sink, std::string(71, 'S'));
