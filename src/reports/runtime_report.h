@@ -12,7 +12,7 @@ namespace rendo {
 
 // Sums the date table, adds the outbound mail calculated from the areas'
 // links, and writes the report. With -qq every area's inbound count and
-// link count go to the console first.
+// link count go to the console first. The date table must not be empty.
 void write_runtime_report(Reporting& r);
 
 // A number of seconds as "N seconds", "N.N minutes", "N.N hours" or

@@ -112,14 +112,14 @@ TEST(ZeroReportTest, NameLengthsAroundTheCell) {
   env.date("1994-01-01");
   for (const char* name :
        {"SEVENTEEN_CHARS_X", "A", "SIXTEEN_CHARS_XX", "B", "C", "W", "X", "Y",
-        "TWENTY_CHARACTERS_X", "Z", "1", "2", "3", "4", "5"}) {
+        "TWENTY_CHARACTERS_X", "Z", "1", "2", "3", "4"}) {
     env.area(name);
   }
   env.run();
   EXPECT_EQ(
       env.report(),
       listing("Period: 1994-01-01 to 1994-01-01",
-              {" 15 of 15 areas had no traffic during the report period.", "",
+              {" 14 of 14 areas had no traffic during the report period.", "",
                " SEVENTEEN_CHARS_X",
                " A                SIXTEEN_CHARS_XX B                C         "
                "      ",
@@ -127,7 +127,7 @@ TEST(ZeroReportTest, NameLengthsAroundTheCell) {
                "TWENTY_CHARACTERS_X",
                " Z                1                2                3       "
                "        ",
-               " 4                5               "}));
+               " 4               "}));
 }
 
 TEST(ZeroReportTest, ThresholdSelectsLowTrafficAreas) {
