@@ -11,14 +11,14 @@ using testing::lines;
 using testing::pad;
 using testing::ReportEnv;
 
-struct NodeSpec {
+struct TestNode {
   std::string address;
   uint32_t bytes_to;
 };
 
 TEST(SystemAddressTest, MostPacketBytesReceivedWinsFirstOnTies) {
   const struct {
-    std::vector<NodeSpec> nodes;
+    std::vector<TestNode> nodes;
     std::string address;
     int16_t zone, net, node;
   } cases[] = {
@@ -40,7 +40,7 @@ TEST(SystemAddressTest, MostPacketBytesReceivedWinsFirstOnTies) {
   };
   for (const auto& c : cases) {
     ReportEnv env;
-    for (const NodeSpec& n : c.nodes) env.node(n.address, n.bytes_to);
+    for (const TestNode& n : c.nodes) env.node(n.address, n.bytes_to);
     choose_system_address(env.reporting);
     EXPECT_EQ(env.sink.system_address, c.address);
     EXPECT_EQ(env.sink.system_zone, c.zone) << c.address;
