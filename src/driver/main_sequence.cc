@@ -3,6 +3,8 @@
 #include "driver/options.h"
 #include "history/history_reader.h"
 #include "history/history_writer.h"
+#include "output/report_driver.h"
+#include "output/sink.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
 #include "store/store.h"
@@ -14,11 +16,20 @@ namespace {
 // Everything one run owns; destroyed (files closed) when the run ends, also
 // when a fatal failure unwinds.
 struct Program {
-  explicit Program(Console& console) : console(console), store(console) {}
+  explicit Program(Console& console)
+      : console(console),
+        store(console),
+        sink(options, store, console),
+        reporting{options, store, sink, console} {}
 
   Console& console;
   Options options;
   Store store;
+  // Its destructor closes an open report file and message part as they are
+  // when a fatal failure ends the run.
+  ReportSink sink;
+  Reporting reporting;
+  int16_t areas_read = 0;  // an areas file was found
   // The logs this run read, for -k: exactly these are deleted.
   std::vector<std::string> logs_read;
   // -l could not store this run's block completely.
@@ -40,7 +51,18 @@ int run_phases(Program& p, const std::vector<std::string>& args) {
     p.history_failed = true;
   }
 
-  if (p.store.dates.count() == 0) p.console.print("No log data found!\n");
+  if (p.store.dates.count() > 0) {
+    p.reporting.areas_read = p.areas_read;
+    run_reports(p.reporting);
+  } else {
+    p.console.print("No log data found!\n");
+  }
+
+  message_close_part(p.sink);
+  close_report_file(p.sink);
+  // Output that could not be written is a failed run, and the logs it came
+  // from stay.
+  if (p.sink.write_failed) return 1;
 
   return finish_run(o, p.history_failed, p.logs_read, p.console);
 }

@@ -1,6 +1,8 @@
 #include "output/report_driver.h"
 
 #include "platform/scan.h"
+#include "reports/runtime_report.h"
+#include "reports/zero_report.h"
 
 namespace rendo {
 
@@ -71,11 +73,17 @@ void compute_traffic_totals(Reporting& r) {
   }
 }
 
+// The order is fixed, whatever the order of the -r letters: Runtime
+// Statistics, Inbound Distribution, Duplicate Statistics, then the totals
+// shared by EchoMail Traffic and Zero Traffic, those two reports, and the
+// end of the last message part.
 void run_reports(Reporting& r) {
   const Options& o = r.options;
   choose_system_address(r);
   fix_address_zones(r);
+  if (o.report_runtime != 0) write_runtime_report(r);
   if (o.report_traffic != 0 || o.report_zero != 0) compute_traffic_totals(r);
+  if (o.report_zero != 0) write_zero_report(r);
   message_close_part(r.sink);
 }
 

@@ -1,0 +1,289 @@
+#include "output/message_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include "testing/report_env.h"
+
+namespace rendo {
+namespace {
+
+using testing::file_exists;
+using testing::pad;
+using testing::read_file;
+using testing::ReportEnv;
+using testing::write_file;
+
+// Fixes "now" for the message dates; TZ=UTC makes it the local time too.
+class FixedClock {
+ public:
+  explicit FixedClock(const char* epoch) {
+    setenv("SOURCE_DATE_EPOCH", epoch, 1);
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  ~FixedClock() {
+    unsetenv("SOURCE_DATE_EPOCH");
+    unsetenv("TZ");
+    tzset();
+  }
+};
+
+constexpr const char* k18Mar1991_143752 = "669307072";
+
+unsigned u16_at(const std::string& bytes, size_t offset) {
+  return static_cast<unsigned char>(bytes[offset]) |
+         static_cast<unsigned char>(bytes[offset + 1]) << 8;
+}
+
+// A text field: its text, and NULs up to its full width.
+void expect_field(const std::string& bytes, size_t offset, size_t width,
+                  const std::string& text) {
+  ASSERT_LT(text.size(), width);
+  EXPECT_EQ(bytes.substr(offset, text.size()), text) << "at " << offset;
+  EXPECT_EQ(bytes.substr(offset + text.size(), width - text.size()),
+            std::string(width - text.size(), '\0'))
+      << "at " << offset;
+}
+
+void open_and_close(ReportEnv& env) {
+  message_open_part(env.sink);
+  message_close_part(env.sink);
+}
+
+TEST(MessageNumberTest, NextNameFollowsTheHighestNumberInTheDirectory) {
+  const struct {
+    std::vector<std::string> present;
+    std::string next;
+  } cases[] = {
+      {{}, "2.MSG"},
+      {{"1.MSG", "2.MSG", "3.MSG", "4.MSG", "5.MSG", "17.MSG"}, "18.MSG"},
+      {{"17.msg", "9.Msg"}, "18.MSG"},  // the search ignores case
+      {{"ABC.MSG"}, "1.MSG"},           // no digits read as 0
+      {{"007.MSG", "README.TXT", "99.MSX"}, "8.MSG"},
+      {{"-3.MSG"}, "-2.MSG"},
+      {{"12abc.MSG"}, "13.MSG"},
+      {{"70000.MSG"}, "4465.MSG"},        // 16 bits: 70000 - 65536
+      {{"40000.MSG", "5.MSG"}, "6.MSG"},  // 40000 is negative in 16 bits
+      {{"32767.MSG"}, "32768.MSG"},       // the increment is not cut back
+  };
+  for (const auto& c : cases) {
+    ReportEnv env;
+    std::filesystem::create_directory("msgs");
+    for (const std::string& name : c.present) write_file("msgs/" + name, "");
+    env.parse({"-mmsgs"});
+    message_open_part(env.sink);
+    message_close_part(env.sink);
+    EXPECT_TRUE(file_exists("msgs/" + c.next)) << c.next;
+    EXPECT_EQ(env.sink.message_path, "MSGS/" + c.next);
+  }
+}
+
+TEST(MessageNumberTest, OnlyPlainFilesCount) {
+  ReportEnv env;
+  std::filesystem::create_directories("msgs/99.MSG");
+  write_file("msgs/.50.MSG", "");
+  write_file("msgs/4.MSG", "");
+  env.parse({"-mmsgs"});
+  EXPECT_EQ(find_last_message_number(env.sink), 4);
+  EXPECT_EQ(env.sink.last_msg_number, 4);
+}
+
+TEST(MessageNumberTest, EachPartScansTheDirectoryAgain) {
+  ReportEnv env;
+  std::filesystem::create_directory("msgs");
+  env.parse({"-mMSGS"});
+  set_report_title(env.sink, "Runtime Statistics");
+  open_and_close(env);
+  write_file("msgs/10.MSG", "");  // another program posts meanwhile
+  open_and_close(env);
+  open_and_close(env);
+  EXPECT_TRUE(file_exists("msgs/2.MSG"));
+  EXPECT_TRUE(file_exists("msgs/11.MSG"));
+  EXPECT_TRUE(file_exists("msgs/12.MSG"));
+  EXPECT_EQ(env.console_output(),
+            "writing message part 1 to MSGS/2.MSG [Runtime Statistics]\n"
+            "writing message part 2 to MSGS/11.MSG [Runtime Statistics]\n"
+            "writing message part 3 to MSGS/12.MSG [Runtime Statistics]\n");
+}
+
+TEST(MessageDirectoryTest, SeparatorIsAddedOnlyWhenMissing) {
+  const struct {
+    std::string dir;
+    std::string completed;
+  } cases[] = {{"MSGS", "MSGS/"},
+               {"MSGS/", "MSGS/"},
+               {"C:\\MSG\\COORD\\", "C:\\MSG\\COORD\\"},
+               {"C:\\MSG\\COORD", "C:\\MSG\\COORD/"},
+               {"", ""}};
+  for (const auto& c : cases) {
+    ReportEnv env;
+    env.options.msg_dir = c.dir;
+    EXPECT_EQ(message_directory(env.sink), c.completed) << c.dir;
+  }
+}
+
+TEST(MessageDirectoryTest, EmptyDirectoryMeansTheWorkingDirectory) {
+  ReportEnv env;
+  env.parse({"-m", ""});
+  open_and_close(env);
+  open_and_close(env);
+  EXPECT_TRUE(file_exists("2.MSG"));
+  EXPECT_TRUE(file_exists("3.MSG"));
+  EXPECT_EQ(env.console_output(),
+            "writing message part 1 to 2.MSG []\n"
+            "writing message part 2 to 3.MSG []\n");
+}
+
+TEST(MessageDirectoryTest, DirectoryNamedInAnotherCaseIsFound) {
+  ReportEnv env;
+  std::filesystem::create_directories("Fido/Msg");
+  write_file("Fido/Msg/7.msg", "");
+  env.parse({"-mfido/msg"});
+  open_and_close(env);
+  EXPECT_TRUE(file_exists("Fido/Msg/8.MSG"));
+  EXPECT_EQ(env.console_output(),
+            "writing message part 1 to FIDO/MSG/8.MSG []\n");
+}
+
+TEST(MessageCreateTest, ExistingNameIsNeverReplaced) {
+  ReportEnv env;
+  std::filesystem::create_directory("msgs");
+  write_file("msgs/32767.MSG", "");
+  write_file("msgs/32768.msg", "keep");
+  env.parse({"-mmsgs"});
+  try {
+    message_open_part(env.sink);
+    FAIL() << "no failure";
+  } catch (const ExitProgram& e) {
+    EXPECT_EQ(e.status, 1);
+  }
+  EXPECT_EQ(env.console_output(), "Could not create message in MSGS/");
+  EXPECT_EQ(read_file("msgs/32768.msg"), "keep");
+  EXPECT_EQ(env.sink.message_open, 0);
+}
+
+TEST(MessageCreateTest, MissingDirectoryFails) {
+  ReportEnv env;
+  env.parse({"-mnowhere"});
+  EXPECT_THROW(message_open_part(env.sink), ExitProgram);
+  EXPECT_EQ(env.console_output(), "Could not create message in NOWHERE/");
+  EXPECT_EQ(env.sink.part_number, 0);
+}
+
+TEST(MessageHeaderTest, FieldsOfPartThree) {
+  FixedClock clock(k18Mar1991_143752);
+  ReportEnv env;
+  std::filesystem::create_directory("msgs");
+  env.parse({"-mmsgs", "-uSysop_of_the_node", "-xCoordinator"});
+  env.sink.system_address = "2:250/10";
+  env.sink.system_zone = 2;
+  env.sink.system_net = 250;
+  env.sink.system_node = 10;
+  env.sink.part_number = 2;
+  env.sink.header_written = 1;  // the header block is tested with the reports
+  set_report_title(env.sink, "Inbound Distribution Statistics");
+  report_text(env.sink, "line");
+  report_end_line(env.sink);
+  message_close_part(env.sink);
+
+  const std::string m = read_file("msgs/2.MSG");
+  ASSERT_EQ(m.size(), 190u + 5 + 1);
+  expect_field(m, 0, 36, "Sysop of the node");
+  expect_field(m, 36, 36, "Coordinator");
+  expect_field(m, 72, 72,
+               "(part 3) Inbound Distribution Statistics for 2:250/10");
+  expect_field(m, 144, 20, "18 Mar 91  14:33:53");
+  EXPECT_EQ(u16_at(m, 164), 0u);    // times read
+  EXPECT_EQ(u16_at(m, 166), 10u);   // destination node
+  EXPECT_EQ(u16_at(m, 168), 10u);   // origin node
+  EXPECT_EQ(u16_at(m, 170), 0u);    // cost
+  EXPECT_EQ(u16_at(m, 172), 250u);  // origin net
+  EXPECT_EQ(u16_at(m, 174), 250u);  // destination net
+  EXPECT_EQ(u16_at(m, 176), 5746u);
+  EXPECT_EQ(u16_at(m, 178), 29754u);
+  EXPECT_EQ(u16_at(m, 180), 5746u);
+  EXPECT_EQ(u16_at(m, 182), 29754u);
+  EXPECT_EQ(u16_at(m, 184), 0u);  // reply to
+  EXPECT_EQ(static_cast<unsigned char>(m[186]), 0x00);
+  EXPECT_EQ(static_cast<unsigned char>(m[187]), 0x01);  // local, little-endian
+  EXPECT_EQ(u16_at(m, 188), 0u);                        // next reply
+  EXPECT_EQ(m.substr(190), std::string("line\r") + '\0');
+  EXPECT_EQ(env.console_output(),
+            "writing message part 3 to MSGS/2.MSG "
+            "[Inbound Distribution Statistics]\n");
+}
+
+TEST(MessageHeaderTest, PartNumberDigitReplacesMinuteAndSecondUnits) {
+  FixedClock clock(k18Mar1991_143752);
+  const struct {
+    int16_t part;
+    const char* text;
+    unsigned time;
+  } cases[] = {
+      {3, "18 Mar 91  14:33:53", 29754},   // 14*2048 + 33*32 + 53/2
+      {12, "18 Mar 91  14:32:52", 29722},  // 14*2048 + 32*32 + 52/2
+      {20, "18 Mar 91  14:30:50", 29657},  // 14*2048 + 30*32 + 50/2
+      {9, "18 Mar 91  14:39:59", 29949},   // 14*2048 + 39*32 + 59/2
+  };
+  for (const auto& c : cases) {
+    ReportEnv env;
+    env.parse({"-m", ""});
+    env.sink.part_number = c.part;
+    auto header = message_header(env.sink, local_now());
+    const std::string m(header.begin(), header.end());
+    expect_field(m, 144, 20, c.text);
+    EXPECT_EQ(u16_at(m, 178), c.time) << c.part;
+    EXPECT_EQ(u16_at(m, 182), c.time) << c.part;
+  }
+}
+
+TEST(MessageHeaderTest, DateStampsOutsideTheDosRangeWrap) {
+  {
+    FixedClock clock("991732087");  // 5 Jun 2001 09:08:07
+    ReportEnv env;
+    env.sink.part_number = 1;
+    auto h = message_header(env.sink, local_now());
+    const std::string m(h.begin(), h.end());
+    expect_field(m, 144, 20, "05 Jun 01  09:01:01");
+    EXPECT_EQ(u16_at(m, 176), 21u * 512 + 6 * 32 + 5);
+    EXPECT_EQ(u16_at(m, 178), 9u * 2048 + 1 * 32 + 0);
+  }
+  {
+    FixedClock clock("315532798");  // 31 Dec 1979 23:59:58
+    ReportEnv env;
+    env.sink.part_number = 1;
+    auto h = message_header(env.sink, local_now());
+    const std::string m(h.begin(), h.end());
+    expect_field(m, 144, 20, "31 Dec 79  23:51:51");
+    EXPECT_EQ(u16_at(m, 176), 65536u - 512 + 12 * 32 + 31);
+    EXPECT_EQ(u16_at(m, 178), 23u * 2048 + 51 * 32 + 25);
+  }
+}
+
+TEST(MessageHeaderTest, TextFieldsAreCutToTheirWidth) {
+  ReportEnv env;
+  env.parse(
+      {"-m", "", "-u" + std::string(40, 'F'), "-x" + std::string(35, 'T')});
+  env.sink.system_address = "2:250/10";
+  env.sink.part_number = 12;
+  set_report_title(env.sink, std::string(71, 'S'));
+  auto h = message_header(env.sink, local_now());
+  const std::string m(h.begin(), h.end());
+  expect_field(m, 0, 36, std::string(35, 'F'));
+  expect_field(m, 36, 36, std::string(35, 'T'));
+  expect_field(m, 72, 72, ("(part 12) " + std::string(71, 'S')).substr(0, 71));
+
+  set_report_title(env.sink, "Inbound Distribution Statistics (continued)");
+  h = message_header(env.sink, local_now());
+  const std::string n(h.begin(), h.end());
+  expect_field(n, 72, 72,
+               "(part 12) Inbound Distribution Statistics (continued) for "
+               "2:250/10");
+}
+
+}  // namespace
+}  // namespace rendo

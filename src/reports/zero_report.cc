@@ -1,0 +1,92 @@
+#include "reports/zero_report.h"
+
+namespace rendo {
+
+namespace {
+
+constexpr int16_t kNewLine = 999;  // names_on_line: the next name starts one
+constexpr int16_t kNamesPerLine = 4;
+constexpr size_t kNameCell = 16;
+
+void write_names(Reporting& r) {
+  ReportSink& sink = r.sink;
+  const uint32_t z = r.options.zero_threshold;
+  int16_t names_on_line = kNewLine;
+  sink.part_lines = 0;
+  for (int i = 0; i < r.store.areas.count(); ++i) {
+    const AreaStats& area = r.store.areas[i];
+    if (!is_zero_traffic(area, z)) continue;
+    if (names_on_line >= kNamesPerLine) {
+      report_end_line(sink);
+      names_on_line = 0;
+      ++sink.part_lines;
+      if (r.options.message_mode != 0 && sink.part_lines > kPartLineLimit) {
+        ++sink.report_file_suppressed;
+        zero_heading(r);
+        sink.part_lines = 0;
+        sink.report_file_suppressed = 0;
+      }
+    }
+    report_text(sink, format(" %-16s", area.name.c_str()));
+    ++names_on_line;
+    // A long name is written whole and ends its line.
+    if (area.name.size() > kNameCell) names_on_line = kNewLine;
+  }
+}
+
+}  // namespace
+
+void zero_heading(Reporting& r) {
+  ReportSink& sink = r.sink;
+  if (sink.part_lines != 0) {
+    report_end_line(sink);
+    report_centered(sink, kContinuedFooter);
+    message_close_part(sink);
+    sink.part_lines = 0;
+  }
+  report_heading(sink, sink.report_title);
+  report_period_line(sink);
+  report_end_line(sink);
+}
+
+void write_zero_report(Reporting& r) {
+  ReportSink& sink = r.sink;
+  const uint32_t z = r.options.zero_threshold;
+  set_report_title(sink, "Zero Traffic Summary");
+  if (r.zero_area_count != 0) message_close_part(sink);
+  sink.part_lines = 0;
+  report_end_line(sink);
+  report_end_line(sink);
+  if (r.areas_read == 0) {
+    r.console.print("(%s) results are questionable without areas.bbs\n",
+                    sink.report_title.c_str());
+  }
+  if (r.zero_area_count != 0) zero_heading(r);
+  set_report_title(sink, "Zero Traffic Summary (continued)");
+
+  const int area_count = r.store.areas.count();
+  if (r.zero_area_count == 0) {
+    // z + 1 wraps like the 32-bit int it was: -z40000 reads -25535.
+    report_centered(
+        sink, format(" All %d EchoMail areas indicate %d or more messages",
+                     area_count, static_cast<int32_t>(z + 1u)));
+    return;
+  }
+
+  if (z != 0) {
+    report_text(sink, format(" %d of %d areas had traffic of %lu or less "
+                             "messages during the report period.",
+                             r.zero_area_count, area_count,
+                             static_cast<unsigned long>(z)));
+  } else {
+    report_text(
+        sink, format(" %d of %d areas had no traffic during the report period.",
+                     r.zero_area_count, area_count));
+  }
+  report_end_line(sink);
+  write_names(r);
+  report_end_line(sink);
+  message_close_part(sink);
+}
+
+}  // namespace rendo
