@@ -1,0 +1,85 @@
+# Builds the Debian package and the source tarball from a configured build
+# tree into a scratch directory and checks what they hold.
+# Called by CTest with -DBUILD_DIR=<dir> -DWORK_DIR=<dir> -DCPACK=<cpack>
+# -DDPKG_DEB=<dpkg-deb or ""> -DSOURCE_NAME=<top folder of the tarball>.
+cmake_minimum_required(VERSION 3.25)
+
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+
+function(run_cpack config generator)
+  execute_process(COMMAND ${CPACK} --config ${BUILD_DIR}/${config}
+                          -G ${generator} -B ${WORK_DIR}
+                  WORKING_DIRECTORY ${BUILD_DIR}
+                  OUTPUT_VARIABLE output ERROR_VARIABLE output
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cpack -G ${generator} failed (${status}):\n${output}")
+  endif()
+endfunction()
+
+# The source tarball: the source tree without build trees and version
+# control.
+run_cpack(CPackSourceConfig.cmake TGZ)
+file(GLOB tarball ${WORK_DIR}/*.tar.gz)
+list(LENGTH tarball count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "expected one source tarball, found: ${tarball}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar tzf ${tarball}
+                OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cannot list ${tarball}")
+endif()
+string(REPLACE "\n" ";" entries "${listing}")
+foreach(wanted CMakeLists.txt CMakePresets.json README.md doc/rendo.1
+               src/main.cc tests/packages.cmake)
+  if(NOT "${SOURCE_NAME}/${wanted}" IN_LIST entries)
+    message(FATAL_ERROR "${tarball} lacks ${SOURCE_NAME}/${wanted}:\n${listing}")
+  endif()
+endforeach()
+foreach(entry IN LISTS entries)
+  if(entry STREQUAL "")
+    continue()
+  endif()
+  string(FIND "${entry}" "${SOURCE_NAME}/" at)
+  if(NOT at EQUAL 0)
+    message(FATAL_ERROR "${tarball} holds ${entry} outside ${SOURCE_NAME}/")
+  endif()
+  string(LENGTH "${SOURCE_NAME}/" top)
+  string(SUBSTRING "${entry}" ${top} -1 inside)
+  if(inside MATCHES "^(build|\\.git|\\.cache)(/|$)")
+    message(FATAL_ERROR "${tarball} holds ${entry}")
+  endif()
+endforeach()
+
+if(NOT DPKG_DEB)
+  message("SKIPPED: dpkg-deb is not installed, no Debian package built")
+  return()
+endif()
+
+run_cpack(CPackConfig.cmake DEB)
+file(GLOB package ${WORK_DIR}/*.deb)
+list(LENGTH package count)
+if(NOT count EQUAL 1)
+  message(FATAL_ERROR "expected one .deb, found: ${package}")
+endif()
+execute_process(COMMAND ${DPKG_DEB} --contents ${package}
+                OUTPUT_VARIABLE contents RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "dpkg-deb cannot read ${package}")
+endif()
+foreach(wanted "./usr/bin/rendo" "./usr/share/man/man1/rendo.1")
+  string(FIND "${contents}" " ${wanted}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${package} lacks ${wanted}:\n${contents}")
+  endif()
+endforeach()
+
+foreach(field Package Version Maintainer Section Depends Description)
+  execute_process(COMMAND ${DPKG_DEB} --field ${package} ${field}
+                  OUTPUT_VARIABLE value OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(value STREQUAL "")
+    message(FATAL_ERROR "${package} has no ${field} field")
+  endif()
+endforeach()
