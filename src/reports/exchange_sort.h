@@ -40,8 +40,9 @@ auto keys_of(const std::vector<Row>& rows, KeyOf key_of) {
 
 }  // namespace exchange_sort_detail
 
-// `out_of_order(earlier, later)` must be a strict weak order on the keys
-// (read backwards); keys[i] belongs to rows[i].
+// `out_of_order(earlier, later)` tells when a pair must swap, i.e. when
+// `later` sorts before `earlier`; it must be a strict weak order. keys[i]
+// belongs to rows[i].
 template <class Row, class Key, class OutOfOrder>
 void exchange_sort(std::vector<Row>& rows, const std::vector<Key>& keys,
                    OutOfOrder out_of_order) {

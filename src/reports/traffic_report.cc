@@ -37,7 +37,10 @@ void sort_areas(Reporting& r) {
         // Truncated averages: equal ones keep the name order even when the
         // totals differ.
         exchange_sort(
-            rows, [&](const auto& area) { return area->echo_in / days; },
+            rows,
+            [&](const auto& area) {
+              return days == 0 ? 0 : area->echo_in / days;
+            },
             descending);
         break;
       default:
