@@ -215,8 +215,8 @@ TEST_F(DupeReportTest, MessagePartBreaksAfterMoreThan100ContinuationLines) {
   EXPECT_EQ(parts[1].name, "3.MSG");
   EXPECT_EQ(parts[1].subject, "(part 2) Duplicate Statistics (continued) for ");
 
-  // Part 1: no line ends before the header (no part was open), the first
-  // line of three entries, then 101 continuation lines, the last holding
+  // The first message: no line ends before the header (no part was open), the
+  // first line of three entries, then 101 continuation lines, the last holding
   // entry 304 only; the part ends that line, with no footer.
   std::vector<std::string> first = split_lines(parts[0].body, "\r");
   ASSERT_EQ(first.size(), 9u + 101u);
@@ -229,8 +229,8 @@ TEST_F(DupeReportTest, MessagePartBreaksAfterMoreThan100ContinuationLines) {
   EXPECT_EQ(first[109], "             " + entry(304));
   EXPECT_EQ(parts[0].body.back(), '\r');
 
-  // Part 2: the continued heading, the period line, an empty line, then the
-  // address announced again before its next entry.
+  // The second message: the continued heading, the period line, an empty line,
+  // then the address announced again before its next entry.
   EXPECT_EQ(
       parts[1].body,
       lines({centred("Duplicate Statistics (continued)"),
@@ -253,7 +253,8 @@ TEST_F(DupeReportTest, MessagePartBreaksAfterMoreThan100ContinuationLines) {
 
 TEST_F(DupeReportTest, PartBreakBeforeANewAddressBlock) {
   use_messages(/*also_file=*/true);
-  // One continuation line per address: the 102nd address opens part 2.
+  // One continuation line per address: the 102nd address opens the second
+  // message.
   for (int i = 1; i <= 102; ++i) {
     node_with(format("1:%d/1", 100 + i),
               {{"A", 1}, {"B", 1}, {"C", 1}, {"D", 1}});

@@ -53,8 +53,8 @@ std::vector<AddressKey> address_keys(
     AddressKey& key = keys[i];
     key.numeric =
         read_address_numbers(rows[i]->address, &zone, &net, &node) == 3;
-    key.number = key.numeric ? (static_cast<int64_t>(zone) << 32) +
-                                   (static_cast<int64_t>(net + 32768) << 16) +
+    key.number = key.numeric ? static_cast<int64_t>(zone) * 65536 * 65536 +
+                                   static_cast<int64_t>(net + 32768) * 65536 +
                                    (node + 32768)
                              : 0;
   }

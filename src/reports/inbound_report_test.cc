@@ -235,6 +235,16 @@ TEST_F(InboundReportTest, AddressOrderNumericAgainstNumericTextOtherwise) {
                                       "2:280/1000", "local/unk"}));
 }
 
+TEST_F(InboundReportTest, AddressNumbersCompareAsSigned16BitValues) {
+  options.net_sort = 'N';
+  node("1:1/1", {300, 0, 0, 0, 0});
+  node("1:40000/1", {200, 0, 0, 0, 0});     // net -25536
+  node("65535:250/10", {100, 0, 0, 0, 0});  // zone -1
+  write_inbound_report(reporting);
+  EXPECT_EQ(addresses(),
+            (std::vector<std::string>{"65535:250/10", "1:40000/1", "1:1/1"}));
+}
+
 TEST_F(InboundReportTest, AddressOrderIsWhatTheExchangePassesLeave) {
   // 1:28/9 < 1:105/6 as numbers, 1:105/6 < 1:20 < 1:28/9 as texts (1:20 is
   // not three numbers). From the packet order 1:105/6, 1:28/9, 1:20 the
