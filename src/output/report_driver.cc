@@ -1,7 +1,10 @@
 #include "output/report_driver.h"
 
 #include "platform/scan.h"
+#include "reports/dupe_report.h"
+#include "reports/inbound_report.h"
 #include "reports/runtime_report.h"
+#include "reports/traffic_report.h"
 #include "reports/zero_report.h"
 
 namespace rendo {
@@ -82,7 +85,10 @@ void run_reports(Reporting& r) {
   choose_system_address(r);
   fix_address_zones(r);
   if (o.report_runtime != 0) write_runtime_report(r);
+  if (o.report_network != 0) write_inbound_report(r);
+  if (o.report_dupes != 0) write_dupe_report(r);
   if (o.report_traffic != 0 || o.report_zero != 0) compute_traffic_totals(r);
+  if (o.report_traffic != 0) write_traffic_report(r);
   if (o.report_zero != 0) write_zero_report(r);
   message_close_part(r.sink);
 }

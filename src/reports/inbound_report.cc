@@ -1,0 +1,206 @@
+#include "reports/inbound_report.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "platform/ascii.h"
+#include "reports/exchange_sort.h"
+#include "reports/table_cells.h"
+
+namespace rendo {
+
+namespace {
+
+constexpr size_t kAddressColumns = 16;
+
+struct InboundTotals {
+  uint32_t packet_bytes = 0;
+  uint32_t echo_in = 0;
+  uint32_t echo_sent = 0;
+  uint32_t dupes = 0;
+  uint32_t net_in = 0;
+};
+
+// -nN: zone:net/node numerically when both addresses read as three
+// numbers, their folded texts otherwise. Mixing the two is not transitive
+// (1:28/9 < 1:105/6 as numbers, 1:105/6 < 1:20 < 1:28/9 as texts), so the
+// order is whatever the exchange passes leave.
+struct AddressKey {
+  bool numeric;
+  int64_t number;  // zone, net, node packed so that comparison is numeric
+  int text_rank;   // position among the folded texts
+};
+
+std::vector<AddressKey> address_keys(
+    const std::vector<std::unique_ptr<NodeStats>>& rows) {
+  const int n = static_cast<int>(rows.size());
+  std::vector<int> by_text(n);
+  std::iota(by_text.begin(), by_text.end(), 0);
+  std::stable_sort(by_text.begin(), by_text.end(), [&](int x, int y) {
+    return compare_folded(rows[x]->address, rows[y]->address) < 0;
+  });
+  std::vector<AddressKey> keys(n);
+  int rank = 0;
+  for (int j = 0; j < n; ++j) {
+    if (j > 0 && compare_folded(rows[by_text[j - 1]]->address,
+                                rows[by_text[j]]->address) != 0) {
+      ++rank;
+    }
+    keys[by_text[j]].text_rank = rank;
+  }
+  for (int i = 0; i < n; ++i) {
+    int16_t zone = 0, net = 0, node = 0;
+    AddressKey& key = keys[i];
+    key.numeric =
+        read_address_numbers(rows[i]->address, &zone, &net, &node) == 3;
+    key.number = key.numeric ? static_cast<int64_t>(zone) * 65536 * 65536 +
+                                   static_cast<int64_t>(net + 32768) * 65536 +
+                                   (node + 32768)
+                             : 0;
+  }
+  return keys;
+}
+
+bool address_out_of_order(const AddressKey& a, const AddressKey& b) {
+  if (a.numeric && b.numeric) return a.number > b.number;
+  return a.text_rank > b.text_rank;
+}
+
+template <uint32_t NodeStats::*Counter>
+void sort_descending(std::vector<std::unique_ptr<NodeStats>>& rows) {
+  exchange_sort(
+      rows, [](const auto& node) { return (*node).*Counter; },
+      [](uint32_t a, uint32_t b) { return a < b; });
+}
+
+void sort_addresses(Reporting& r) {
+  const char letter = r.options.net_sort;
+  if (letter == '0') return;  // the order the addresses came in
+  r.store.nodes.reorder([&](std::vector<std::unique_ptr<NodeStats>>& rows) {
+    sort_descending<&NodeStats::packet_bytes>(rows);
+    switch (letter) {
+      case 'D':
+        sort_descending<&NodeStats::dupes>(rows);
+        break;
+      case 'I':
+        sort_descending<&NodeStats::echo_in>(rows);
+        break;
+      case 'O':
+        sort_descending<&NodeStats::echo_sent>(rows);
+        break;
+      case 'N':
+        exchange_sort_passes(rows, address_keys(rows), address_out_of_order);
+        break;
+      default:
+        break;
+    }
+  });
+}
+
+bool is_listed(const NodeStats& node) {
+  return node.net_in != 0 || node.echo_in != 0 || node.packet_bytes != 0 ||
+         node.echo_sent != 0 || node.dupes != 0;
+}
+
+float row_share(const NodeStats& node, const InboundTotals& totals,
+                char letter) {
+  if (letter == 'D' && totals.dupes != 0) {
+    return share_percent(node.dupes, totals.dupes);
+  }
+  if (letter == 'I' && totals.echo_in != 0) {
+    return share_percent(node.echo_in, totals.echo_in);
+  }
+  if (totals.packet_bytes != 0) {
+    return share_percent(node.packet_bytes, totals.packet_bytes);
+  }
+  return 0.0f;
+}
+
+void write_row(Reporting& r, std::string_view cell, uint32_t packet_bytes,
+               uint32_t echo_in, uint32_t echo_sent, uint32_t dupes,
+               uint32_t net_in, float share) {
+  ReportSink& sink = r.sink;
+  report_text(sink, format(" %-16s %12lu %8lu ", std::string(cell).c_str(),
+                           lu(packet_bytes), lu(echo_in)));
+  if (r.options.show_outbound != 0) {
+    report_text(sink, format("%8lu ", lu(echo_sent)));
+  }
+  report_text(sink, format("%8lu %8lu %7.2f%%", lu(dupes), lu(net_in),
+                           static_cast<double>(share)));
+  report_end_line(sink);
+}
+
+}  // namespace
+
+void inbound_heading(Reporting& r) {
+  ReportSink& sink = r.sink;
+  report_end_line(sink);
+  report_end_line(sink);
+  report_heading(sink, sink.report_title);
+  report_period_line(sink);
+  report_end_line(sink);
+  const bool wide = r.options.show_outbound != 0;
+  report_text(sink,
+              format(" %-16s %12s %8s ", "NET ADDRESS", "PACKETS", "ECHO IN"));
+  if (wide) report_text(sink, format("%8s ", "ECHO OUT"));
+  report_text(sink, format("%8s %8s %8s", "DUPES", "NET IN", "TRAFFIC"));
+  report_end_line(sink);
+  const std::string rule8(8, '=');
+  report_text(sink, format(" %-16s %12s %8s ", std::string(16, '=').c_str(),
+                           std::string(12, '=').c_str(), rule8.c_str()));
+  if (wide) report_text(sink, format("%8s ", rule8.c_str()));
+  report_text(
+      sink, format("%8s %8s %8s", rule8.c_str(), rule8.c_str(), rule8.c_str()));
+  report_end_line(sink);
+}
+
+void write_inbound_report(Reporting& r) {
+  ReportSink& sink = r.sink;
+  const Options& o = r.options;
+  set_report_title(sink, "Inbound Distribution Statistics");
+  inbound_heading(r);
+  mark_title_continued(sink);
+
+  // Over every address, listed or not.
+  InboundTotals totals;
+  for (int i = 0; i < r.store.nodes.count(); ++i) {
+    const NodeStats& node = r.store.nodes[i];
+    totals.packet_bytes += node.packet_bytes;
+    totals.echo_in += node.echo_in;
+    totals.echo_sent += node.echo_sent;
+    totals.dupes += node.dupes;
+    totals.net_in += node.net_in;
+  }
+
+  sort_addresses(r);
+
+  for (int i = 0; i < r.store.nodes.count(); ++i) {
+    const NodeStats& node = r.store.nodes[i];
+    // Only all five counters zero hide a row (a sum that wraps to 0 does
+    // not).
+    if (!is_listed(node)) continue;
+    const float share = row_share(node, totals, o.net_sort);
+    const std::string cell =
+        filled_cell(node.address, kAddressColumns, o.filler);
+    if (o.message_mode != 0 && sink.part_lines > kPartLineLimit) {
+      ++sink.report_file_suppressed;
+      report_end_line(sink);
+      report_centered(sink, kContinuedFooter);
+      message_close_part(sink);
+      inbound_heading(r);
+      sink.part_lines = 0;
+      sink.report_file_suppressed = 0;
+    }
+    write_row(r, cell, node.packet_bytes, node.echo_in, node.echo_sent,
+              node.dupes, node.net_in, share);
+    ++sink.part_lines;
+  }
+
+  report_end_line(sink);
+  // The label is padded with spaces, never the filler.
+  write_row(r, "TOTALS:", totals.packet_bytes, totals.echo_in, totals.echo_sent,
+            totals.dupes, totals.net_in, 100.0f);
+  if (o.message_mode != 0) message_close_part(sink);
+}
+
+}  // namespace rendo

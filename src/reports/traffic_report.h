@@ -1,0 +1,19 @@
+// EchoMail Traffic: one row per area with traffic in the period (inbound
+// total, daily average, duplicates, busiest and quietest day, share), the
+// total row and the legend of the '!' and '#' markers.
+#pragma once
+
+#include "output/report_driver.h"
+
+namespace rendo {
+
+// Needs the traffic totals of compute_traffic_totals. Leaves the area table
+// in the -s order, which the Zero Traffic Summary then lists in. In message
+// mode the table breaks into parts of at most 101 rows.
+void write_traffic_report(Reporting& r);
+
+// The heading block; at a part break (part_lines not 0) it first ends the
+// message part with the continuation footer.
+void traffic_heading(Reporting& r);
+
+}  // namespace rendo
