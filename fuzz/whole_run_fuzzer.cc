@@ -1,0 +1,89 @@
+// A whole run on fuzzed inputs. The input holds up to four parts separated
+// by kPartMarker lines: switches, the log, the areas file and a history
+// file. The run reads the history and the log, writes reports to a file and
+// as messages, appends the history and deletes the log (-k); a second run
+// reads the appended history back and reports on it.
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "driver/main_sequence.h"
+#include "fuzz_util.h"
+#include "platform/ascii.h"
+#include "platform/console.h"
+
+namespace rendo::fuzz {
+
+namespace {
+
+constexpr std::string_view kPartMarker = "\n----8<----\n";
+
+// Only switches that name no file: the run's files stay inside run/.
+std::vector<std::string> safe_switches(std::string_view line) {
+  std::vector<std::string> out;
+  while (!line.empty()) {
+    size_t space = line.find(' ');
+    if (space == std::string_view::npos) space = line.size();
+    std::string_view word = line.substr(0, space);
+    line.remove_prefix(space < line.size() ? space + 1 : space);
+    if (word.size() >= 2 && word[0] == '-' &&
+        std::string_view("dfnqrstuwxz").find(ascii_lower(word[1])) !=
+            std::string_view::npos) {
+      out.emplace_back(word);
+    }
+  }
+  return out;
+}
+
+bool exists(const char* path) {
+  struct stat st;
+  return ::stat(path, &st) == 0;
+}
+
+}  // namespace
+
+int whole_run(const uint8_t* data, size_t size) {
+  std::vector<std::string_view> parts =
+      split_parts(as_text(data, size), kPartMarker, 4);
+  remove_tree("run");
+  std::filesystem::create_directories("run/msg");
+  write_file("run/VORN.LOG", parts[1]);
+  write_file("run/AREAS.BBS", parts[2]);
+  write_file("run/IN.DAT", parts[3]);
+
+  std::vector<std::string> args = {
+      "rendo",         "run/VORN.LOG", "-arun/AREAS.BBS", "-irun/IN.DAT",
+      "-lrun/OUT.DAT", "-mrun/msg",    "-orun/RENDO.RPT", "-k"};
+  for (std::string& s : safe_switches(parts[0])) args.push_back(std::move(s));
+  Console console;
+  const int status = run_program(args, console);
+  check(status == 0 || status == 1, "a run ended with a status other than 0/1");
+  // A failed run keeps its log: its statistics may be stored nowhere else.
+  check(status == 0 || exists("run/VORN.LOG"), "a failed run deleted its log");
+
+  if (!exists("run/OUT.DAT")) return 0;
+  Console again_console;
+  const int again = run_program(
+      {"rendo", "-irun/OUT.DAT", "-rdnt", "-orun/AGAIN.RPT"}, again_console);
+  // The history of a run that went through reads back: it holds no more
+  // dates, addresses or areas than that run's tables did.
+  check(again == 0 || status != 0, "a good run's history did not read back");
+  check(again == 0 || again == 1, "a run ended with a status other than 0/1");
+  return 0;
+}
+
+}  // namespace rendo::fuzz
+
+#ifdef RENDO_FUZZ_ENTRY
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  rendo::fuzz::enter_private_dir();
+  // Messages and the history header carry fixed dates.
+  setenv("SOURCE_DATE_EPOCH", "757382400", 1);
+  return 0;
+}
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return rendo::fuzz::whole_run(data, size);
+}
+#endif
