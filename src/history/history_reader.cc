@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "platform/ascii.h"
@@ -159,6 +160,8 @@ bool next_line(TextReader& reader, std::string_view* line, Console& console) {
     fail_no_buffer(console);
   }
   if (!line->empty() && line->back() == '\n') line->remove_suffix(1);
+  // The line is a C string to the record parser: a NUL byte ends it.
+  *line = line->substr(0, line->find('\0'));
   return true;
 }
 

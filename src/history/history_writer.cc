@@ -61,12 +61,6 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
-bool sync_to_disk(int fd) {
-  if (::fsync(fd) == 0) return true;
-  // A device or pipe that cannot be synchronised has taken the data.
-  return errno == EINVAL || errno == EROFS;
-}
-
 }  // namespace
 
 std::string format_history_block(const Store& store, const LocalTime& today) {

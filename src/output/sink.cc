@@ -15,6 +15,15 @@ bool file_active(const ReportSink& sink) {
   return sink.options.report_to_file != 0 && sink.report_file_suppressed == 0;
 }
 
+// Flushes and closes `file`; false on any write, flush or close error.
+// When -k is to delete the logs the data is put on disk first: the logs
+// go only once what was made from them is stored.
+bool close_output(std::FILE* file, const Options& options) {
+  bool ok = std::fflush(file) == 0 && std::ferror(file) == 0;
+  if (ok && options.delete_logs != 0) ok = sync_to_disk(fileno(file));
+  return std::fclose(file) == 0 && ok;
+}
+
 }  // namespace
 
 ReportSink::~ReportSink() {
@@ -96,8 +105,7 @@ void open_report_file(ReportSink& sink) {
 
 void close_report_file(ReportSink& sink) {
   if (sink.report_file == nullptr) return;
-  bool failed = std::ferror(sink.report_file) != 0;
-  failed = std::fclose(sink.report_file) != 0 || failed;
+  const bool failed = !close_output(sink.report_file, sink.options);
   sink.report_file = nullptr;
   if (failed) {
     sink.console.print("error writing %s\n", sink.options.report_name.c_str());
@@ -113,8 +121,7 @@ void message_write(ReportSink& sink, std::string_view text) {
 void message_close_part(ReportSink& sink) {
   if (sink.message_open == 0) return;
   std::fputc('\0', sink.message_file);
-  bool failed = std::ferror(sink.message_file) != 0;
-  failed = std::fclose(sink.message_file) != 0 || failed;
+  const bool failed = !close_output(sink.message_file, sink.options);
   sink.message_file = nullptr;
   sink.message_open = 0;
   if (failed) {

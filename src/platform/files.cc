@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/ascii.h"
 
@@ -133,6 +134,11 @@ std::FILE* open_file(std::string_view path, const char* mode) {
 
 void delete_file(std::string_view path) {
   (void)unlink(resolve_path(path).c_str());
+}
+
+bool sync_to_disk(int fd) {
+  if (::fsync(fd) == 0) return true;
+  return errno == EINVAL || errno == EROFS;
 }
 
 }  // namespace rendo

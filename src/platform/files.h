@@ -56,4 +56,8 @@ std::FILE* open_file(std::string_view path, const char* mode);
 // Deletes the file; the result is deliberately not reported.
 void delete_file(std::string_view path);
 
+// Has the written data of the open file `fd` on disk (fsync). A device or
+// pipe that cannot be synchronised counts as done: it has taken the data.
+bool sync_to_disk(int fd);
+
 }  // namespace rendo
