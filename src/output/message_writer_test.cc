@@ -2,35 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <filesystem>
 
-#include "testing/report_env.h"
+#include "testing/report_fixture.h"
 
 namespace rendo {
 namespace {
 
+using testing::expect_exit;
 using testing::file_exists;
-using testing::pad;
 using testing::read_file;
 using testing::ReportEnv;
 using testing::write_file;
-
-// Fixes "now" for the message dates; TZ=UTC makes it the local time too.
-class FixedClock {
- public:
-  explicit FixedClock(const char* epoch) {
-    setenv("SOURCE_DATE_EPOCH", epoch, 1);
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
-  ~FixedClock() {
-    unsetenv("SOURCE_DATE_EPOCH");
-    unsetenv("TZ");
-    tzset();
-  }
-};
 
 constexpr const char* k18Mar1991_143752 = "669307072";
 
@@ -47,6 +30,15 @@ void expect_field(const std::string& bytes, size_t offset, size_t width,
   EXPECT_EQ(bytes.substr(offset + text.size(), width - text.size()),
             std::string(width - text.size(), '\0'))
       << "at " << offset;
+}
+
+// The header of a part written at `epoch`, `part_number` parts before it.
+std::string header_at(const char* epoch, int16_t part_number) {
+  ReportEnv env;
+  env.set_clock(epoch);
+  env.sink.part_number = part_number;
+  auto header = message_header(env.sink, local_now());
+  return std::string(header.begin(), header.end());
 }
 
 void open_and_close(ReportEnv& env) {
@@ -75,8 +67,7 @@ TEST(MessageNumberTest, NextNameFollowsTheHighestNumberInTheDirectory) {
     std::filesystem::create_directory("msgs");
     for (const std::string& name : c.present) write_file("msgs/" + name, "");
     env.parse({"-mmsgs"});
-    message_open_part(env.sink);
-    message_close_part(env.sink);
+    open_and_close(env);
     EXPECT_TRUE(file_exists("msgs/" + c.next)) << c.next;
     EXPECT_EQ(env.sink.message_path, "MSGS/" + c.next);
   }
@@ -155,12 +146,7 @@ TEST(MessageCreateTest, ExistingNameIsNeverReplaced) {
   write_file("msgs/32767.MSG", "");
   write_file("msgs/32768.msg", "keep");
   env.parse({"-mmsgs"});
-  try {
-    message_open_part(env.sink);
-    FAIL() << "no failure";
-  } catch (const ExitProgram& e) {
-    EXPECT_EQ(e.status, 1);
-  }
+  expect_exit(1, [&] { message_open_part(env.sink); });
   EXPECT_EQ(env.console_output(), "Could not create message in MSGS/");
   EXPECT_EQ(read_file("msgs/32768.msg"), "keep");
   EXPECT_EQ(env.sink.message_open, 0);
@@ -175,8 +161,8 @@ TEST(MessageCreateTest, MissingDirectoryFails) {
 }
 
 TEST(MessageHeaderTest, FieldsOfPartThree) {
-  FixedClock clock(k18Mar1991_143752);
   ReportEnv env;
+  env.set_clock(k18Mar1991_143752);
   std::filesystem::create_directory("msgs");
   env.parse({"-mmsgs", "-uSysop_of_the_node", "-xCoordinator"});
   env.sink.system_address = "2:250/10";
@@ -218,7 +204,6 @@ TEST(MessageHeaderTest, FieldsOfPartThree) {
 }
 
 TEST(MessageHeaderTest, PartNumberDigitReplacesMinuteAndSecondUnits) {
-  FixedClock clock(k18Mar1991_143752);
   const struct {
     int16_t part;
     const char* text;
@@ -230,11 +215,7 @@ TEST(MessageHeaderTest, PartNumberDigitReplacesMinuteAndSecondUnits) {
       {9, "18 Mar 91  14:39:59", 29949},   // 14*2048 + 39*32 + 59/2
   };
   for (const auto& c : cases) {
-    ReportEnv env;
-    env.parse({"-m", ""});
-    env.sink.part_number = c.part;
-    auto header = message_header(env.sink, local_now());
-    const std::string m(header.begin(), header.end());
+    const std::string m = header_at(k18Mar1991_143752, c.part);
     expect_field(m, 144, 20, c.text);
     EXPECT_EQ(u16_at(m, 178), c.time) << c.part;
     EXPECT_EQ(u16_at(m, 182), c.time) << c.part;
@@ -242,25 +223,22 @@ TEST(MessageHeaderTest, PartNumberDigitReplacesMinuteAndSecondUnits) {
 }
 
 TEST(MessageHeaderTest, DateStampsOutsideTheDosRangeWrap) {
-  {
-    FixedClock clock("991732087");  // 5 Jun 2001 09:08:07
-    ReportEnv env;
-    env.sink.part_number = 1;
-    auto h = message_header(env.sink, local_now());
-    const std::string m(h.begin(), h.end());
-    expect_field(m, 144, 20, "05 Jun 01  09:01:01");
-    EXPECT_EQ(u16_at(m, 176), 21u * 512 + 6 * 32 + 5);
-    EXPECT_EQ(u16_at(m, 178), 9u * 2048 + 1 * 32 + 0);
-  }
-  {
-    FixedClock clock("315532798");  // 31 Dec 1979 23:59:58
-    ReportEnv env;
-    env.sink.part_number = 1;
-    auto h = message_header(env.sink, local_now());
-    const std::string m(h.begin(), h.end());
-    expect_field(m, 144, 20, "31 Dec 79  23:51:51");
-    EXPECT_EQ(u16_at(m, 176), 65536u - 512 + 12 * 32 + 31);
-    EXPECT_EQ(u16_at(m, 178), 23u * 2048 + 51 * 32 + 25);
+  const struct {
+    const char* epoch;
+    const char* text;
+    unsigned date, time;
+  } cases[] = {
+      {"991732087",  // 5 Jun 2001 09:08:07
+       "05 Jun 01  09:01:01", 21u * 512 + 6 * 32 + 5, 9u * 2048 + 1 * 32 + 0},
+      {"315532798",  // 31 Dec 1979 23:59:58
+       "31 Dec 79  23:51:51", 65536u - 512 + 12 * 32 + 31,
+       23u * 2048 + 51 * 32 + 25},
+  };
+  for (const auto& c : cases) {
+    const std::string m = header_at(c.epoch, 1);
+    expect_field(m, 144, 20, c.text);
+    EXPECT_EQ(u16_at(m, 176), c.date) << c.epoch;
+    EXPECT_EQ(u16_at(m, 178), c.time) << c.epoch;
   }
 }
 

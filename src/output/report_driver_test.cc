@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/report_env.h"
+#include "testing/report_fixture.h"
 
 namespace rendo {
 namespace {
@@ -118,19 +118,18 @@ TEST(ZeroTrafficTest, TotalsCoverTheAreasWithTraffic) {
 }
 
 TEST(RunReportsTest, TotalsAreOnlyComputedForTrafficOrZeroReports) {
-  ReportEnv env;
-  env.parse({"-rr"});
-  env.date("1994-01-01");
-  env.area("IDLE");
-  env.run();
-  EXPECT_EQ(env.reporting.zero_area_count, 0);
-
-  ReportEnv zero;
-  zero.parse({"-rz"});
-  zero.date("1994-01-01");
-  zero.area("IDLE");
-  zero.run();
-  EXPECT_EQ(zero.reporting.zero_area_count, 1);
+  const struct {
+    const char* reports;
+    int16_t zero_areas;
+  } cases[] = {{"-rr", 0}, {"-rz", 1}};
+  for (const auto& c : cases) {
+    ReportEnv env;
+    env.parse({c.reports});
+    env.date("1994-01-01");
+    env.area("IDLE");
+    env.run();
+    EXPECT_EQ(env.reporting.zero_area_count, c.zero_areas) << c.reports;
+  }
 }
 
 TEST(RunReportsTest, ReportsRunInTheFixedOrderAndTheHeaderComesFirst) {
@@ -142,7 +141,7 @@ TEST(RunReportsTest, ReportsRunInTheFixedOrderAndTheHeaderComesFirst) {
   env.area("IDLE");
   env.reporting.areas_read = 1;
   env.run();
-  const std::string report = env.report();
+  const std::string report = env.report_file();
   // The runtime report's first empty line, then the header block.
   std::string header = "\n";
   header += lines({pad(16, "EchoMail Processing Log of Activity for 2:250/10"),

@@ -7,11 +7,12 @@
 #include <csignal>
 #include <filesystem>
 
-#include "testing/report_env.h"
+#include "testing/report_fixture.h"
 
 namespace rendo {
 namespace {
 
+using testing::expect_exit;
 using testing::lines;
 using testing::pad;
 using testing::read_file;
@@ -27,7 +28,7 @@ TEST(SinkTest, ReportFileIsNotCreatedWithoutOutput) {
   env.date("1994-01-01");
   env.area("FIDO.GENERAL", 3);
   env.run();
-  EXPECT_EQ(env.report(), "<none>");
+  EXPECT_EQ(env.report_file(), "(no report file)");
   EXPECT_EQ(env.console_output(), "");
 }
 
@@ -37,7 +38,7 @@ TEST(SinkTest, MessageModeAloneCreatesNoReportFile) {
   env.parse({"-mmsgs"});
   report_text(env.sink, "x");
   env.finish();
-  EXPECT_EQ(env.report(), "<none>");
+  EXPECT_EQ(env.report_file(), "(no report file)");
   EXPECT_EQ(env.console_output().find("generating report"), std::string::npos);
   EXPECT_TRUE(testing::file_exists("msgs/2.MSG"));
 }
@@ -49,7 +50,7 @@ TEST(SinkTest, FirstOutputOpensTheFileAndWritesTheHeaderOnce) {
   report_end_line(env.sink);
   report_text(env.sink, "two");
   env.finish();
-  EXPECT_EQ(env.report(), kHeader + "one\ntwo");
+  EXPECT_EQ(env.report_file(), kHeader + "one\ntwo");
   EXPECT_EQ(env.console_output(), "generating report to file RENDO.RPT\n");
 }
 
@@ -60,7 +61,7 @@ TEST(SinkTest, LineEndBeforeTheFirstTextPrecedesTheHeader) {
   report_text(env.sink, "text");
   report_end_line(env.sink);
   env.finish();
-  EXPECT_EQ(env.report(), "\n" + kHeader + "text\n");
+  EXPECT_EQ(env.report_file(), "\n" + kHeader + "text\n");
 }
 
 TEST(SinkTest, HeaderCarriesTheTitleAndSystemAddress) {
@@ -69,7 +70,7 @@ TEST(SinkTest, HeaderCarriesTheTitleAndSystemAddress) {
   env.sink.system_address = "2:250/10";
   report_text(env.sink, "x");
   env.finish();
-  EXPECT_EQ(env.report(),
+  EXPECT_EQ(env.report_file(),
             lines({pad(16, "EchoMail Processing Log of Activity for 2:250/10"),
                    pad(36, "My Title"), ""}) +
                 "x");
@@ -88,7 +89,7 @@ TEST(SinkTest, CentringPadsToColumnForty) {
     const std::string text(c.length, 'x');
     report_centered(env.sink, text);
     env.finish();
-    EXPECT_EQ(env.report(), pad(c.pad, text) + "\n") << c.length;
+    EXPECT_EQ(env.report_file(), pad(c.pad, text) + "\n") << c.length;
   }
 }
 
@@ -98,7 +99,7 @@ TEST(SinkTest, CentringRuntimeStatistics) {
   env.sink.header_written = 1;
   report_centered(env.sink, "Runtime Statistics");
   env.finish();
-  EXPECT_EQ(env.report(), std::string(31, ' ') + "Runtime Statistics\n");
+  EXPECT_EQ(env.report_file(), std::string(31, ' ') + "Runtime Statistics\n");
 }
 
 TEST(SinkTest, HeadingIsUnderlinedToTheSameLength) {
@@ -107,8 +108,8 @@ TEST(SinkTest, HeadingIsUnderlinedToTheSameLength) {
   env.sink.header_written = 1;
   report_heading(env.sink, "Twenty chars heading");
   env.finish();
-  EXPECT_EQ(env.report(), lines({pad(30, "Twenty chars heading"),
-                                 pad(30, std::string(20, '='))}));
+  EXPECT_EQ(env.report_file(), lines({pad(30, "Twenty chars heading"),
+                                      pad(30, std::string(20, '='))}));
 }
 
 TEST(SinkTest, TitleIsCutToItsFieldAndMarkedContinued) {
@@ -138,7 +139,7 @@ TEST(SinkTest, BothDestinationsAtOnce) {
   report_text(env.sink, "end");
   env.finish();
 
-  EXPECT_EQ(env.report("BOTH.RPT"), "\n" + kHeader + "row\nend");
+  EXPECT_EQ(env.report_file(), "\n" + kHeader + "row\nend");
   const std::string message = read_file("msgs/2.MSG");
   ASSERT_GT(message.size(), 190u);
   // The line end written before any part was open is not in the message.
@@ -165,12 +166,7 @@ TEST(SinkTest, ReportFileWriteErrorIsReported) {
 TEST(SinkTest, ReportFileThatCannotBeCreatedEndsTheRun) {
   ReportEnv env;
   env.parse({"-onodir/x.rpt"});
-  try {
-    report_text(env.sink, "x");
-    FAIL() << "no failure";
-  } catch (const ExitProgram& e) {
-    EXPECT_EQ(e.status, 1);
-  }
+  expect_exit(1, [&] { report_text(env.sink, "x"); });
   EXPECT_EQ(env.console_output(),
             "generating report to file NODIR/X.RPT\n"
             "cannot open report file (NODIR/X.RPT) for output\n");

@@ -7,8 +7,9 @@
 namespace rendo {
 namespace {
 
-using testing::centred;
 using testing::lines;
+using testing::pad;
+using testing::ReportEnv;
 using testing::split_lines;
 
 // What precedes the report's body in the report file when it is the run's
@@ -37,14 +38,6 @@ class DupeReportTest : public testing::ReportTest {
       node.dupes += count;
     }
     return node;
-  }
-
-  std::vector<std::string> addresses() const {
-    std::vector<std::string> result;
-    for (int i = 0; i < store.nodes.count(); ++i) {
-      result.push_back(store.nodes[i].address);
-    }
-    return result;
   }
 };
 
@@ -77,7 +70,7 @@ TEST_F(DupeReportTest, AddressBlocksFillersNameLengthsAndTotal) {
           "",
           " TOTAL:                      34",
       });
-  EXPECT_EQ(report_file(), lines(expected, "\n"));
+  EXPECT_EQ(report_file(), lines(expected));
   EXPECT_EQ(console.captured(),
             "  processing 1994-01-01\n  processing 1994-01-02\n"
             "generating report to file RENDO.RPT\n");
@@ -135,7 +128,7 @@ TEST_F(DupeReportTest, LongNamesNeverThirdAndAlwaysEndTheirLine) {
           "",
           " TOTAL:                      35",
       });
-  EXPECT_EQ(report_file(), lines(expected, "\n"));
+  EXPECT_EQ(report_file(), lines(expected));
 }
 
 TEST_F(DupeReportTest, NoDuplicatesFound) {
@@ -144,14 +137,14 @@ TEST_F(DupeReportTest, NoDuplicatesFound) {
   write_dupe_report(reporting);
   std::vector<std::string> expected = kTop;
   expected.insert(expected.end(), {"", "", " No duplicates found!"});
-  EXPECT_EQ(report_file(), lines(expected, "\n"));
+  EXPECT_EQ(report_file(), lines(expected));
 }
 
 TEST_F(DupeReportTest, EmptyAddressTable) {
   write_dupe_report(reporting);
   std::vector<std::string> expected = kTop;
   expected.insert(expected.end(), {"", "", " No duplicates found!"});
-  EXPECT_EQ(report_file(), lines(expected, "\n"));
+  EXPECT_EQ(report_file(), lines(expected));
 }
 
 TEST_F(DupeReportTest, LargestTotalShownAsNumberIs99999) {
@@ -162,19 +155,15 @@ TEST_F(DupeReportTest, LargestTotalShownAsNumberIs99999) {
   for (const Case& c : {Case{99999, " TOTAL:                   99999"},
                         Case{100000, " TOTAL:                   *****"}}) {
     SCOPED_TRACE(c.total);
-    testing::ScratchDir dir;
-    Store fresh(console);
-    find_or_add_date(fresh, "1994-01-01");
-    find_or_add_node(fresh, "1:1/1");
+    ReportEnv env;
+    env.parse({});
+    env.date("1994-01-01");
+    find_or_add_node(env.store, "1:1/1");
     // Two entries so that the total is a sum, not just one count.
-    add_dupe(fresh, 0, c.total - 1, "AREA");
-    add_dupe(fresh, 0, 1, "OTHER");
-    ReportSink fresh_sink(options, fresh, console);
-    Reporting r{options, fresh, fresh_sink, console};
-    write_dupe_report(r);
-    close_report_file(fresh_sink);
-    std::vector<std::string> got =
-        split_lines(testing::read_file("RENDO.RPT"), "\n");
+    add_dupe(env.store, 0, c.total - 1, "AREA");
+    add_dupe(env.store, 0, 1, "OTHER");
+    write_dupe_report(env.reporting);
+    std::vector<std::string> got = env.report_lines();
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.back(), c.line);
   }
@@ -233,7 +222,7 @@ TEST_F(DupeReportTest, MessagePartBreaksAfterMoreThan100ContinuationLines) {
   // then the address announced again before its next entry.
   EXPECT_EQ(
       parts[1].body,
-      lines({centred("Duplicate Statistics (continued)"),
+      lines({pad(24, "Duplicate Statistics (continued)"),
              "                        ================================",
              "                        Period: 1994-01-01 to 1994-01-02", "", "",
              "", " 1:1/1       " + entry(305) + entry(306) + entry(307),

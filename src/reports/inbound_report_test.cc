@@ -7,8 +7,8 @@
 namespace rendo {
 namespace {
 
-using testing::centred;
 using testing::lines;
+using testing::ReportEnv;
 using testing::split_lines;
 
 const char* const kHeads =
@@ -45,34 +45,28 @@ struct Counts {
   uint32_t net_in = 0;
 };
 
+// An address met with these counts.
+NodeStats& add_node(Store& store, std::string_view address, const Counts& c) {
+  NodeStats& n = find_or_add_node(store, address);
+  n.packet_bytes = c.packet_bytes;
+  n.echo_in = c.echo_in;
+  n.echo_sent = c.echo_sent;
+  n.dupes = c.dupes;
+  n.net_in = c.net_in;
+  return n;
+}
+
 class InboundReportTest : public testing::ReportTest {
  protected:
   InboundReportTest() { add_days(3); }
 
-  NodeStats& node(std::string_view address, Counts c) {
-    NodeStats& n = find_or_add_node(store, address);
-    n.packet_bytes = c.packet_bytes;
-    n.echo_in = c.echo_in;
-    n.echo_sent = c.echo_sent;
-    n.dupes = c.dupes;
-    n.net_in = c.net_in;
-    return n;
-  }
-
-  std::vector<std::string> addresses() const {
-    std::vector<std::string> result;
-    for (int i = 0; i < store.nodes.count(); ++i) {
-      result.push_back(store.nodes[i].address);
-    }
-    return result;
+  NodeStats& node(std::string_view address, const Counts& c) {
+    return add_node(store, address, c);
   }
 
   // The report file's lines after the column heads.
   std::vector<std::string> body() {
-    std::vector<std::string> all = split_lines(report_file(), "\n");
-    const size_t top = file_top(false).size();
-    if (all.size() < top) return all;
-    return std::vector<std::string>(all.begin() + top, all.end());
+    return report_lines(file_top(false).size());
   }
 };
 
@@ -98,7 +92,7 @@ TEST_F(InboundReportTest, RowsFillerSharesAndTotals) {
           "",
           " TOTALS:               2051820     1100       15        4  100.00%",
       });
-  EXPECT_EQ(report_file(), lines(expected, "\n"));
+  EXPECT_EQ(report_file(), lines(expected));
   EXPECT_EQ(sink.report_title, "Inbound Distribution Statistics (continued)");
   // The packet order stays, and the index follows it.
   EXPECT_EQ(addresses(), (std::vector<std::string>{"2:280/1000", "1:105/6",
@@ -131,7 +125,7 @@ TEST_F(InboundReportTest, WideTableShowsEchoOutAndLongAddressesWiden) {
                       " TOTALS:               1523462      820       35       "
                       "12        3  100.00%",
                   });
-  EXPECT_EQ(report_file(), lines(expected, "\n"));
+  EXPECT_EQ(report_file(), lines(expected));
 }
 
 TEST_F(InboundReportTest, SharesAreHeldInSinglePrecision) {
@@ -165,33 +159,17 @@ TEST_F(InboundReportTest, EachSortLetterAndItsShare) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.letter);
-    testing::ScratchDir dir;
-    Store fresh(console);
-    find_or_add_date(fresh, "1994-01-01");
-    auto add = [&](const char* address, Counts n) {
-      NodeStats& s = find_or_add_node(fresh, address);
-      s.packet_bytes = n.packet_bytes;
-      s.echo_in = n.echo_in;
-      s.echo_sent = n.echo_sent;
-      s.dupes = n.dupes;
-      s.net_in = n.net_in;
-    };
-    add("1:1/3", {200, 9, 5, 2, 0});
-    add("1:1/1", {100, 5, 10, 2, 0});
-    add("1:1/4", {300, 1, 20, 0, 1});
-    add("1:1/2", {300, 5, 10, 7, 0});
-    Options o = options;
-    o.net_sort = c.letter;
-    ReportSink s(o, fresh, console);
-    Reporting r{o, fresh, s, console};
-    write_inbound_report(r);
-    std::vector<std::string> order;
-    for (int i = 0; i < fresh.nodes.count(); ++i) {
-      order.push_back(fresh.nodes[i].address);
-    }
-    EXPECT_EQ(order, c.order);
-    close_report_file(s);
-    std::string file = testing::read_file("RENDO.RPT");
+    ReportEnv env;
+    env.parse({});
+    env.date("1994-01-01");
+    add_node(env.store, "1:1/3", {200, 9, 5, 2, 0});
+    add_node(env.store, "1:1/1", {100, 5, 10, 2, 0});
+    add_node(env.store, "1:1/4", {300, 1, 20, 0, 1});
+    add_node(env.store, "1:1/2", {300, 5, 10, 7, 0});
+    env.options.net_sort = c.letter;
+    write_inbound_report(env.reporting);
+    EXPECT_EQ(env.addresses(), c.order);
+    std::string file = env.report_file();
     const std::string row_b = format(" %-16s %12d %8d %8d %8d %s%%", "1:1/2",
                                      300, 5, 7, 0, c.share_of_b);
     EXPECT_NE(file.find(row_b + "\n"), std::string::npos) << file;
@@ -202,18 +180,16 @@ TEST_F(InboundReportTest, EachSortLetterAndItsShare) {
 }
 
 TEST_F(InboundReportTest, DuplicateAndInboundSharesNeedTheirTotals) {
-  node("1:1/1", {300, 0, 0, 0, 0});
-  node("1:1/2", {100, 0, 0, 0, 0});
   for (char letter : {'D', 'I'}) {
     SCOPED_TRACE(letter);
-    testing::ScratchDir dir;
-    ReportSink s(options, store, console);
-    Options o = options;
-    o.net_sort = letter;
-    Reporting r{o, store, s, console};
-    write_inbound_report(r);
-    close_report_file(s);
-    std::string file = testing::read_file("RENDO.RPT");
+    ReportEnv env;
+    env.parse({});
+    env.add_days(3);
+    add_node(env.store, "1:1/1", {300, 0, 0, 0, 0});
+    add_node(env.store, "1:1/2", {100, 0, 0, 0, 0});
+    env.options.net_sort = letter;
+    write_inbound_report(env.reporting);
+    std::string file = env.report_file();
     EXPECT_NE(file.find(" 1:1/1                     300        0        0    "
                         "    0   75.00%\n"),
               std::string::npos)
@@ -283,7 +259,7 @@ TEST_F(InboundReportTest, EmptyTableGivesZeroTotalsAt100Percent) {
                   {"",
                    " TOTALS:                     0        0        0        0 "
                    "       0  100.00%"});
-  EXPECT_EQ(report_file(), lines(expected, "\n"));
+  EXPECT_EQ(report_file(), lines(expected));
 }
 
 std::vector<std::string> message_lines(const testing::MessagePart& part) {
@@ -351,17 +327,15 @@ TEST_F(InboundReportTest, PartBreaksComeBeforeThe102ndRow) {
   };
   for (const Case& c : {Case{101, 1, 101}, Case{102, 2, 1}}) {
     SCOPED_TRACE(c.rows);
-    testing::ScratchDir dir;
-    use_messages(/*also_file=*/false);
-    Store fresh(console);
-    find_or_add_date(fresh, "1994-01-01");
+    ReportEnv env;
+    env.parse({});
+    env.use_messages(/*also_file=*/false);
+    env.date("1994-01-01");
     for (int i = 1; i <= c.rows; ++i) {
-      find_or_add_node(fresh, format("1:1/%d", i)).net_in = 1;
+      find_or_add_node(env.store, format("1:1/%d", i)).net_in = 1;
     }
-    ReportSink s(options, fresh, console);
-    Reporting r{options, fresh, s, console};
-    write_inbound_report(r);
-    std::vector<testing::MessagePart> parts = message_parts();
+    write_inbound_report(env.reporting);
+    std::vector<testing::MessagePart> parts = env.message_parts();
     ASSERT_EQ(parts.size(), c.parts);
     size_t rows = 0;
     for (const std::string& line : message_lines(parts.back())) {

@@ -86,9 +86,8 @@ const std::vector<std::string> kHeader = {
 TEST_F(ReportSequenceTest, ReportFileHoldsInboundDupesTrafficInOrder) {
   run_reports(reporting);
   const std::vector<std::string> gap = {"", ""};
-  EXPECT_EQ(
-      report_file(),
-      lines(gap + kHeader + kInbound + gap + kDupes + gap + kTraffic, "\n"));
+  EXPECT_EQ(report_file(),
+            lines(gap + kHeader + kInbound + gap + kDupes + gap + kTraffic));
 }
 
 TEST_F(ReportSequenceTest, EachReportStartsAMessagePart) {
@@ -111,7 +110,7 @@ TEST_F(ReportSequenceTest, OnlyTheSelectedReportsRun) {
   options.report_traffic = 0;
   run_reports(reporting);
   EXPECT_EQ(report_file(),
-            lines(std::vector<std::string>{"", ""} + kHeader + kDupes, "\n"));
+            lines(std::vector<std::string>{"", ""} + kHeader + kDupes));
 }
 
 }  // namespace

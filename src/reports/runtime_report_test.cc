@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "testing/report_env.h"
+#include "testing/report_fixture.h"
 
 namespace rendo {
 namespace {
@@ -61,7 +61,7 @@ TEST(DurationTest, EndsTheLine) {
   report_text(env.sink, "time: ");
   format_duration(env.sink, 61);
   env.finish();
-  EXPECT_EQ(env.report(), "time: 1.0 minutes\n");
+  EXPECT_EQ(env.report_file(), "time: 1.0 minutes\n");
 }
 
 // Two days of traffic; the areas give 60 messages three further links.
@@ -87,7 +87,7 @@ TEST(RuntimeReportTest, WholeReport) {
   env.parse({"-rr"});
   fill_two_days(env);
   env.run();
-  EXPECT_EQ(env.report(),
+  EXPECT_EQ(env.report_file(),
             lines({
                 "",  // the report's first line end precedes the header
                 pad(16, "EchoMail Processing Log of Activity for 2:250/10"),
@@ -156,7 +156,7 @@ TEST(RuntimeReportTest, CalculatedRowsNeedCalculatedOutbound) {
     env.date("1994-01-01").echo_in = 60;
     env.area("AREA", c.echo_in).dist = c.dist;
     env.run();
-    const std::string report = env.report();
+    const std::string report = env.report_file();
     EXPECT_EQ(report.find("[calc]") != std::string::npos, c.shown)
         << c.echo_in << " " << c.dist;
     EXPECT_TRUE(has_line(report, row("Duplicate echomail:", "0")));
@@ -188,7 +188,7 @@ TEST(RuntimeReportTest, RatiosAreHeldInSinglePrecision) {
     d.echo_sent = c.out;
     env.area("AREA", c.calc).dist = 1;
     env.run();
-    const std::string report = env.report();
+    const std::string report = env.report_file();
     EXPECT_TRUE(
         has_line(report, row("Inbound:Outbound ratio [log]:", c.log_ratio)))
         << c.in << "/" << c.out;
@@ -211,7 +211,7 @@ TEST(RuntimeReportTest, SumsWrapAndOneDayIsBothEndsOfThePeriod) {
   again.packet_bytes = 2;
   again.packets = 1;
   env.run();
-  const std::string report = env.report();
+  const std::string report = env.report_file();
   EXPECT_TRUE(has_line(report, row("Period:", "1994-01-01 to 1994-01-01")));
   EXPECT_TRUE(
       has_line(report, row("Inbound packets:", "1 bytes  (2 packets)")));

@@ -8,6 +8,7 @@ namespace rendo {
 namespace {
 
 using testing::lines;
+using testing::ReportEnv;
 using testing::split_lines;
 
 const char* const kHeads =
@@ -41,36 +42,32 @@ struct Counts {
   std::vector<uint32_t> daily = {};
 };
 
+// An area with these counts.
+AreaStats& add_area(Store& store, std::string_view name, const Counts& c) {
+  AreaStats& a = find_or_add_area(store, name);
+  a.echo_in = c.echo_in;
+  a.echo_sent = c.echo_sent;
+  a.dupes = c.dupes;
+  for (size_t i = 0; i < c.daily.size(); ++i) a.daily_in[i] = c.daily[i];
+  return a;
+}
+
+// The totals the report needs, then the report.
+void write_traffic(Reporting& reporting) {
+  compute_traffic_totals(reporting);
+  write_traffic_report(reporting);
+}
+
 class TrafficReportTest : public testing::ReportTest {
  protected:
-  AreaStats& area(std::string_view name, Counts c) {
-    AreaStats& a = find_or_add_area(store, name);
-    a.echo_in = c.echo_in;
-    a.echo_sent = c.echo_sent;
-    a.dupes = c.dupes;
-    for (size_t i = 0; i < c.daily.size(); ++i) a.daily_in[i] = c.daily[i];
-    return a;
+  AreaStats& area(std::string_view name, const Counts& c) {
+    return add_area(store, name, c);
   }
 
-  void write() {
-    compute_traffic_totals(reporting);
-    write_traffic_report(reporting);
-  }
-
-  std::vector<std::string> names() const {
-    std::vector<std::string> result;
-    for (int i = 0; i < store.areas.count(); ++i) {
-      result.push_back(store.areas[i].name);
-    }
-    return result;
-  }
+  void write() { write_traffic(reporting); }
 
   // The report file's lines after the column heads.
-  std::vector<std::string> body() {
-    std::vector<std::string> all = split_lines(report_file(), "\n");
-    if (all.size() < 10) return all;
-    return std::vector<std::string>(all.begin() + 10, all.end());
-  }
+  std::vector<std::string> body() { return report_lines(10); }
 };
 
 TEST_F(TrafficReportTest, RowsMarkersNameCellsTotalAndLegend) {
@@ -114,11 +111,11 @@ TEST_F(TrafficReportTest, RowsMarkersNameCellsTotalAndLegend) {
           "5 "
           "areas)",
       });
-  EXPECT_EQ(report_file(), lines(expected, "\n"));
+  EXPECT_EQ(report_file(), lines(expected));
   EXPECT_EQ(sink.report_title, "EchoMail Traffic (continued)");
   EXPECT_EQ(console.captured().find("only the first"), std::string::npos);
   // The name order stays for the rest of the run; the index follows it.
-  EXPECT_EQ(names().front(), "EMPTY");
+  EXPECT_EQ(area_names().front(), "EMPTY");
   ASSERT_TRUE(find_area(store, "net_dev") == false);  // first byte exact
   ASSERT_TRUE(find_area(store, "NET_dev"));
   EXPECT_EQ(store.areas.current, 3);
@@ -164,7 +161,7 @@ TEST_F(TrafficReportTest, NoAreaWithTrafficGivesTotalRowOnly) {
                   {"",
                    " ALL AREAS                      0       0       0        "
                    "         100.00%"});
-  EXPECT_EQ(report_file(), lines(expected, "\n"));
+  EXPECT_EQ(report_file(), lines(expected));
 }
 
 TEST_F(TrafficReportTest, EachSortLetterAndItsShare) {
@@ -184,34 +181,18 @@ TEST_F(TrafficReportTest, EachSortLetterAndItsShare) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.letter);
-    testing::ScratchDir dir;
-    Store fresh(console);
-    for (const char* day : {"1994-01-01", "1994-01-02", "1994-01-03"}) {
-      find_or_add_date(fresh, day);
-    }
-    auto add = [&](const char* name, uint32_t in, uint32_t dupes) {
-      AreaStats& a = find_or_add_area(fresh, name);
-      a.echo_in = in;
-      a.dupes = dupes;
-    };
-    add("NETMAIL", 11, 1);
-    add("NET_DEV", 10, 5);
-    add("beta", 2, 5);
-    add("ALPHA", 30, 0);
-    add("BZ", 0, 3);
-    Options o = options;
-    o.area_sort = c.letter;
-    ReportSink s(o, fresh, console);
-    Reporting r{o, fresh, s, console};
-    compute_traffic_totals(r);
-    write_traffic_report(r);
-    std::vector<std::string> order;
-    for (int i = 0; i < fresh.areas.count(); ++i) {
-      order.push_back(fresh.areas[i].name);
-    }
-    EXPECT_EQ(order, c.order);
-    close_report_file(s);
-    std::string file = testing::read_file("RENDO.RPT");
+    ReportEnv env;
+    env.parse({});
+    env.add_days(3);
+    add_area(env.store, "NETMAIL", {11, 0, 1});
+    add_area(env.store, "NET_DEV", {10, 0, 5});
+    add_area(env.store, "beta", {2, 0, 5});
+    add_area(env.store, "ALPHA", {30, 0, 0});
+    add_area(env.store, "BZ", {0, 0, 3});
+    env.options.area_sort = c.letter;
+    write_traffic(env.reporting);
+    EXPECT_EQ(env.area_names(), c.order);
+    std::string file = env.report_file();
     EXPECT_NE(file.find(std::string(" NET_DEV                       10       3 "
                                     "      5       0       0 ") +
                         c.net_dev_share + " ! \n"),
@@ -258,31 +239,21 @@ TEST_F(TrafficReportTest, DaySlotsUsedForMinAndMax) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.days);
-    testing::ScratchDir dir;
-    Console quiet;
-    Store fresh(quiet);
-    for (int i = 0; i < c.days; ++i) {
-      find_or_add_date(fresh, format("1994-%02d-%02d", i / 28 + 1, i % 28 + 1));
-    }
-    AreaStats& a = find_or_add_area(fresh, "AREA");
-    a.echo_in = 205;
+    ReportEnv env;
+    env.parse({});
+    env.add_days(c.days);
+    AreaStats& a = env.area("AREA", 205);
     a.daily_in.fill(5);
     a.daily_in[39] = c.days == 40 ? 0 : 7;
     if (c.days == 3) a.daily_in[3] = 99;
-    Console out;
-    ReportSink s(options, fresh, out);
-    Reporting r{options, fresh, s, out};
-    compute_traffic_totals(r);
-    write_traffic_report(r);
-    close_report_file(s);
+    write_traffic(env.reporting);
+    std::vector<std::string> file = env.report_lines();
     // The note comes once the heading has opened the report file.
-    EXPECT_EQ(out.captured(),
+    EXPECT_EQ(env.console_output(),
               std::string("generating report to file RENDO.RPT\n") +
                   (c.note ? "only the first 40 dates used for min/max "
                             "inbound reporting\n"
                           : ""));
-    std::vector<std::string> file =
-        split_lines(testing::read_file("RENDO.RPT"), "\n");
     ASSERT_GE(file.size(), 11u);
     EXPECT_EQ(file[10], c.row);
   }

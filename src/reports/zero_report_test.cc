@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "testing/report_env.h"
+#include "testing/report_fixture.h"
 
 namespace rendo {
 namespace {
@@ -66,7 +66,7 @@ TEST(ZeroReportTest, NoZeroTrafficAreaGivesTheAllAreasLine) {
     env.reporting.areas_read = 1;
     env.run();
     EXPECT_EQ(env.reporting.zero_area_count, 0);
-    EXPECT_EQ(env.report(), report_start() + lines({c.line})) << c.line;
+    EXPECT_EQ(env.report_file(), report_start() + lines({c.line})) << c.line;
     EXPECT_EQ(env.console_output(), kGenerating);
     EXPECT_EQ(env.sink.report_title, "Zero Traffic Summary (continued)");
   }
@@ -96,7 +96,7 @@ TEST(ZeroReportTest, NamesFourToALineAndLongNamesEndTheirLine) {
   env.reporting.areas_read = 1;
   env.run();
   EXPECT_EQ(
-      env.report(),
+      env.report_file(),
       listing(
           "Period: 1994-01-01 to 1994-01-02",
           {" 7 of 8 areas had no traffic during the report period.", "",
@@ -117,7 +117,7 @@ TEST(ZeroReportTest, NameLengthsAroundTheCell) {
   }
   env.run();
   EXPECT_EQ(
-      env.report(),
+      env.report_file(),
       listing("Period: 1994-01-01 to 1994-01-01",
               {" 14 of 14 areas had no traffic during the report period.", "",
                " SEVENTEEN_CHARS_X",
@@ -140,7 +140,7 @@ TEST(ZeroReportTest, ThresholdSelectsLowTrafficAreas) {
   env.area("QUIET", 0, 3, 3);
   env.reporting.areas_read = 1;
   env.run();
-  EXPECT_EQ(env.report(),
+  EXPECT_EQ(env.report_file(),
             listing("Period: 1994-01-01 to 1994-01-02",
                     {" 2 of 4 areas had traffic of 3 or less messages during "
                      "the report period.",
@@ -154,7 +154,7 @@ TEST(ZeroReportTest, EveryAreaCountsUnderAHugeThreshold) {
   env.area("BIG", 4294941760u);
   env.reporting.areas_read = 1;
   env.run();
-  EXPECT_EQ(env.report(),
+  EXPECT_EQ(env.report_file(),
             listing("Period: 1994-01-01 to 1994-01-01",
                     {" 1 of 1 areas had traffic of 4294941760 or less messages "
                      "during the report period.",
@@ -170,12 +170,6 @@ std::string names_line(int first) {
     line += std::string(9, ' ');
   }
   return line;
-}
-
-std::string cr_lines(const std::vector<std::string>& text) {
-  std::string out;
-  for (const std::string& line : text) out += line + "\r";
-  return out;
 }
 
 TEST(ZeroReportTest, MessagePartsOfOneHundredAndThirteenLines) {
@@ -207,7 +201,7 @@ TEST(ZeroReportTest, MessagePartsOfOneHundredAndThirteenLines) {
   part1.insert(part1.end(), names.begin(), names.begin() + 100);
   part1.push_back("");
   part1.push_back(pad(27, "(continued in next message)"));
-  EXPECT_EQ(first.substr(190), cr_lines(part1) + kNul);
+  EXPECT_EQ(first.substr(190), lines(part1, "\r") + kNul);
 
   const std::string second = read_file("msgs/3.MSG");
   ASSERT_GT(second.size(), 190u);
@@ -218,13 +212,13 @@ TEST(ZeroReportTest, MessagePartsOfOneHundredAndThirteenLines) {
                                     pad(24, std::string(32, '=')),
                                     pad(24, period), ""};
   part2.insert(part2.end(), names.begin() + 100, names.end());
-  EXPECT_EQ(second.substr(190), cr_lines(part2) + kNul);
+  EXPECT_EQ(second.substr(190), lines(part2, "\r") + kNul);
   EXPECT_FALSE(file_exists("msgs/4.MSG"));
 
   // The report file has every line under one heading.
   std::vector<std::string> body = {count, ""};
   body.insert(body.end(), names.begin(), names.end());
-  EXPECT_EQ(env.report(), listing(period, body));
+  EXPECT_EQ(env.report_file(), listing(period, body));
 
   EXPECT_EQ(env.console_output(),
             kGenerating + kWarning +
@@ -266,10 +260,11 @@ TEST(ZeroReportTest, ListingStartsAMessageOfItsOwn) {
             "(part 2) Zero Traffic Summary for 2:250/10" + kNul);
   EXPECT_EQ(
       m.substr(190),
-      cr_lines({pad(30, "Zero Traffic Summary"), pad(30, std::string(20, '=')),
-                pad(24, "Period: 1994-01-01 to 1994-01-01"), "",
-                " 1 of 1 areas had no traffic during the report period.", "",
-                " IDLE            "}) +
+      lines({pad(30, "Zero Traffic Summary"), pad(30, std::string(20, '=')),
+             pad(24, "Period: 1994-01-01 to 1994-01-01"), "",
+             " 1 of 1 areas had no traffic during the report period.", "",
+             " IDLE            "},
+            "\r") +
           kNul);
   EXPECT_EQ(read_file("msgs/2.MSG").back(), '\0');
   EXPECT_EQ(env.console_output(),

@@ -4,53 +4,112 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 
 #include "output/message_writer.h"
-#include "platform/files.h"
 #include "platform/scan.h"
 
 namespace rendo::testing {
 
-ReportTest::ReportTest() {
-  options.report_to_file = 1;
-  // Message dates do not matter here, but the parts must be reproducible.
-  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH")) {
-    had_epoch_ = true;
-    saved_epoch_ = epoch;
+SavedVariable::SavedVariable(const char* name) : name_(name) {
+  if (const char* value = std::getenv(name)) {
+    was_set_ = true;
+    value_ = value;
   }
-  setenv("SOURCE_DATE_EPOCH", "757382400", 1);
 }
 
-ReportTest::~ReportTest() {
-  if (had_epoch_) {
-    setenv("SOURCE_DATE_EPOCH", saved_epoch_.c_str(), 1);
+SavedVariable::~SavedVariable() {
+  if (was_set_) {
+    setenv(name_, value_.c_str(), 1);
   } else {
-    unsetenv("SOURCE_DATE_EPOCH");
+    unsetenv(name_);
   }
+  tzset();  // TZ may be the one put back
 }
 
-void ReportTest::add_days(int count) {
-  for (int i = 0; i < count; ++i) {
-    int month = i / 28 + 1;
-    int day = i % 28 + 1;
-    find_or_add_date(store, format("1994-%02d-%02d", month, day));
-  }
+ReportEnv::ReportEnv() {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  set_clock("757382400");
 }
 
-void ReportTest::use_messages(bool also_file) {
+void ReportEnv::set_clock(const char* epoch) {
+  setenv("SOURCE_DATE_EPOCH", epoch, 1);
+}
+
+void ReportEnv::parse(const std::vector<std::string>& switches) {
+  if (!switches.empty()) {
+    std::vector<std::string> args = {"rendo"};
+    args.insert(args.end(), switches.begin(), switches.end());
+    parse_command_line(args, &options, console);
+  }
+  if (options.report_to_file == 0 && options.message_mode == 0) {
+    options.report_to_file = 1;
+  }
+  console_mark = console.captured().size();
+}
+
+void ReportEnv::use_messages(bool also_file) {
   mkdir("msgs", 0755);
   options.message_mode = 1;
   options.msg_dir = "MSGS";
   options.report_to_file = also_file ? 1 : 0;
 }
 
-std::string ReportTest::report_file() {
+DateStats& ReportEnv::date(std::string_view text) {
+  DateStats& d = find_or_add_date(store, text);
+  console_mark = console.captured().size();
+  return d;
+}
+
+void ReportEnv::add_days(int count) {
+  for (int i = 0; i < count; ++i) {
+    date(format("1994-%02d-%02d", i / 28 + 1, i % 28 + 1));
+  }
+}
+
+AreaStats& ReportEnv::area(std::string_view tag, uint32_t echo_in,
+                           uint32_t echo_sent, uint32_t dupes) {
+  AreaStats& a = find_or_add_area(store, tag);
+  a.echo_in += echo_in;
+  a.echo_sent += echo_sent;
+  a.dupes += dupes;
+  return a;
+}
+
+NodeStats& ReportEnv::node(std::string_view address, uint32_t packet_bytes_to) {
+  NodeStats& n = find_or_add_node(store, address);
+  n.packet_bytes_to += packet_bytes_to;
+  return n;
+}
+
+void ReportEnv::run() {
+  run_reports(reporting);
+  finish();
+}
+
+void ReportEnv::finish() {
+  message_close_part(sink);
+  close_report_file(sink);
+}
+
+std::string ReportEnv::console_output() const {
+  return console.captured().substr(console_mark);
+}
+
+std::string ReportEnv::report_file() {
   close_report_file(sink);
   if (!file_exists(options.report_name)) return "(no report file)";
   return read_file(options.report_name);
 }
 
-std::vector<MessagePart> ReportTest::message_parts() {
+std::vector<std::string> ReportEnv::report_lines(size_t first) {
+  std::vector<std::string> all = split_lines(report_file(), kTextLineEnd);
+  if (all.size() < first) return all;
+  return std::vector<std::string>(all.begin() + first, all.end());
+}
+
+std::vector<MessagePart> ReportEnv::message_parts() {
   message_close_part(sink);
   std::vector<FoundFile> found = find_files("msgs/*.MSG");
   std::sort(found.begin(), found.end(),
@@ -75,6 +134,22 @@ std::vector<MessagePart> ReportTest::message_parts() {
   return parts;
 }
 
+std::vector<std::string> ReportEnv::addresses() const {
+  std::vector<std::string> result;
+  for (int i = 0; i < store.nodes.count(); ++i) {
+    result.push_back(store.nodes[i].address);
+  }
+  return result;
+}
+
+std::vector<std::string> ReportEnv::area_names() const {
+  std::vector<std::string> result;
+  for (int i = 0; i < store.areas.count(); ++i) {
+    result.push_back(store.areas[i].name);
+  }
+  return result;
+}
+
 std::string lines(const std::vector<std::string>& text, std::string_view end) {
   std::string joined;
   for (const std::string& line : text) {
@@ -82,11 +157,6 @@ std::string lines(const std::vector<std::string>& text, std::string_view end) {
     joined += end;
   }
   return joined;
-}
-
-std::string centred(std::string_view text) {
-  int pad = 40 - static_cast<int>(text.size() / 2);
-  return std::string(pad > 0 ? pad : 0, ' ') + std::string(text);
 }
 
 std::vector<std::string> split_lines(std::string_view text,
@@ -103,6 +173,19 @@ std::vector<std::string> split_lines(std::string_view text,
     start = found + end.size();
   }
   return result;
+}
+
+std::string pad(int n, std::string_view text) {
+  return std::string(n, ' ') + std::string(text);
+}
+
+void expect_exit(int status, const std::function<void()>& action) {
+  try {
+    action();
+    ADD_FAILURE() << "the run did not end";
+  } catch (const ExitProgram& e) {
+    EXPECT_EQ(e.status, status);
+  }
 }
 
 }  // namespace rendo::testing

@@ -1,10 +1,13 @@
-// A fixture for report tests: a store filled directly, the sink and the
-// driver's values, in a scratch directory; the report file and the message
-// parts are read back afterwards.
+// The report state of one run without log files: tests fill the store
+// directly, give the switches, run the reports in a scratch directory and
+// read back the report file and the message parts.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,10 +16,26 @@
 #include "output/report_driver.h"
 #include "output/sink.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "store/store.h"
 #include "testing/test_env.h"
 
 namespace rendo::testing {
+
+// An environment variable as it was when the object was made; put back
+// (or removed again) when the object goes.
+class SavedVariable {
+ public:
+  explicit SavedVariable(const char* name);
+  ~SavedVariable();
+  SavedVariable(const SavedVariable&) = delete;
+  SavedVariable& operator=(const SavedVariable&) = delete;
+
+ private:
+  const char* name_;
+  bool was_set_ = false;
+  std::string value_;
+};
 
 struct MessagePart {
   std::string name;     // e.g. "2.MSG"
@@ -24,38 +43,82 @@ struct MessagePart {
   std::string body;     // the text after the header, CR line ends, no NUL
 };
 
-class ReportTest : public ::testing::Test {
- protected:
-  ReportTest();
-  ~ReportTest() override;
+// Nothing is parsed or opened on construction; the clock is fixed at
+// 1994-01-01 00:00 UTC so that message parts are reproducible.
+struct ReportEnv {
+  ReportEnv();
 
-  // Adds `count` days 1994-01-01, 1994-01-02, ... (at most 370).
-  void add_days(int count);
+  // Fixes "now" at `epoch` seconds; TZ is UTC, so it is the local time too.
+  void set_clock(const char* epoch);
+
+  // Parses the switches as the command line would and applies the default
+  // destination (the report file unless -m was given). Console output from
+  // here on is what console_output() returns.
+  void parse(const std::vector<std::string>& switches);
   // Sets the message series on, into the subdirectory "msgs" (named "MSGS"
-  // as the command line would store it).
+  // as the command line would store it), with or without the report file.
   void use_messages(bool also_file);
 
-  // Closes the report file and returns its contents.
+  // The fill helpers add to the store. date() and add_days() move the start
+  // of console_output() past the lines the dates print.
+  DateStats& date(std::string_view text);
+  // Adds `count` days 1994-01-01, 1994-01-02, ... (28 to a month, so at
+  // most 336).
+  void add_days(int count);
+  AreaStats& area(std::string_view tag, uint32_t echo_in = 0,
+                  uint32_t echo_sent = 0, uint32_t dupes = 0);
+  NodeStats& node(std::string_view address, uint32_t packet_bytes_to = 0);
+
+  // run_reports, then the closing the main sequence does.
+  void run();
+  // Ends the output as the main sequence does after the reports.
+  void finish();
+
+  std::string console_output() const;
+  // Closes the report file and returns its contents, or "(no report file)"
+  // when it was never created.
   std::string report_file();
-  // Every message part in number order; each must end in its NUL.
+  // The report file's lines from line `first` on (all of them when there
+  // are fewer).
+  std::vector<std::string> report_lines(size_t first = 0);
+  // Closes the open part; every message part in number order, each of which
+  // must end in its NUL.
   std::vector<MessagePart> message_parts();
 
-  ScratchDir scratch;
-  std::string saved_epoch_;
-  bool had_epoch_ = false;
+  // The tables in their current order.
+  std::vector<std::string> addresses() const;
+  std::vector<std::string> area_names() const;
+
+  // Declared first: put back after everything else has gone.
+  SavedVariable saved_epoch{"SOURCE_DATE_EPOCH"};
+  SavedVariable saved_tz{"TZ"};
+  ScratchDir dir;
   Console console;
   Options options;
   Store store{console};
   ReportSink sink{options, store, console};
   Reporting reporting{options, store, sink, console};
+  size_t console_mark = 0;
 };
 
-// The lines joined, each ended by `end`.
-std::string lines(const std::vector<std::string>& text, std::string_view end);
-// The text with 40 - length/2 spaces before it, as centred lines stand.
-std::string centred(std::string_view text);
+// The same state as a test fixture, with the default destination applied.
+class ReportTest : public ::testing::Test, public ReportEnv {
+ protected:
+  ReportTest() { parse({}); }
+};
+
+// The lines joined, each ended by `end` (the report file's line end unless
+// told).
+std::string lines(const std::vector<std::string>& text,
+                  std::string_view end = kTextLineEnd);
 // The lines of `text` split at `end`; the last piece, when not ended, too.
 std::vector<std::string> split_lines(std::string_view text,
                                      std::string_view end);
+// `text` preceded by `n` spaces: how the tests write centred and
+// right-aligned lines, each column worked out by hand.
+std::string pad(int n, std::string_view text);
+
+// Runs `action`, which must end the run with ExitProgram{status}.
+void expect_exit(int status, const std::function<void()>& action);
 
 }  // namespace rendo::testing
