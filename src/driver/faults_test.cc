@@ -175,6 +175,9 @@ TEST_F(FaultTest, HistoryLockedByAnotherProcessKeepsTheLogs) {
   ASSERT_EQ(pipe(release), 0);
   pid_t holder = fork();
   if (holder == 0) {
+    close(locked[0]);
+    close(release[1]);
+    alarm(60);  // never outlives a broken test
     int fd = open("HIST.DAT", O_RDWR);
     char c = flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
     (void)!write(locked[1], &c, 1);
