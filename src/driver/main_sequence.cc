@@ -1,6 +1,8 @@
 #include "driver/main_sequence.h"
 
+#include "areas/areas_file.h"
 #include "driver/options.h"
+#include "logread/log_reader.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
 #include "store/store.h"
@@ -19,6 +21,9 @@ struct Program {
   Store store;
   // The logs this run read, for -k: exactly these are deleted.
   std::vector<std::string> logs_read;
+  // Counts the areas-file searches that found a file; without one the Zero
+  // Traffic report knows only the areas that had traffic.
+  int16_t areas_read = 0;
 };
 
 void delete_read_logs(Program& p) {
@@ -33,7 +38,17 @@ int run_phases(Program& p, const std::vector<std::string>& args) {
   Options& o = p.options;
   if (o.report_to_file == 0 && o.message_mode == 0) o.report_to_file = 1;
 
+  // With -i and no log named, the history stands alone.
+  if (o.history_in == 0 || o.log_named != 0) {
+    read_logs(o, p.store, p.console, &p.logs_read);
+  }
+
   normalise_dates(p.store);
+
+  // Only these two reports need the areas without traffic and the links.
+  if (o.report_runtime != 0 || o.report_zero != 0) {
+    if (read_areas_files(o, p.store, p.console)) ++p.areas_read;
+  }
 
   if (p.store.dates.count() == 0) p.console.print("No log data found!\n");
 
