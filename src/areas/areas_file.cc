@@ -83,14 +83,10 @@ void read_areas_file(std::string_view path, Store& store, Console& console) {
   std::string_view line;
   // Whole lines: a hub's area line can list hundreds of links.
   bool first = true;
-  while (reader->read_line(&line, TextReader::kWholeLine)) {
+  while (reader->read_text(&line, TextReader::kWholeLine)) {
     if (first) {  // a header, whatever it holds
       first = false;
       continue;
-    }
-    // A NUL byte ends the line, as in a C string.
-    if (const void* nul = std::memchr(line.data(), '\0', line.size())) {
-      line = line.substr(0, static_cast<const char*>(nul) - line.data());
     }
     read_area_line(line, &tag, store);
   }

@@ -1,5 +1,8 @@
 #include "logread/log_parser.h"
 
+#include <bit>
+#include <cstring>
+
 #include "platform/ascii.h"
 #include "platform/scan.h"
 
@@ -13,18 +16,114 @@ constexpr uint32_t kLongestRun = 20864;
 
 constexpr std::string_view kLocalOrigin = "local/unk";
 
-size_t skip_blanks(std::string_view text, size_t pos) {
+// Scanning eight bytes at a time: every log line passes through here.
+static_assert(std::endian::native == std::endian::little);
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+inline uint64_t load8(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// The high bit of the first blank byte of `w` is set (later ones may be
+// set or not).
+inline uint64_t first_blank_mask(uint64_t w) {
+  const uint64_t x = w ^ (kOnes * ' ');
+  const uint64_t space = (x - kOnes) & ~x & kHighBits;
+  const uint64_t low = w & ~kHighBits;
+  const uint64_t from_tab = low + kOnes * (0x80 - '\t');
+  const uint64_t past_cr = low + kOnes * (0x80 - '\r' - 1);
+  return space | (from_tab & ~past_cr & ~w & kHighBits);
+}
+
+inline size_t skip_blanks(std::string_view text, size_t pos) {
+  // Mostly there is one blank or none.
+  if (pos < text.size() && text[pos] == ' ') ++pos;
+  if (pos == text.size() || !is_blank(text[pos])) return pos;
   while (pos < text.size() && is_blank(text[pos])) ++pos;
   return pos;
 }
 
+// The position of the first blank at or after `pos`, or the end.
+inline size_t word_end(std::string_view text, size_t pos) {
+  for (; pos + 8 <= text.size(); pos += 8) {
+    if (uint64_t m = first_blank_mask(load8(text.data() + pos))) {
+      return pos + (std::countr_zero(m) >> 3);
+    }
+  }
+  while (pos < text.size() && !is_blank(text[pos])) ++pos;
+  return pos;
+}
+
+inline size_t skip_dots(std::string_view text, size_t pos) {
+  for (; pos + 8 <= text.size(); pos += 8) {
+    if (uint64_t x = load8(text.data() + pos) ^ (kOnes * '.')) {
+      return pos + (std::countr_zero(x) >> 3);
+    }
+  }
+  while (pos < text.size() && text[pos] == '.') ++pos;
+  return pos;
+}
+
+// `w` with its bytes 'a'-'z' made upper case.
+inline uint64_t upper_ascii(uint64_t w) {
+  const uint64_t low = w & ~kHighBits;
+  const uint64_t from_a = low + kOnes * (0x80 - 'a');
+  const uint64_t past_z = low + kOnes * (0x80 - 'z' - 1);
+  const uint64_t lower = from_a & ~past_z & ~w & kHighBits;
+  return w & ~(lower >> 2);
+}
+
+// Copies `text` into *out with 'a'-'z' made upper case; no allocation once
+// *out has held a tag that long.
+inline void copy_upper(std::string_view text, std::string* out) {
+  const size_t n = text.size();
+  out->resize(n);
+  char* to = out->data();
+  if (n < 8) {
+    for (size_t i = 0; i < n; ++i) to[i] = ascii_upper(text[i]);
+    return;
+  }
+  for (size_t i = 0; i + 8 < n; i += 8) {
+    const uint64_t w = upper_ascii(load8(text.data() + i));
+    std::memcpy(to + i, &w, 8);
+  }
+  // The last eight bytes, overlapping the word before.
+  const uint64_t w = upper_ascii(load8(text.data() + n - 8));
+  std::memcpy(to + n - 8, &w, 8);
+}
+
+// Takes words from the front of a line as next_word does, keeping only a
+// position.
+struct Words {
+  std::string_view line;
+  size_t pos;
+  std::string_view next() {
+    const size_t start = skip_blanks(line, pos);
+    const size_t end = word_end(line, start);
+    pos = skip_blanks(line, end);
+    return std::string_view(line.data() + start, end - start);
+  }
+};
+
 // Matches `literal` at *pos as a scanf format would: a blank in it matches
 // any run of blanks (none too), every other byte itself. *pos moves past
-// the match.
-bool match_literal(std::string_view text, size_t* pos,
-                   std::string_view literal) {
+// the match. Every blank of `literal` is followed by a non-blank.
+template <size_t N>
+inline bool match_literal(std::string_view text, size_t* pos,
+                          const char (&literal)[N]) {
+  constexpr size_t n = N - 1;
+  // Vorn writes single blanks, so the literal mostly stands there as it is.
+  if (text.size() - *pos >= n &&
+      std::memcmp(text.data() + *pos, literal, n) == 0) {
+    *pos += n;
+    return true;
+  }
   size_t i = *pos;
-  for (char c : literal) {
+  for (size_t k = 0; k < n; ++k) {
+    const char c = literal[k];
     if (c == ' ') {
       i = skip_blanks(text, i);
     } else if (i < text.size() && text[i] == c) {
@@ -59,28 +158,28 @@ NodeStats& local_origin(Store& store) {
   return find_or_add_node(store, kLocalOrigin);
 }
 
-// "+ E AREA ........ 12 (Sent=24) (Dupes=1)"
-void parse_echomail(std::string_view rest, LogParser* parser, Store& store) {
-  std::string_view kind, tag;
-  rest = next_word(rest, &kind);
+// "+ E AREA ........ 12 (Sent=24) (Dupes=1)"; `pos` is where the second
+// word starts.
+void parse_echomail(std::string_view line, size_t pos, LogParser* parser,
+                    Store& store) {
+  Words words{line, pos};
+  const std::string_view kind = words.next();
   if (kind.empty() || kind[0] != 'E') return;
-  rest = next_word(rest, &tag);
+  const std::string_view tag = words.next();
 
-  size_t pos = 0;
-  if (pos < rest.size() && rest[pos] == '#') pos = skip_blanks(rest, pos + 1);
-  while (pos < rest.size() && rest[pos] == '.') ++pos;
-  pos = skip_blanks(rest, pos);
-  if (pos == rest.size()) return;
+  pos = words.pos;
+  if (pos < line.size() && line[pos] == '#') pos = skip_blanks(line, pos + 1);
+  pos = skip_blanks(line, skip_dots(line, pos));
+  if (pos == line.size()) return;
 
   uint32_t n_in = 0, n_sent = 0, n_dupes = 0;
-  if (scan_u32(rest, &pos, &n_in) && match_literal(rest, &pos, " (Sent=") &&
-      scan_u32(rest, &pos, &n_sent) && match_literal(rest, &pos, ") (Dupes=")) {
-    scan_u32(rest, &pos, &n_dupes);
+  if (scan_u32(line, &pos, &n_in) && match_literal(line, &pos, " (Sent=") &&
+      scan_u32(line, &pos, &n_sent) && match_literal(line, &pos, ") (Dupes=")) {
+    scan_u32(line, &pos, &n_dupes);
   }
 
   std::string& upper = parser->tag;
-  upper.assign(tag);
-  for (char& c : upper) c = ascii_upper(c);
+  copy_upper(tag, &upper);
   AreaStats& area = find_or_add_area(store, upper);
   area.echo_in += n_in;
   if (store.dates.current < kDailySlots) {
@@ -191,14 +290,12 @@ void parse_totals(std::string_view line, std::string_view rest,
 }
 
 // "B 12-31-1993 10:15:00 ..." and the date and time of an End line.
-std::string_view note_day(std::string_view rest, LogParser* parser,
-                          Store& store) {
+void note_day(std::string_view rest, LogParser* parser, Store& store) {
   parser->origin_known = false;
   std::string_view date, time;
-  rest = next_word(next_word(rest, &date), &time);
+  next_word(next_word(rest, &date), &time);
   find_or_add_date(store, date);
   note_time_of_day(store, time);
-  return rest;
 }
 
 // "E 12-31-1993 10:20:00 (300 sec ..."
@@ -235,18 +332,17 @@ void parse_end(std::string_view line, std::string_view rest, LogParser* parser,
 }  // namespace
 
 std::string_view next_word(std::string_view text, std::string_view* word) {
-  size_t start = skip_blanks(text, 0);
-  size_t end = start;
-  while (end < text.size() && !is_blank(text[end])) ++end;
+  const size_t start = skip_blanks(text, 0);
+  const size_t end = word_end(text, start);
   *word = text.substr(start, end - start);
   return text.substr(skip_blanks(text, end));
 }
 
 void parse_log_line(std::string_view line, LogParser* parser, Store& store) {
-  std::string_view first;
-  std::string_view rest = next_word(line, &first);
-  if (first.empty()) return;
-  const char kind = first[0];
+  const size_t start = skip_blanks(line, 0);
+  if (start == line.size()) return;
+  const char kind = line[start];
+  const size_t second = skip_blanks(line, word_end(line, start));
   switch (kind) {
     case '+':
     case '@':
@@ -260,9 +356,10 @@ void parse_log_line(std::string_view line, LogParser* parser, Store& store) {
     default:
       break;
   }
+  const std::string_view rest = line.substr(second);
   switch (kind) {
     case '+':
-      parse_echomail(rest, parser, store);
+      parse_echomail(line, second, parser, store);
       break;
     case '@':
       parse_packet(line, parser, store);

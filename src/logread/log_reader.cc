@@ -65,11 +65,8 @@ void read_log_file(const std::string& path, uint64_t size, Store& store,
   int progress_lines = 0;
   LogParser parser;
   std::string_view piece;
-  while (reader->read_line(&piece, kLogPieceMax)) {
-    // The line is a C string to the parser: a NUL byte ends it.
-    if (const void* nul = std::memchr(piece.data(), '\0', piece.size())) {
-      piece = piece.substr(0, static_cast<const char*>(nul) - piece.data());
-    }
+  // A NUL byte ends a line's text, also for bytes_read.
+  while (reader->read_text(&piece, kLogPieceMax)) {
     // The 1 stands for the carriage return that text mode took away.
     bytes_read += static_cast<int64_t>(piece.size()) + 1;
     if (++progress_lines >= kProgressEvery) {
