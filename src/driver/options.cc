@@ -88,21 +88,11 @@ void select_reports(std::string_view letters, Options* o, Console& console) {
   o->report_traffic = o->report_zero = 0;
   for (char letter : letters) {
     switch (ascii_lower(letter)) {
-      case 'd':
-        ++o->report_dupes;
-        break;
-      case 'n':
-        ++o->report_network;
-        break;
-      case 'r':
-        ++o->report_runtime;
-        break;
-      case 't':
-        ++o->report_traffic;
-        break;
-      case 'z':
-        ++o->report_zero;
-        break;
+      case 'd': ++o->report_dupes; break;
+      case 'n': ++o->report_network; break;
+      case 'r': ++o->report_runtime; break;
+      case 't': ++o->report_traffic; break;
+      case 'z': ++o->report_zero; break;
       case 'a':
         ++o->report_runtime;
         ++o->report_network;
@@ -220,11 +210,7 @@ void parse_command_line(const std::vector<std::string>& args, Options* o,
       case 'n':
         if (letter == '\0') break;
         switch (ascii_lower(letter)) {
-          case 'd':
-          case 'i':
-          case 'n':
-          case 'o':
-          case 'p':
+          case 'd': case 'i': case 'n': case 'o': case 'p':
             o->net_sort = ascii_upper(letter);
             break;
           case '0':
@@ -252,10 +238,7 @@ void parse_command_line(const std::vector<std::string>& args, Options* o,
       case 's':
         if (letter == '\0') break;
         switch (ascii_lower(letter)) {
-          case 'a':
-          case 'd':
-          case 'i':
-          case 'n':
+          case 'a': case 'd': case 'i': case 'n':
             o->area_sort = ascii_upper(letter);
             break;
           case '0':

@@ -27,23 +27,23 @@ struct Options {
   std::string areas_name = "AREAS.BBS";  // -a, upper-cased
   std::string log_name = "VORN.LOG";     // first argument, upper-cased
   int16_t log_named = 0;
-  int16_t delete_logs = 0;                     // -k
-  std::string report_name = "RENDO.RPT";       // -o, upper-cased
+  int16_t delete_logs = 0;                // -k
+  std::string report_name = "RENDO.RPT";  // -o, upper-cased
   std::string history_in_name = "RENDO.DAT";   // -i, as typed
   std::string history_out_name = "RENDO.DAT";  // -l, as typed
   std::string msg_dir;                         // -m, upper-cased
   int16_t message_mode = 0;
-  char area_sort = 'N';         // -s: N A D I 0
-  char dupe_sort = 'N';         // -d: N C
-  char net_sort = 'P';          // -n: P D I N O 0
-  int16_t report_runtime = 1;   // -r r
-  int16_t report_network = 1;   // -r n
-  int16_t report_dupes = 1;     // -r d
-  int16_t report_traffic = 1;   // -r t
-  int16_t report_zero = 1;      // -r z
-  int16_t show_outbound = 0;    // -w
-  int16_t history_out = 0;      // -l
-  int16_t history_in = 0;       // -i
+  char area_sort = 'N';  // -s: N A D I 0
+  char dupe_sort = 'N';  // -d: N C
+  char net_sort = 'P';   // -n: P D I N O 0
+  int16_t report_runtime = 1;  // -r r
+  int16_t report_network = 1;  // -r n
+  int16_t report_dupes = 1;    // -r d
+  int16_t report_traffic = 1;  // -r t
+  int16_t report_zero = 1;     // -r z
+  int16_t show_outbound = 0;   // -w
+  int16_t history_out = 0;     // -l
+  int16_t history_in = 0;      // -i
   uint32_t zero_threshold = 0;  // -z, compared unsigned
 };
 

@@ -25,6 +25,8 @@ bool equal_folded(std::string_view a, std::string_view b);
 int compare_folded(std::string_view a, std::string_view b);
 
 // The C library's isspace in the "C" locale: space, \t, \n, \v, \f, \r.
-inline bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool is_blank(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 }  // namespace rendo

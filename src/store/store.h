@@ -55,7 +55,7 @@ struct NodeStats {
 };
 
 struct DateStats {
-  std::string date;                  // at most kDateTextMax characters
+  std::string date;  // at most kDateTextMax characters
   uint32_t first_time = kNoTimeYet;  // seconds after midnight
   uint32_t last_time = 0;
   uint32_t echo_in = 0;
@@ -125,9 +125,10 @@ class Table {
 
   // On success the entry becomes current.
   bool find(std::string_view key) {
-    int found = index_.find(
-        key, KeyIndex::hash(key),
-        [this](int i) -> std::string_view { return (*rows_[i]).*Key; });
+    int found = index_.find(key, KeyIndex::hash(key),
+                            [this](int i) -> std::string_view {
+                              return (*rows_[i]).*Key;
+                            });
     if (found < 0) return false;
     current = found;
     return true;
