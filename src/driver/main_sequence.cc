@@ -1,8 +1,10 @@
 #include "driver/main_sequence.h"
 
+#include "areas/areas_file.h"
 #include "driver/options.h"
 #include "history/history_reader.h"
 #include "history/history_writer.h"
+#include "logread/log_reader.h"
 #include "output/report_driver.h"
 #include "output/sink.h"
 #include "platform/ascii.h"
@@ -29,7 +31,6 @@ struct Program {
   // when a fatal failure ends the run.
   ReportSink sink;
   Reporting reporting;
-  int16_t areas_read = 0;  // an areas file was found
   // The logs this run read, for -k: exactly these are deleted.
   std::vector<std::string> logs_read;
   // -l could not store this run's block completely.
@@ -44,6 +45,10 @@ int run_phases(Program& p, const std::vector<std::string>& args) {
   if (o.history_in != 0) {
     read_history_files(p.store, o.history_in_name, p.console);
   }
+  // With -i and no log named, the history stands alone.
+  if (o.history_in == 0 || o.log_named != 0) {
+    read_logs(o, p.store, p.console, &p.logs_read);
+  }
 
   normalise_dates(p.store);
   if (o.history_out != 0 &&
@@ -51,8 +56,14 @@ int run_phases(Program& p, const std::vector<std::string>& args) {
     p.history_failed = true;
   }
 
+  // Only these two reports need the areas without traffic and the links.
+  // Without an areas file the Zero Traffic report knows only the areas that
+  // had traffic, and says so.
+  if (o.report_runtime != 0 || o.report_zero != 0) {
+    if (read_areas_files(o, p.store, p.console)) ++p.reporting.areas_read;
+  }
+
   if (p.store.dates.count() > 0) {
-    p.reporting.areas_read = p.areas_read;
     run_reports(p.reporting);
   } else {
     p.console.print("No log data found!\n");

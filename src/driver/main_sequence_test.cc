@@ -198,13 +198,19 @@ TEST(MainSequence, EmptyLogGivesNoLogData) {
   write_file("Vorn.Log", "");
   RunResult r = run_rendo({"VORN.LOG"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console, banner() + "No log data found!\n");
+  EXPECT_EQ(r.console, banner() +
+                           "\rreading log file vorn.log (0 bytes)\n"
+                           "no filename matching (areas.bbs)\n"
+                           "  using only 0 areas identified in vorn.log\n"
+                           "No log data found!\n");
 
   // A log name after a switch is not the log name.
   r = run_rendo({"-rt", "vorn.log", "-q"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.console, banner() +
                            "unknown command line argument: vorn.log\n"
+                           "\rreading log file vorn.log (0 bytes)\n"
+                           "\rLog read time:   0.0            \n"
                            "No log data found!\n");
 }
 
@@ -256,7 +262,11 @@ TEST(MainSequence, TheProgramReportsStatusAndOutput) {
   write_file("vorn.log", "");
   RunResult empty = run_binary({"VORN.LOG"});
   EXPECT_EQ(empty.status, 0);
-  EXPECT_EQ(empty.console, banner() + "No log data found!\n");
+  EXPECT_EQ(empty.console, banner() +
+                               "\rreading log file vorn.log (0 bytes)\n"
+                               "no filename matching (areas.bbs)\n"
+                               "  using only 0 areas identified in vorn.log\n"
+                               "No log data found!\n");
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ bool TextReader::open(std::string_view path) {
   fd_ = ::open(resolve_path(path).c_str(), O_RDONLY | O_CLOEXEC);
   at_end_ = false;
   begin_ = end_ = 0;
+  nul_known_ = false;
   return fd_ >= 0;
 }
 
@@ -39,6 +40,7 @@ bool TextReader::fill() {
     end_ -= begin_;
     begin_ = 0;
   }
+  nul_known_ = false;
   if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
   ssize_t n;
   do {
@@ -57,11 +59,15 @@ bool TextReader::fill() {
   return n > 0 || !at_end_;
 }
 
-bool TextReader::read_line(std::string_view* piece, size_t max_len) {
+bool TextReader::read_line_slow(std::string_view* piece, size_t max_len) {
   for (;;) {
     char* base = buffer_.data();
     size_t avail = end_ - begin_;
-    void* found = std::memchr(base + begin_, '\n', avail);
+    // A line feed further on than this cannot end the piece; not looking
+    // for it keeps a line of many megabytes from being searched again for
+    // every piece.
+    size_t span = avail <= max_len ? avail : max_len + 1;
+    void* found = std::memchr(base + begin_, '\n', span);
     if (found != nullptr) {
       size_t nl = static_cast<char*>(found) - base;
       bool crlf = nl > begin_ && base[nl - 1] == '\r';
@@ -93,6 +99,12 @@ bool TextReader::read_line(std::string_view* piece, size_t max_len) {
       return true;
     }
   }
+}
+
+void TextReader::find_nul(size_t from) {
+  const void* nul = std::memchr(buffer_.data() + from, '\0', end_ - from);
+  nul_ = nul != nullptr ? static_cast<const char*>(nul) - buffer_.data() : end_;
+  nul_known_ = true;
 }
 
 }  // namespace rendo

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -30,14 +31,59 @@ class TextReader {
   // The view stays valid until the next call.
   bool read_line(std::string_view* piece, size_t max_len);
 
+  // As read_line, but the view ends before the piece's first NUL byte, if
+  // it holds one: the program's readers take each line as a C string.
+  bool read_text(std::string_view* text, size_t max_len);
+
  private:
   bool fill();  // false when no more data can come
+  bool read_line_slow(std::string_view* piece, size_t max_len);
+  void find_nul(size_t from);
 
   int fd_ = -1;
   bool at_end_ = false;
   std::vector<char> buffer_;
   size_t begin_ = 0;
   size_t end_ = 0;
+  // When nul_known_, the first NUL byte in the buffer after the last piece
+  // that held one (end_ when there is none): the data is searched for NULs
+  // once, not line by line.
+  size_t nul_ = 0;
+  bool nul_known_ = false;
 };
+
+// Inline: these run once per line of every input.
+inline bool TextReader::read_line(std::string_view* piece, size_t max_len) {
+  // The common case: the whole line is in the buffer and fits the piece.
+  char* from = buffer_.data() + begin_;
+  const size_t avail = end_ - begin_;
+  const size_t span = avail <= max_len ? avail : max_len + 1;
+  if (void* found = std::memchr(from, '\n', span)) {
+    // At most max_len bytes come before the line feed.
+    const size_t len = static_cast<char*>(found) - from;
+    if (len > 0 && from[len - 1] == '\r') {
+      from[len - 1] = '\n';
+      *piece = std::string_view(from, len);
+      begin_ += len + 1;
+      return true;
+    }
+    if (len < max_len) {
+      *piece = std::string_view(from, len + 1);
+      begin_ += len + 1;
+      return true;
+    }
+  }
+  return read_line_slow(piece, max_len);
+}
+
+inline bool TextReader::read_text(std::string_view* text, size_t max_len) {
+  if (!read_line(text, max_len)) return false;
+  const size_t from = text->data() - buffer_.data();
+  if (!nul_known_ || nul_ < from) find_nul(from);
+  if (nul_ < from + text->size()) {
+    *text = std::string_view(text->data(), nul_ - from);
+  }
+  return true;
+}
 
 }  // namespace rendo

@@ -3,10 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace rendo {
@@ -24,10 +22,18 @@ class DupeList {
   const std::vector<DupeEntry>& entries() const { return entries_; }
 
  private:
+  struct Slot {
+    uint32_t hash;
+    uint32_t position;  // in entries_, plus 1; 0: empty
+  };
+  void index_entry(uint32_t hash, uint32_t position);
+  void rebuild_index(size_t slots);
+
   std::vector<DupeEntry> entries_;
-  // Built once a list grows long, so that a hub sending duplicates in
-  // thousands of areas does not make every addition a linear walk.
-  std::unique_ptr<std::unordered_map<std::string, size_t>> index_;
+  // Open addressing over entries_, built once a list grows long, so that a
+  // hub sending duplicates in thousands of areas does not make every
+  // addition a linear walk.
+  std::vector<Slot> index_;
 };
 
 }  // namespace rendo

@@ -1,6 +1,7 @@
 #include "store/store.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 #include "platform/ascii.h"
@@ -15,19 +16,74 @@ KeyIndex::KeyIndex(int capacity, size_t check_pos) : check_pos_(check_pos) {
   slots_.assign(size, Slot{0, -1});
 }
 
-uint32_t KeyIndex::hash(std::string_view key) {
-  uint32_t h = 2166136261u;  // FNV-1a
-  for (char c : key) {
-    h ^= static_cast<unsigned char>(ascii_lower(c));
-    h *= 16777619u;
+namespace {
+
+// Sets bit 5 of every byte 'A'-'Z' of `w` (eight bytes at once), leaving
+// every other byte, 128-255 included, as it is.
+inline uint64_t fold_ascii(uint64_t w) {
+  constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  const uint64_t low = w & kLow7;
+  const uint64_t from_a = low + 0x3f3f3f3f3f3f3f3full;  // high bit: >= 'A'
+  const uint64_t past_z = low + 0x2525252525252525ull;  // high bit: > 'Z'
+  const uint64_t upper = from_a & ~past_z & ~w & kHigh;
+  return w | (upper >> 2);
+}
+
+// a == b for texts of the same length, a word at a time.
+inline bool same_bytes(std::string_view a, std::string_view b) {
+  const size_t n = a.size();
+  uint64_t x, y;
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8) {
+      std::memcpy(&x, a.data() + i, 8);
+      std::memcpy(&y, b.data() + i, 8);
+      if (x != y) return false;
+    }
+    std::memcpy(&x, a.data() + n - 8, 8);
+    std::memcpy(&y, b.data() + n - 8, 8);
+    return x == y;
   }
-  return h;
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+uint32_t KeyIndex::hash(std::string_view key) {
+  // Eight bytes at a time: this runs for every counted log line.
+  constexpr uint64_t kMul = 0x9e3779b97f4a7c15ull;
+  const char* p = key.data();
+  const size_t n = key.size();
+  uint64_t h = n * kMul;
+  auto mix = [&](uint64_t w) { h = (h ^ fold_ascii(w)) * kMul; };
+  if (n >= 8) {
+    uint64_t w;
+    for (size_t i = 0; i + 8 < n; i += 8) {
+      std::memcpy(&w, p + i, 8);
+      mix(w);
+    }
+    // The last eight bytes, overlapping the word before when n is not a
+    // multiple of eight.
+    std::memcpy(&w, p + n - 8, 8);
+    mix(w);
+  } else {
+    uint64_t w = 0;
+    for (size_t i = 0; i < n; ++i) {
+      w |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    }
+    mix(w);
+  }
+  return static_cast<uint32_t>(h ^ (h >> 29) ^ (h >> 47));
 }
 
 bool KeyIndex::equivalent(std::string_view a, std::string_view b) const {
   if (a.size() != b.size()) return false;
   if (check_pos_ < a.size() && a[check_pos_] != b[check_pos_]) return false;
-  return equal_folded(a, b);
+  // Readers mostly look up the very text that was stored.
+  return same_bytes(a, b) || equal_folded(a, b);
 }
 
 void KeyIndex::clear() { std::fill(slots_.begin(), slots_.end(), Slot{0, -1}); }

@@ -1,0 +1,100 @@
+#include "areas/areas_file.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/ascii.h"
+#include "platform/files.h"
+#include "platform/text_reader.h"
+
+namespace rendo {
+
+namespace {
+
+std::unique_ptr<TextReader> new_reader(Console& console) {
+  try {
+    return std::make_unique<TextReader>();
+  } catch (const std::bad_alloc&) {
+    console.fail("Out of memory getting read/write buffer");
+  }
+}
+
+bool is_comment(char c) { return c == '%' || c == ';' || c == '*' || c == '-'; }
+
+// "<path> <TAG> <link> <link> ...": the tag becomes (or finds) an area and
+// the links tell how many systems its mail goes on to.
+void read_area_line(std::string_view line, std::string* tag, Store& store) {
+  size_t pos = 0;
+  auto skip_blanks = [&] {
+    while (pos < line.size() && is_blank(line[pos])) ++pos;
+  };
+  auto take_token = [&] {
+    size_t start = pos;
+    while (pos < line.size() && !is_blank(line[pos])) ++pos;
+    return line.substr(start, pos - start);
+  };
+  skip_blanks();
+  if (pos == line.size() || is_comment(line[pos])) return;
+  take_token();  // the area's message path
+  skip_blanks();
+  tag->assign(take_token());
+  for (char& c : *tag) c = ascii_upper(c);
+  AreaStats& area = find_or_add_area(store, *tag);
+  size_t links = 0;
+  for (skip_blanks(); pos < line.size(); skip_blanks()) {
+    take_token();
+    ++links;
+  }
+  // The mail came in from one of the links; it goes on to the others.
+  area.dist = static_cast<uint16_t>(area.dist + links);
+  if (area.dist != 0) --area.dist;
+}
+
+}  // namespace
+
+bool read_areas_files(const Options& options, Store& store, Console& console) {
+  const std::vector<FoundFile> found = find_files(options.areas_name);
+  if (found.empty()) {
+    console.print("no filename matching (%s)\n",
+                  to_lower(options.areas_name).c_str());
+    console.print("  using only %d areas identified in %s\n",
+                  store.areas.count(), to_lower(options.log_name).c_str());
+    return false;
+  }
+  const PathParts parts = split_path(options.areas_name);
+  for (const FoundFile& file : found) {
+    read_areas_file(parts.drive + parts.dir + file.name, store, console);
+  }
+  return true;
+}
+
+void read_areas_file(std::string_view path, Store& store, Console& console) {
+  std::unique_ptr<TextReader> reader = new_reader(console);
+  const std::string shown = to_lower(path);
+  if (!reader->open(path)) {
+    console.print("cannot open area definition file %s.\n", shown.c_str());
+    return;
+  }
+  console.print("collecting additional areas from %s ... ", shown.c_str());
+  std::string tag;
+  std::string_view line;
+  // Whole lines: a hub's area line can list hundreds of links.
+  bool first = true;
+  while (reader->read_text(&line, TextReader::kWholeLine)) {
+    if (first) {  // a header, whatever it holds
+      first = false;
+      continue;
+    }
+    read_area_line(line, &tag, store);
+  }
+  reader->close();
+  console.print("%d areas\n", store.areas.count());
+  if (store.areas.count() == 0) {
+    console.fail("\nfurther processing unwise without areas to process!\n");
+  }
+}
+
+}  // namespace rendo

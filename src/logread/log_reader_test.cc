@@ -1,0 +1,264 @@
+#include "logread/log_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/test_env.h"
+
+namespace rendo {
+namespace {
+
+using testing::banner;
+using testing::file_exists;
+using testing::run_rendo;
+using testing::ScratchDir;
+using testing::write_file;
+
+std::string repeat(const std::string& line, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += line;
+  return text;
+}
+
+const char kDayOne[] =
+    "B 01-01-1994 10:00:00 Vorn\r\n"
+    "@ Processing 00000001.PKT S=100b D=1:1/1 O=2:2/2\r\n"
+    "+ E FIDO.GENERAL ..... 5 (Sent=10) (Dupes=1)\r\n"
+    "* Totals (EMail=5) (Sent=10) (Dupes=1)\r\n"
+    "E 01-01-1994 10:05:00 (300 sec)\r\n";
+
+TEST(ReadLogsTest, ReadsEveryMatchInNameOrder) {
+  ScratchDir dir;
+  write_file("VORN2.LOG", "B 01-02-1994 10:00:00\n");
+  write_file("vorn1.log", kDayOne);
+  write_file("VORN3.LOG", "+ E FIDO.GENERAL 1\n");
+  write_file("VORN.TXT", "B 01-09-1994 10:00:00\n");
+  testing::RunResult r = run_rendo({"vorn?.log", "-rx"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console, banner() +
+                           "\rreading log file vorn2.log (22 bytes)\n"
+                           "  processing 01-02-1994\n"
+                           "\rreading log file vorn3.log (19 bytes)\n"
+                           "\rreading log file vorn1.log (197 bytes)\n"
+                           "  processing 01-01-1994\n");
+}
+
+TEST(ReadLogsTest, CountsOfAllFilesAddUp) {
+  ScratchDir dir;
+  write_file("A.LOG", kDayOne);
+  // Lines without a day count into the last day of the file before; the
+  // totals line and the origin of the first file do not carry over.
+  write_file("B.LOG",
+             "+ E FIDO.GENERAL 2\n"
+             "E 01-01-1994 11:00:00 (40 sec)\n");
+  Console console;
+  Store store(console);
+  Options options;
+  options.log_name = "*.LOG";
+  std::vector<std::string> read;
+  read_logs(options, store, console, &read);
+  EXPECT_EQ(read, (std::vector<std::string>{"A.LOG", "B.LOG"}));
+  ASSERT_EQ(store.dates.count(), 1);
+  const DateStats& day = store.dates[0];
+  EXPECT_EQ(day.echo_in, 7u);
+  EXPECT_EQ(day.runs, 2u);
+  EXPECT_EQ(day.run_time, 340u);
+  EXPECT_EQ(day.toss_scan_time, 300u);
+  EXPECT_EQ(day.last_time, 39600u);
+  ASSERT_EQ(store.nodes.count(), 3);
+  EXPECT_EQ(store.nodes[1].address, "2:2/2");
+  EXPECT_EQ(store.nodes[1].echo_in, 5u);
+  EXPECT_EQ(store.nodes[2].address, "local/unk");
+  EXPECT_EQ(store.nodes[2].echo_in, 2u);
+  EXPECT_EQ(console.captured(),
+            "\rreading log file a.log (197 bytes)\n"
+            "  processing 01-01-1994\n"
+            "\rreading log file b.log (50 bytes)\n");
+}
+
+TEST(ReadLogsTest, ProgressLineAfterEvery351Lines) {
+  ScratchDir dir;
+  const std::string line = "; x\r\n";  // 5 bytes, read as 4 plus 1
+  write_file("L350.LOG", repeat(line, 350));
+  write_file("L351.LOG", repeat(line, 351));
+  write_file("L701.LOG", repeat(line, 701));
+  write_file("L702.LOG", repeat(line, 702));
+  testing::RunResult r = run_rendo({"L*.LOG", "-rx"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console, banner() +
+                           "\rreading log file l350.log (1750 bytes)\n"
+                           "\rreading log file l351.log (1755 bytes)\n"
+                           "  1755 bytes (100%)            \r"
+                           "\rreading log file l701.log (3505 bytes)\n"
+                           "  1755 bytes (50%)            \r"
+                           "\rreading log file l702.log (3510 bytes)\n"
+                           "  1755 bytes (50%)            \r"
+                           "  3510 bytes (100%)            \r"
+                           "No log data found!\n");
+}
+
+TEST(ReadLogsTest, LineFeedOnlyLinesCountTheirCarriageReturnAnyway) {
+  ScratchDir dir;
+  write_file("VORN.LOG", repeat("; x\n", 400));  // 1600 bytes
+  // 351 lines of 4 + 1 bytes.
+  testing::RunResult r = run_rendo({"-rx"});
+  EXPECT_EQ(r.console, banner() +
+                           "\rreading log file vorn.log (1600 bytes)\n"
+                           "  1755 bytes (109%)            \r"
+                           "No log data found!\n");
+}
+
+TEST(ReadLogsTest, NulEndsTheTextOfALine) {
+  ScratchDir dir;
+  std::string text("B 01-01-1994 10:00:00\n+ E AREA 5\0 (Sent=3)\n", 43);
+  text += repeat(std::string("; x\0yz\n", 7), 349);
+  write_file("VORN.LOG", text);
+  Console console;
+  Store store(console);
+  read_log_file("VORN.LOG", 1, store, console);
+  ASSERT_EQ(store.areas.count(), 1);
+  EXPECT_EQ(store.areas[0].echo_in, 5u);
+  EXPECT_EQ(store.areas[0].echo_sent, 0u);
+  // 22 + 1, 10 + 1, then 349 times 3 + 1.
+  EXPECT_EQ(console.captured(),
+            "\rreading log file vorn.log (1 bytes)\n"
+            "  processing 01-01-1994\n"
+            "  1430 bytes (143000%)            \r");
+}
+
+TEST(ReadLogsTest, LongLinesArriveInPiecesOf2046) {
+  ScratchDir dir;
+  // A 5000-character line whose three pieces each read as a line of
+  // their own.
+  std::string first = "B 01-01-1994 10:00:00";
+  std::string second = "+ E SECOND 3";
+  std::string third = "+ E THIRD 4";
+  std::string line = first + std::string(2046 - first.size(), ' ') + second +
+                     std::string(2046 - second.size(), ' ') + third;
+  line += std::string(5000 - line.size(), ' ');
+  std::string text = line + "\r\n";
+  text += repeat("; x\n", 348);
+  write_file("VORN.LOG", text);
+  Console console;
+  Store store(console);
+  read_log_file("VORN.LOG", 0, store, console);
+  ASSERT_EQ(store.areas.count(), 2);
+  EXPECT_EQ(store.areas[0].name, "SECOND");
+  EXPECT_EQ(store.areas[0].echo_in, 3u);
+  EXPECT_EQ(store.areas[1].name, "THIRD");
+  EXPECT_EQ(store.areas[1].echo_in, 4u);
+  // Size 0 in the directory entry: never a progress line.
+  EXPECT_EQ(console.captured(),
+            "\rreading log file vorn.log (0 bytes)\n"
+            "  processing 01-01-1994\n");
+
+  // The pieces and the lines after them make 351 reads:
+  // 2047 + 2047 + 910 + 348 * 5 bytes.
+  Console again;
+  Store other(again);
+  read_log_file("VORN.LOG", 3372, other, again);
+  EXPECT_EQ(again.captured(),
+            "\rreading log file vorn.log (3372 bytes)\n"
+            "  processing 01-01-1994\n"
+            "  6744 bytes (200%)            \r");
+}
+
+TEST(ReadLogsTest, EmptyLog) {
+  ScratchDir dir;
+  write_file("EMPTY.LOG", "");
+  testing::RunResult r = run_rendo({"empty.log", "-rx"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console, banner() +
+                           "\rreading log file empty.log (0 bytes)\n"
+                           "No log data found!\n");
+}
+
+TEST(ReadLogsTest, MissingDefaultLog) {
+  ScratchDir dir;
+  testing::RunResult r = run_rendo({"-rx"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.console,
+            banner() + "cannot locate log filename matching (vorn.log)\n");
+
+  // With -i and no log named the logs are not looked for at all.
+  write_file("RENDO.DAT", "");
+  r = run_rendo({"-i", "-rx"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console, banner() +
+                           "collecting data from history file (rendo.dat)\n"
+                           "No log data found!\n");
+}
+
+TEST(ReadLogsTest, NoMatchWithHistoryIsSilent) {
+  ScratchDir dir;
+  Console console;
+  Store store(console);
+  Options options;
+  options.log_name = "GONE*.LOG";
+  options.history_in = 1;
+  std::vector<std::string> read;
+  read_logs(options, store, console, &read);
+  EXPECT_EQ(console.captured(), "");
+  EXPECT_TRUE(read.empty());
+  options.history_in = 0;
+  EXPECT_THROW(read_logs(options, store, console, &read), ExitProgram);
+  EXPECT_EQ(console.captured(),
+            "cannot locate log filename matching (gone*.log)\n");
+}
+
+TEST(ReadLogsTest, ALogThatCannotBeOpenedEndsTheRun) {
+  ScratchDir dir;
+  write_file("A.LOG", kDayOne);
+  // A name with a backslash reads as a directory and a file name, which do
+  // not exist, so the match cannot be opened (also when run as root).
+  write_file("B\\C.LOG", kDayOne);
+  testing::RunResult r = run_rendo({"*.LOG", "-rx", "-k"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.console, banner() +
+                           "\rreading log file a.log (197 bytes)\n"
+                           "  processing 01-01-1994\n"
+                           "cannot open log file (b\\c.log) for input\n");
+  EXPECT_TRUE(file_exists("A.LOG"));
+}
+
+TEST(ReadLogsTest, ReadTimeWithDebugging) {
+  ScratchDir dir;
+  write_file("VORN.LOG", "; nothing\n");
+  testing::RunResult r = run_rendo({"-rx", "-q"});
+  EXPECT_EQ(r.console, banner() +
+                           "\rreading log file vorn.log (10 bytes)\n"
+                           "\rLog read time:   0.0            \n"
+                           "No log data found!\n");
+}
+
+TEST(ReadLogsTest, DeletesExactlyTheLogsRead) {
+  ScratchDir dir;
+  write_file("VORN1.LOG", kDayOne);
+  write_file("VORN2.LOG", kDayOne);
+  write_file("OTHER.LOG", kDayOne);
+  testing::RunResult r = run_rendo({"VORN*.LOG", "-rx", "-k"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console, banner() +
+                           "\rreading log file vorn1.log (197 bytes)\n"
+                           "  processing 01-01-1994\n"
+                           "\rreading log file vorn2.log (197 bytes)\n"
+                           "deleting log file vorn1.log\n"
+                           "deleting log file vorn2.log\n");
+  EXPECT_FALSE(file_exists("VORN1.LOG"));
+  EXPECT_FALSE(file_exists("VORN2.LOG"));
+  EXPECT_TRUE(file_exists("OTHER.LOG"));
+
+  // With -i and no log named, nothing was read and nothing goes.
+  write_file("VORN.LOG", kDayOne);
+  write_file("RENDO.DAT", "");
+  r = run_rendo({"-i", "-rx", "-k"});
+  EXPECT_EQ(r.console, banner() +
+                           "collecting data from history file (rendo.dat)\n"
+                           "No log data found!\n");
+  EXPECT_TRUE(file_exists("VORN.LOG"));
+}
+
+}  // namespace
+}  // namespace rendo
