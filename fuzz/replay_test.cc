@@ -20,6 +20,9 @@ struct Target {
 };
 
 const Target kTargets[] = {
+    {"log_line", log_line},
+    {"log_file", log_file},
+    {"areas", areas},
     {"history", history},
     {"command_line", command_line},
     {"whole_run", whole_run},

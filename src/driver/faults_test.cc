@@ -141,8 +141,7 @@ TEST_F(FaultTest, DiskFillingUpDuringAWriteKeepsTheLogs) {
     ASSERT_EQ(mkdir("msg", 0755), 0);
     RunResult r = run_on_full_disk({"VORN.LOG", "-k", "-mmsg"}, 100);
     expect_failed_and_kept(r);
-    EXPECT_TRUE(contains(r.console, "error writing MSG/2.MSG\n"))
-        << r.console;
+    EXPECT_TRUE(contains(r.console, "error writing MSG/2.MSG\n")) << r.console;
   }
   {
     // A history with one good block, then a run whose block does not fit.
@@ -151,8 +150,9 @@ TEST_F(FaultTest, DiskFillingUpDuringAWriteKeepsTheLogs) {
     RunResult r = run_on_full_disk({"VORN.LOG", "-k", "-lHIST.DAT", "-rx"},
                                    before.size() + 40);
     expect_failed_and_kept(r);
-    EXPECT_TRUE(contains(r.console, "writing to history file (hist.dat)\n"
-                                    "error writing hist.dat\n"))
+    EXPECT_TRUE(contains(r.console,
+                         "writing to history file (hist.dat)\n"
+                         "error writing hist.dat\n"))
         << r.console;
     EXPECT_EQ(read_file("HIST.DAT"), before);
   }
@@ -192,7 +192,8 @@ TEST_F(FaultTest, HistoryLockedByAnotherProcessKeepsTheLogs) {
 
   RunResult r = run_rendo({"VORN.LOG", "-k", "-lHIST.DAT"});
   expect_failed_and_kept(r);
-  EXPECT_TRUE(contains(r.console, "Can't open history file (hist.dat) for write\n"))
+  EXPECT_TRUE(
+      contains(r.console, "Can't open history file (hist.dat) for write\n"))
       << r.console;
   EXPECT_TRUE(file_exists("RENDO.RPT"));
   EXPECT_EQ(read_file("HIST.DAT"), "");
@@ -226,7 +227,8 @@ TEST_F(FaultTest, LogsAreDeletedOnlyAfterEverythingIsStored) {
 // address per month, so that no key of one month begins another's.
 void fill(Store& store, int month, int days) {
   for (int d = 1; d <= days; ++d) {
-    DateStats& day = find_or_add_date(store, format("1994-%02d-%02d", month, d));
+    DateStats& day =
+        find_or_add_date(store, format("1994-%02d-%02d", month, d));
     day.first_time = 3600u * d;
     day.last_time = 3600u * d + 60;
     day.echo_in = 10u * d + month;
