@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
                         : "SCAN");
       uint32_t email = 0, sent = 0, dupes = 0;
       if (toss) {
-        line(": Unpacking mail bundles in C:\\FIDO\\INBOUND\r\n");
+        line("%s", ": Unpacking mail bundles in C:\\FIDO\\INBOUND\r\n");
         const int bundles = rng.between(1, 12);
         for (int b = 0; b < bundles && written < day_end; ++b) {
           const int sender = rng.chance(60) ? rng.between(0, hubs - 1)
@@ -221,7 +221,7 @@ int main(int argc, char** argv) {
         }
       }
       if (scan) {
-        line(": Scanning message base for outbound echomail\r\n");
+        line("%s", ": Scanning message base for outbound echomail\r\n");
         const int exported = rng.between(0, 8);
         for (int e = 0; e < exported; ++e) {
           const int n = rng.between(1, 9);
