@@ -69,23 +69,24 @@ inline uint64_t upper_ascii(uint64_t w) {
   return w & ~(lower >> 2);
 }
 
-// Copies `text` into *out with 'a'-'z' made upper case; no allocation once
-// *out has held a tag that long.
-inline void copy_upper(std::string_view text, std::string* out) {
+// `text` with 'a'-'z' made upper case, in *buffer, which only grows: no
+// allocation once it has held a tag that long.
+inline std::string_view copy_upper(std::string_view text, std::string* buffer) {
   const size_t n = text.size();
-  out->resize(n);
-  char* to = out->data();
+  if (buffer->size() < n) buffer->resize(n);
+  char* to = buffer->data();
   if (n < 8) {
     for (size_t i = 0; i < n; ++i) to[i] = ascii_upper(text[i]);
-    return;
+  } else {
+    for (size_t i = 0; i + 8 < n; i += 8) {
+      const uint64_t w = upper_ascii(load8(text.data() + i));
+      std::memcpy(to + i, &w, 8);
+    }
+    // The last eight bytes, overlapping the word before.
+    const uint64_t w = upper_ascii(load8(text.data() + n - 8));
+    std::memcpy(to + n - 8, &w, 8);
   }
-  for (size_t i = 0; i + 8 < n; i += 8) {
-    const uint64_t w = upper_ascii(load8(text.data() + i));
-    std::memcpy(to + i, &w, 8);
-  }
-  // The last eight bytes, overlapping the word before.
-  const uint64_t w = upper_ascii(load8(text.data() + n - 8));
-  std::memcpy(to + n - 8, &w, 8);
+  return std::string_view(to, n);
 }
 
 // Takes words from the front of a line as next_word does, keeping only a
@@ -170,8 +171,7 @@ void count_echomail(std::string_view line, size_t pos, LogParser* parser,
   pos = skip_blanks(line, skip_dots(line, pos));
   if (pos == line.size()) return;
 
-  std::string& upper = parser->tag;
-  copy_upper(tag, &upper);
+  const std::string_view upper = copy_upper(tag, &parser->tag);
   AreaStats& area = find_or_add_area(store, upper);
   // With thousands of areas the record is seldom in the cache; it loads
   // while the numbers are read.

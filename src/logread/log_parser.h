@@ -24,8 +24,8 @@ struct LogParser {
   // What the last totals line said the run did: 0 nothing, 1 toss only,
   // 2 scan only, 3 toss and scan.
   int16_t run_kind = 0;
-  // The upper-cased area tag of the line being parsed; kept to reuse its
-  // memory.
+  // Room for the upper-cased area tag of the line being parsed; kept to
+  // reuse its memory.
   std::string tag;
 };
 
