@@ -1,6 +1,5 @@
 #include "logread/log_reader.h"
 
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>

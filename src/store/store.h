@@ -109,7 +109,6 @@ class KeyIndex {
     uint32_t key_at;   // in keys_
     uint32_t key_len;
   };
-  static uint64_t fold_ascii(uint64_t w);
   static bool same_bytes(std::string_view a, std::string_view b);
 
   size_t check_pos_;
@@ -120,21 +119,11 @@ class KeyIndex {
 
 // Inline: a lookup runs for every counted log line.
 
-// Sets bit 5 of every byte 'A'-'Z' of `w` (eight bytes at once), leaving
-// every other byte, 128-255 included, as it is.
-inline uint64_t KeyIndex::fold_ascii(uint64_t w) {
-  constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
-  constexpr uint64_t kHigh = 0x8080808080808080ull;
-  const uint64_t low = w & kLow7;
-  const uint64_t from_a = low + 0x3f3f3f3f3f3f3f3full;  // high bit: >= 'A'
-  const uint64_t past_z = low + 0x2525252525252525ull;  // high bit: > 'Z'
-  const uint64_t upper = from_a & ~past_z & ~w & kHigh;
-  return w | (upper >> 2);
-}
-
 inline uint32_t KeyIndex::hash(std::string_view key) {
-  // Eight bytes at a time.
+  // Eight bytes at a time, each with bit 5 set: that makes 'A'-'Z' equal to
+  // 'a'-'z' (and a few other pairs, which the comparison tells apart).
   constexpr uint64_t kMul = 0x9e3779b97f4a7c15ull;
+  constexpr uint64_t kBit5 = 0x2020202020202020ull;
   const char* p = key.data();
   const size_t n = key.size();
   uint64_t h = n * kMul;
@@ -142,17 +131,22 @@ inline uint32_t KeyIndex::hash(std::string_view key) {
   if (n >= 8) {
     for (size_t i = 0; i + 8 < n; i += 8) {
       std::memcpy(&w, p + i, 8);
-      h = (h ^ fold_ascii(w)) * kMul;
+      h = (h ^ (w | kBit5)) * kMul;
     }
     // The last eight bytes, overlapping the word before when n is not a
     // multiple of eight.
     std::memcpy(&w, p + n - 8, 8);
+  } else if (n >= 4) {
+    uint32_t first, last;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + n - 4, 4);
+    w = first | static_cast<uint64_t>(last) << 32;
   } else {
     for (size_t i = 0; i < n; ++i) {
       w |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
     }
   }
-  h = (h ^ fold_ascii(w)) * kMul;
+  h = (h ^ (w | kBit5)) * kMul;
   return static_cast<uint32_t>(h ^ (h >> 29) ^ (h >> 47));
 }
 
