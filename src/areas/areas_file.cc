@@ -1,6 +1,5 @@
 #include "areas/areas_file.h"
 
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -81,14 +80,19 @@ void read_areas_file(std::string_view path, Store& store, Console& console) {
   console.print("collecting additional areas from %s ... ", shown.c_str());
   std::string tag;
   std::string_view line;
-  // Whole lines: a hub's area line can list hundreds of links.
+  // Whole lines: a hub's area line can list hundreds of links. The buffer
+  // grows to hold the longest.
   bool first = true;
-  while (reader->read_text(&line, TextReader::kWholeLine)) {
-    if (first) {  // a header, whatever it holds
-      first = false;
-      continue;
+  try {
+    while (reader->read_text(&line, TextReader::kWholeLine)) {
+      if (first) {  // a header, whatever it holds
+        first = false;
+        continue;
+      }
+      read_area_line(line, &tag, store);
     }
-    read_area_line(line, &tag, store);
+  } catch (const std::bad_alloc&) {
+    console.fail("Out of memory getting read/write buffer");
   }
   reader->close();
   console.print("%d areas\n", store.areas.count());

@@ -27,17 +27,6 @@ inline uint64_t load8(const char* p) {
   return w;
 }
 
-// The high bit of the first blank byte of `w` is set (later ones may be
-// set or not).
-inline uint64_t first_blank_mask(uint64_t w) {
-  const uint64_t x = w ^ (kOnes * ' ');
-  const uint64_t space = (x - kOnes) & ~x & kHighBits;
-  const uint64_t low = w & ~kHighBits;
-  const uint64_t from_tab = low + kOnes * (0x80 - '\t');
-  const uint64_t past_cr = low + kOnes * (0x80 - '\r' - 1);
-  return space | (from_tab & ~past_cr & ~w & kHighBits);
-}
-
 inline size_t skip_blanks(std::string_view text, size_t pos) {
   // Mostly there is one blank or none.
   if (pos < text.size() && text[pos] == ' ') ++pos;
@@ -49,8 +38,12 @@ inline size_t skip_blanks(std::string_view text, size_t pos) {
 // The position of the first blank at or after `pos`, or the end.
 inline size_t word_end(std::string_view text, size_t pos) {
   for (; pos + 8 <= text.size(); pos += 8) {
-    if (uint64_t m = first_blank_mask(load8(text.data() + pos))) {
-      return pos + (std::countr_zero(m) >> 3);
+    const uint64_t w = load8(text.data() + pos);
+    // The high bits of the bytes below 0x21, the blanks among them; a byte
+    // just after one of them may be marked too, so each is checked.
+    for (uint64_t m = (w - kOnes * 0x21) & ~w & kHighBits; m != 0; m &= m - 1) {
+      const size_t at = pos + (std::countr_zero(m) >> 3);
+      if (is_blank(text[at])) return at;
     }
   }
   while (pos < text.size() && !is_blank(text[pos])) ++pos;
@@ -76,32 +69,33 @@ inline uint64_t upper_ascii(uint64_t w) {
   return w & ~(lower >> 2);
 }
 
-// Copies `text` into *out with 'a'-'z' made upper case; no allocation once
-// *out has held a tag that long.
-inline void copy_upper(std::string_view text, std::string* out) {
+// `text` with 'a'-'z' made upper case, in *buffer, which only grows: no
+// allocation once it has held a tag that long.
+inline std::string_view copy_upper(std::string_view text, std::string* buffer) {
   const size_t n = text.size();
-  out->resize(n);
-  char* to = out->data();
+  if (buffer->size() < n) buffer->resize(n);
+  char* to = buffer->data();
   if (n < 8) {
     for (size_t i = 0; i < n; ++i) to[i] = ascii_upper(text[i]);
-    return;
+  } else {
+    for (size_t i = 0; i + 8 < n; i += 8) {
+      const uint64_t w = upper_ascii(load8(text.data() + i));
+      std::memcpy(to + i, &w, 8);
+    }
+    // The last eight bytes, overlapping the word before.
+    const uint64_t w = upper_ascii(load8(text.data() + n - 8));
+    std::memcpy(to + n - 8, &w, 8);
   }
-  for (size_t i = 0; i + 8 < n; i += 8) {
-    const uint64_t w = upper_ascii(load8(text.data() + i));
-    std::memcpy(to + i, &w, 8);
-  }
-  // The last eight bytes, overlapping the word before.
-  const uint64_t w = upper_ascii(load8(text.data() + n - 8));
-  std::memcpy(to + n - 8, &w, 8);
+  return std::string_view(to, n);
 }
 
 // Takes words from the front of a line as next_word does, keeping only a
-// position.
+// position, which is always at a non-blank or the end.
 struct Words {
   std::string_view line;
   size_t pos;
   std::string_view next() {
-    const size_t start = skip_blanks(line, pos);
+    const size_t start = pos;
     const size_t end = word_end(line, start);
     pos = skip_blanks(line, end);
     return std::string_view(line.data() + start, end - start);
@@ -115,9 +109,18 @@ template <size_t N>
 inline bool match_literal(std::string_view text, size_t* pos,
                           const char (&literal)[N]) {
   constexpr size_t n = N - 1;
-  // Vorn writes single blanks, so the literal mostly stands there as it is.
-  if (text.size() - *pos >= n &&
-      std::memcmp(text.data() + *pos, literal, n) == 0) {
+  static_assert(n >= 4 && n <= 16);
+  // Vorn writes single blanks, so the literal mostly stands there as it is:
+  // compared by its first and last (overlapping) words.
+  const char* at = text.data() + *pos;
+  constexpr size_t half = n >= 8 ? 8 : 4;
+  auto word = [](const char* p) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, half);
+    return w;
+  };
+  if (text.size() - *pos >= n && word(at) == word(literal) &&
+      word(at + n - half) == word(literal + n - half)) {
     *pos += n;
     return true;
   }
@@ -158,19 +161,21 @@ NodeStats& local_origin(Store& store) {
   return find_or_add_node(store, kLocalOrigin);
 }
 
-// "+ E AREA ........ 12 (Sent=24) (Dupes=1)"; `pos` is where the second
-// word starts.
-void parse_echomail(std::string_view line, size_t pos, LogParser* parser,
+// "+ E AREA ........ 12 (Sent=24) (Dupes=1)" from the area tag at `pos` on.
+void count_echomail(std::string_view line, size_t pos, LogParser* parser,
                     Store& store) {
   Words words{line, pos};
-  const std::string_view kind = words.next();
-  if (kind.empty() || kind[0] != 'E') return;
   const std::string_view tag = words.next();
-
   pos = words.pos;
   if (pos < line.size() && line[pos] == '#') pos = skip_blanks(line, pos + 1);
   pos = skip_blanks(line, skip_dots(line, pos));
   if (pos == line.size()) return;
+
+  const std::string_view upper = copy_upper(tag, &parser->tag);
+  AreaStats& area = find_or_add_area(store, upper);
+  // With thousands of areas the record is seldom in the cache; it loads
+  // while the numbers are read.
+  __builtin_prefetch(&area.echo_in, 1);
 
   uint32_t n_in = 0, n_sent = 0, n_dupes = 0;
   if (scan_u32(line, &pos, &n_in) && match_literal(line, &pos, " (Sent=") &&
@@ -178,9 +183,6 @@ void parse_echomail(std::string_view line, size_t pos, LogParser* parser,
     scan_u32(line, &pos, &n_dupes);
   }
 
-  std::string& upper = parser->tag;
-  copy_upper(tag, &upper);
-  AreaStats& area = find_or_add_area(store, upper);
   area.echo_in += n_in;
   if (store.dates.current < kDailySlots) {
     area.daily_in[store.dates.current] += n_in;
@@ -199,6 +201,15 @@ void parse_echomail(std::string_view line, size_t pos, LogParser* parser,
   node.echo_sent += n_sent;
   node.dupes += n_dupes;
   if (n_dupes > 0) add_dupe(store, store.nodes.current, n_dupes, upper);
+}
+
+// An echomail line whose second word starts at `pos`.
+void parse_echomail(std::string_view line, size_t pos, LogParser* parser,
+                    Store& store) {
+  Words words{line, pos};
+  const std::string_view kind = words.next();
+  if (kind.empty() || kind[0] != 'E') return;
+  count_echomail(line, words.pos, parser, store);
 }
 
 // "@ ... 0123ABCD.PKT S=4096b D=1:234/5 O=1:234/6"
@@ -339,6 +350,13 @@ std::string_view next_word(std::string_view text, std::string_view* word) {
 }
 
 void parse_log_line(std::string_view line, LogParser* parser, Store& store) {
+  // Most lines of a log are echomail lines in just this shape; they go
+  // straight to their tag.
+  if (line.size() > 4 && std::memcmp(line.data(), "+ E ", 4) == 0 &&
+      !is_blank(line[4])) {
+    if (!store.dates.empty()) count_echomail(line, 4, parser, store);
+    return;
+  }
   const size_t start = skip_blanks(line, 0);
   if (start == line.size()) return;
   const char kind = line[start];

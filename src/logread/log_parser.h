@@ -4,8 +4,9 @@
 // "@" packet, "&" bundle, "#" netmail in, "%" netmail out, "*" run totals,
 // "B" begin and "E" end of a run); every other line is ignored. Only Begin
 // and End lines name a day, so every other line counts into the store's
-// current date. Words are views into the line: nothing is copied or
-// allocated for a line except the entries it adds to the store.
+// current date. Words are views into the line; only an area tag is copied,
+// upper-cased into a buffer that is reused, so that nothing is allocated for
+// a line except the entries it adds to the store.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +25,8 @@ struct LogParser {
   // What the last totals line said the run did: 0 nothing, 1 toss only,
   // 2 scan only, 3 toss and scan.
   int16_t run_kind = 0;
-  // The upper-cased area tag of the line being parsed; kept to reuse its
-  // memory.
+  // Room for the upper-cased area tag of the line being parsed; kept to
+  // reuse its memory.
   std::string tag;
 };
 

@@ -1,6 +1,5 @@
 #include "logread/log_reader.h"
 
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -18,9 +17,13 @@ namespace {
 // A progress line after every this many lines.
 constexpr int kProgressEvery = 351;
 
+// Large enough that reading costs few system calls, small enough to leave
+// the processor's cache to the tables.
+constexpr size_t kLogBlock = 64 * 1024;
+
 std::unique_ptr<TextReader> new_reader(Console& console) {
   try {
-    return std::make_unique<TextReader>();
+    return std::make_unique<TextReader>(kLogBlock);
   } catch (const std::bad_alloc&) {
     console.fail("Out of memory getting read/write buffer");
   }

@@ -47,9 +47,12 @@ TEST(ReadLogsTest, ReadsEveryMatchInNameOrder) {
 
 TEST(ReadLogsTest, CountsOfAllFilesAddUp) {
   ScratchDir dir;
-  write_file("A.LOG", kDayOne);
-  // Lines without a day count into the last day of the file before; the
-  // totals line and the origin of the first file do not carry over.
+  // The first file ends with a totals line and a packet whose origin is
+  // known; neither carries into the next file. Its day does: lines before
+  // the first Begin of the next file count into it.
+  write_file("A.LOG", std::string(kDayOne) +
+                          "* Totals (EMail=1) (Sent=0)\n"
+                          "@ Processing 00000002.PKT S=5b O=3:3/3\n");
   write_file("B.LOG",
              "+ E FIDO.GENERAL 2\n"
              "E 01-01-1994 11:00:00 (40 sec)\n");
@@ -63,17 +66,21 @@ TEST(ReadLogsTest, CountsOfAllFilesAddUp) {
   ASSERT_EQ(store.dates.count(), 1);
   const DateStats& day = store.dates[0];
   EXPECT_EQ(day.echo_in, 7u);
+  EXPECT_EQ(day.packets, 2u);
   EXPECT_EQ(day.runs, 2u);
   EXPECT_EQ(day.run_time, 340u);
   EXPECT_EQ(day.toss_scan_time, 300u);
+  EXPECT_EQ(day.toss_time, 0u);
   EXPECT_EQ(day.last_time, 39600u);
-  ASSERT_EQ(store.nodes.count(), 3);
+  ASSERT_EQ(store.nodes.count(), 4);
   EXPECT_EQ(store.nodes[1].address, "2:2/2");
   EXPECT_EQ(store.nodes[1].echo_in, 5u);
-  EXPECT_EQ(store.nodes[2].address, "local/unk");
-  EXPECT_EQ(store.nodes[2].echo_in, 2u);
+  EXPECT_EQ(store.nodes[2].address, "3:3/3");
+  EXPECT_EQ(store.nodes[2].echo_in, 0u);
+  EXPECT_EQ(store.nodes[3].address, "local/unk");
+  EXPECT_EQ(store.nodes[3].echo_in, 2u);
   EXPECT_EQ(console.captured(),
-            "\rreading log file a.log (197 bytes)\n"
+            "\rreading log file a.log (264 bytes)\n"
             "  processing 01-01-1994\n"
             "\rreading log file b.log (50 bytes)\n");
 }

@@ -14,16 +14,21 @@ namespace rendo {
 // nothing counts as read and false is returned. On success *pos is moved
 // past the digits. Inline: the log parser reads several numbers per line.
 inline bool scan_u32(std::string_view text, size_t* pos, uint32_t* value) {
+  auto digit = [&](size_t i) {
+    return static_cast<unsigned char>(text[i] - '0') < 10;
+  };
   size_t i = *pos;
-  while (i < text.size() && is_blank(text[i])) ++i;
   bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
+  if (i == text.size() || !digit(i)) {
+    while (i < text.size() && is_blank(text[i])) ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+      negative = text[i] == '-';
+      ++i;
+    }
   }
   const size_t first_digit = i;
   uint32_t v = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+  while (i < text.size() && digit(i)) {
     v = v * 10u + static_cast<uint32_t>(text[i] - '0');
     ++i;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <numeric>
 
 #include "platform/ascii.h"
@@ -13,85 +14,21 @@ KeyIndex::KeyIndex(int capacity, size_t check_pos) : check_pos_(check_pos) {
   uint32_t size = 16;
   while (size < static_cast<uint32_t>(capacity) * 2) size *= 2;
   mask_ = size - 1;
-  slots_.assign(size, Slot{0, -1});
+  slots_.assign(size, Slot{0, -1, 0, 0});
 }
 
-namespace {
-
-// Sets bit 5 of every byte 'A'-'Z' of `w` (eight bytes at once), leaving
-// every other byte, 128-255 included, as it is.
-inline uint64_t fold_ascii(uint64_t w) {
-  constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
-  constexpr uint64_t kHigh = 0x8080808080808080ull;
-  const uint64_t low = w & kLow7;
-  const uint64_t from_a = low + 0x3f3f3f3f3f3f3f3full;  // high bit: >= 'A'
-  const uint64_t past_z = low + 0x2525252525252525ull;  // high bit: > 'Z'
-  const uint64_t upper = from_a & ~past_z & ~w & kHigh;
-  return w | (upper >> 2);
+void KeyIndex::clear() {
+  std::fill(slots_.begin(), slots_.end(), Slot{0, -1, 0, 0});
+  keys_.clear();
 }
 
-// a == b for texts of the same length, a word at a time.
-inline bool same_bytes(std::string_view a, std::string_view b) {
-  const size_t n = a.size();
-  uint64_t x, y;
-  if (n >= 8) {
-    for (size_t i = 0; i + 8 < n; i += 8) {
-      std::memcpy(&x, a.data() + i, 8);
-      std::memcpy(&y, b.data() + i, 8);
-      if (x != y) return false;
-    }
-    std::memcpy(&x, a.data() + n - 8, 8);
-    std::memcpy(&y, b.data() + n - 8, 8);
-    return x == y;
-  }
-  for (size_t i = 0; i < n; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-uint32_t KeyIndex::hash(std::string_view key) {
-  // Eight bytes at a time: this runs for every counted log line.
-  constexpr uint64_t kMul = 0x9e3779b97f4a7c15ull;
-  const char* p = key.data();
-  const size_t n = key.size();
-  uint64_t h = n * kMul;
-  auto mix = [&](uint64_t w) { h = (h ^ fold_ascii(w)) * kMul; };
-  if (n >= 8) {
-    uint64_t w;
-    for (size_t i = 0; i + 8 < n; i += 8) {
-      std::memcpy(&w, p + i, 8);
-      mix(w);
-    }
-    // The last eight bytes, overlapping the word before when n is not a
-    // multiple of eight.
-    std::memcpy(&w, p + n - 8, 8);
-    mix(w);
-  } else {
-    uint64_t w = 0;
-    for (size_t i = 0; i < n; ++i) {
-      w |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-    }
-    mix(w);
-  }
-  return static_cast<uint32_t>(h ^ (h >> 29) ^ (h >> 47));
-}
-
-bool KeyIndex::equivalent(std::string_view a, std::string_view b) const {
-  if (a.size() != b.size()) return false;
-  if (check_pos_ < a.size() && a[check_pos_] != b[check_pos_]) return false;
-  // Readers mostly look up the very text that was stored.
-  return same_bytes(a, b) || equal_folded(a, b);
-}
-
-void KeyIndex::clear() { std::fill(slots_.begin(), slots_.end(), Slot{0, -1}); }
-
-void KeyIndex::insert(uint32_t hash, int position) {
+void KeyIndex::insert(std::string_view key, uint32_t hash, int position) {
+  if (keys_.size() + key.size() > UINT32_MAX) throw std::bad_alloc();
+  const uint32_t key_at = static_cast<uint32_t>(keys_.size());
+  keys_.append(key);
   uint32_t i = hash & mask_;
   while (slots_[i].position >= 0) i = (i + 1) & mask_;
-  slots_[i] = Slot{hash, position};
+  slots_[i] = Slot{hash, position, key_at, static_cast<uint32_t>(key.size())};
 }
 
 bool find_area(Store& store, std::string_view tag) {
