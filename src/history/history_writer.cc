@@ -61,6 +61,17 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
+// A history file made by this run is only safe once its directory entry
+// is on disk too.
+void sync_directory_of(const std::string& path) {
+  const PathParts parts = split_path(path);
+  const std::string dir = parts.dir.empty() ? "." : parts.dir;
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
 }  // namespace
 
 std::string format_history_block(const Store& store, const LocalTime& today) {
@@ -87,8 +98,9 @@ bool write_history(const Store& store, std::string_view name,
   const std::string shown = to_lower(name);
   const std::string block = format_history_block(store, local_now());
 
-  int fd = ::open(resolve_path(name).c_str(),
-                  O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  const std::string path = resolve_path(name);
+  int fd =
+      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   // The lock keeps a second writing run from interleaving its block with
   // ours; readers are not held off.
   if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -103,6 +115,7 @@ bool write_history(const Store& store, std::string_view name,
   // One write of the whole block: a run that is killed leaves at most one
   // torn block at the end, and every block before it stays whole.
   bool ok = write_all(fd, block) && sync_to_disk(fd);
+  if (ok && regular && before.st_size == 0) sync_directory_of(path);
   if (!ok && regular) {
     // Cut off what did arrive: the logs are kept after a failure and will
     // be written again, and a partial block would then count twice.
