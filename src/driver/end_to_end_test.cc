@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -494,6 +495,53 @@ TEST_F(EndToEndTest, HistoryThatCannotBeWrittenKeepsTheLogs) {
                            "generating report to file RENDO.RPT\n");
   EXPECT_EQ(read_file("RENDO.RPT"), whole(kReport));
   EXPECT_TRUE(file_exists("vorn.log"));
+
+  // Opened, but the block cannot be written.
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  unlink("RENDO.RPT");
+  r = run_rendo(with({"vorn.log", "-l/dev/full", "-k"}, kLook));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.console, banner() + log_lines() +
+                           "writing to history file (/dev/full)\n"
+                           "error writing /dev/full\n" +
+                           kAreasLine +
+                           "generating report to file RENDO.RPT\n");
+  EXPECT_EQ(read_file("RENDO.RPT"), whole(kReport));
+  EXPECT_TRUE(file_exists("vorn.log"));
+}
+
+// A fatal failure ends the run at once; what reached the report file stays
+// there, and no log is deleted.
+TEST_F(EndToEndTest, MessageThatCannotBeCreatedEndsTheRun) {
+  write_inputs();
+  RunResult r = run_rendo({"vorn.log", "-mnodir", "-oboth.rpt", "-k"});
+  EXPECT_EQ(r.status, 1);
+  // The Runtime report's first line end opened the file; its first text
+  // wanted the first part.
+  EXPECT_EQ(r.console, banner() + log_lines() + kAreasLine +
+                           "generating report to file BOTH.RPT\n"
+                           "Could not create message in NODIR/");
+  EXPECT_EQ(read_file("BOTH.RPT"), "\n");
+  EXPECT_TRUE(file_exists("vorn.log"));
+}
+
+// A log named by its absolute path: a word, not a switch, stored upper
+// case and found again whatever the case of its directories.
+TEST_F(EndToEndTest, AbsoluteLogPathIsReadAndDeleted) {
+  write_inputs();
+  const std::string path = dir_.path() + "/vorn.log";
+  std::string shown = path;
+  for (char& c : shown) c = static_cast<char>(std::tolower(c));
+  RunResult r = run_rendo(with({path, "-k"}, kLook));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console, banner() + reading(shown, kLog) +
+                           "  processing 01-14-1994\n"
+                           "  processing 01-15-1994\n" +
+                           kAreasLine +
+                           "generating report to file RENDO.RPT\n" +
+                           "deleting log file " + shown + "\n");
+  EXPECT_EQ(read_file("RENDO.RPT"), whole(kReport));
+  EXPECT_FALSE(file_exists("vorn.log"));
 }
 
 // The logs of kLog split at the day, read by one pattern.
