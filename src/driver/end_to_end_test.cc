@@ -544,9 +544,10 @@ TEST_F(EndToEndTest, AbsoluteLogPathIsReadAndDeleted) {
   EXPECT_FALSE(file_exists("vorn.log"));
 }
 
-// The logs of kLog split at the day, read by one pattern.
-const char kDay1[] = "day1.log";
-const char kDay2[] = "day2.log";
+// The logs of kLog split at the day, read by one pattern; the console names
+// them in lower case.
+const char kDay1[] = "Day1.LOG";
+const char kDay2[] = "Day2.log";
 std::string log_part(int day) {
   const std::string log = kLog;
   const size_t split = log.find("B 01-15-1994");
