@@ -187,8 +187,10 @@ const std::vector<std::string> kReport = {
 };
 // clang-format on
 
-// Where each report starts in kReport (the line after its two empty lines)
-// and where it ends.
+// The message parts of the reference run as lines of kReport. The empty
+// lines between reports fall where no part is open, so the parts hold the
+// rest: the header block and the Runtime and Inbound reports, then one part
+// for each further report.
 constexpr size_t kRuntimeFirst = 1;  // the header block opens the file
 constexpr size_t kInboundLast = 35;
 constexpr size_t kDupesFirst = 38;
@@ -223,7 +225,7 @@ std::string reading(const std::string& shown, const std::string& content) {
          " bytes)\n";
 }
 
-// Console lines of reading kLog as vorn.log and then kAreas.
+// Console lines of reading kLog as vorn.log.
 std::string log_lines() {
   return reading("vorn.log", kLog) +
          "  processing 01-14-1994\n"
