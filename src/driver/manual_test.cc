@@ -91,7 +91,7 @@ struct MessageCase {
   std::string printed;
 };
 
-// One day with traffic in one area, which its duplicate list also names.
+// One day of echomail in one area, a duplicate among it.
 const char kOneDay[] =
     "B 01-01-1994 10:00:00\n"
     "+ E FIDO.GENERAL ..... 5 (Sent=10) (Dupes=1)\n";
