@@ -1,34 +1,28 @@
 // The manual page against the program: the switches it documents are the
 // switches the program accepts, and the messages it quotes are printed as
 // quoted.
-#include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/console.h"
+#include "testing/docs.h"
 #include "testing/test_env.h"
 
 namespace rendo {
 namespace {
 
+using testing::accepted_switches;
 using testing::run_rendo;
 using testing::ScratchDir;
+using testing::split_lines;
+using testing::trimmed;
 
-const std::string kPagePath = std::string(RENDO_SOURCE_DIR) + "/doc/rendo.1";
-
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
+const std::string kPagePath = testing::source_path("doc/rendo.1");
 
 // The source lines of one section, from its .SH line to the next.
 std::vector<std::string> section(const std::string& name) {
@@ -65,22 +59,6 @@ std::set<char> documented_switches() {
   return letters;
 }
 
-// Every letter (either case stands for the same switch) and '?' that the
-// program does not answer with "unknown command line switch".
-std::set<char> accepted_switches() {
-  ScratchDir dir;
-  std::set<char> letters;
-  std::string candidates = "abcdefghijklmnopqrstuvwxyz?";
-  for (char c : candidates) {
-    std::string arg = std::string("-") + c;
-    if (run_rendo({arg}).console.find("unknown command line switch") ==
-        std::string::npos) {
-      letters.insert(c);
-    }
-  }
-  return letters;
-}
-
 std::string letters_of(const std::set<char>& letters) {
   return std::string(letters.begin(), letters.end());
 }
@@ -101,89 +79,214 @@ TEST(ManualTest, SynopsisNamesEverySwitch) {
   EXPECT_EQ(letters_of(named), letters_of(expected));
 }
 
-// The page as a reader sees it, formatted on one endless line per paragraph
-// and with every run of white space made one blank; empty when groff is
-// missing.
-std::string rendered_page() {
-  std::string command =
-      "groff -man -Tascii -P-cbou -rLL=5000n '" + kPagePath + "' 2>/dev/null";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return "";
-  std::string text;
-  char block[4096];
-  size_t n;
-  while ((n = std::fread(block, 1, sizeof block, pipe)) > 0) {
-    text.append(block, n);
-  }
-  if (pclose(pipe) != 0) return "";
-  std::string flat;
-  for (char c : text) {
-    bool blank = c == ' ' || c == '\t' || c == '\n';
-    if (!blank) {
-      flat += c;
-    } else if (!flat.empty() && flat.back() != ' ') {
-      flat += ' ';
-    }
-  }
-  return flat;
-}
-
-std::string trimmed(const std::string& line) {
-  size_t begin = line.find_first_not_of(' ');
-  if (begin == std::string::npos) return "";
-  return line.substr(begin, line.find_last_not_of(' ') - begin + 1);
-}
+using Files = std::vector<std::pair<std::string, std::string>>;
 
 struct MessageCase {
+  Files files;  // written into the scratch directory first
   std::vector<std::string> args;
-  // The message as the page quotes it, with `placeholder` standing for the
-  // part that varies; the program prints it with `value` there.
+  // The message as the page quotes it, with the page's placeholder words.
   std::string quoted;
-  std::string placeholder;
-  std::string value;
+  // The console line the program prints (leading and trailing blanks
+  // aside); empty when it is `quoted` itself.
+  std::string printed;
 };
 
+// One day of echomail in one area, a duplicate among it.
+const char kOneDay[] =
+    "B 01-01-1994 10:00:00\n"
+    "+ E FIDO.GENERAL ..... 5 (Sent=10) (Dupes=1)\n";
+
+// `count` lines that name `count` different keys of one table.
+std::string numbered_lines(int count, const char* line_format) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) lines += format(line_format, i);
+  return lines;
+}
+
 TEST(ManualTest, QuotesConsoleMessagesAsPrinted) {
-  const std::string page = rendered_page();
+  const std::string page = testing::rendered_manual_page();
   if (page.empty()) GTEST_SKIP() << "groff is needed to format the page";
 
+  const Files empty_log = {{"VORN.LOG", ""}};
+  const Files one_day = {{"VORN.LOG", kOneDay}};
+  std::string days;
+  for (int i = 0; i < 41; ++i) {
+    days += format("B %02d-%02d-1994 10:00:00\n", i / 28 + 1, i % 28 + 1);
+  }
   const MessageCase cases[] = {
-      {{"NOTHING*.LOG"},
+      // The command line.
+      {empty_log,
+       {"NOTHING*.LOG"},
        "unable to locate file matching (pattern)",
-       "pattern",
-       "NOTHING*.LOG"},
-      {{"-y"}, "unknown command line switch: arg", "arg", "-y"},
-      {{"-rx", "extra"},
+       "unable to locate file matching (NOTHING*.LOG)"},
+      {empty_log,
+       {"-y"},
+       "unknown command line switch: arg",
+       "unknown command line switch: -y"},
+      {empty_log,
+       {"-rx", "extra"},
        "unknown command line argument: word",
-       "word",
-       "extra"},
-      {{"-rx", "-m"}, "switch arg requires a value", "arg", "-m"},
-      {{"-rx", "-f"}, "-f switch requires exactly one character [-f.]", "", ""},
-      {{"-rx", "-sT"}, "T has been replaced by I. accepted as I.", "", ""},
-      {{"-ra", "-rx"}, "all reports selected", "", ""},
-      {{"-dX"}, "Dupe report sort order must be C|N", "", ""},
-      {{"-nX"}, "Network traffic sort order must be D|I|N|O|P|0", "", ""},
-      {{"-rQ"}, "Report selection must be D|N|R|T|Z|A|X", "", ""},
-      {{"-sX"}, "EchoMail area sort order must be A|D|I|N|0", "", ""},
-      {{"-rx"}, "No log data found!", "", ""},
+       "unknown command line argument: extra"},
+      {empty_log,
+       {"-rx", "-m"},
+       "switch arg requires a value",
+       "switch -m requires a value"},
+      {empty_log,
+       {"-rx", "-f"},
+       "-f switch requires exactly one character [-f.]",
+       ""},
+      {empty_log,
+       {"-rx", "-sT"},
+       "T has been replaced by I. accepted as I.",
+       ""},
+      {empty_log, {"-ra", "-rx"}, "all reports selected", ""},
+      {empty_log, {"-dX"}, "Dupe report sort order must be C|N", ""},
+      {empty_log,
+       {"-nX"},
+       "Network traffic sort order must be D|I|N|O|P|0",
+       ""},
+      {empty_log, {"-rQ"}, "Report selection must be D|N|R|T|Z|A|X", ""},
+      {empty_log, {"-sX"}, "EchoMail area sort order must be A|D|I|N|0", ""},
+      // The logs. A name holding a backslash is found by the directory
+      // search but cannot be opened, also by root.
+      {{},
+       {"-rx"},
+       "cannot locate log filename matching (pattern)",
+       "cannot locate log filename matching (vorn.log)"},
+      {{{"B\\C.LOG", ""}},
+       {"*.LOG", "-rx"},
+       "cannot open log file (path) for input",
+       "cannot open log file (b\\c.log) for input"},
+      {empty_log,
+       {"-rx"},
+       "reading log file path (n bytes)",
+       "reading log file vorn.log (0 bytes)"},
+      {one_day, {"-rx"}, "processing date", "processing 01-01-1994"},
+      {{{"VORN.LOG", "E 01-01-1994 16:00:00 (21000 sec\n"}},
+       {"-rx"},
+       "unusual execute time of n seconds ignored",
+       "unusual execute time of 21000 seconds ignored"},
+      {{{"VORN.LOG",
+         std::string("B 01-01-1994\n") + numbered_lines(4097, "+ E A%d 1\n")}},
+       {"-rx"},
+       "unable to allocate space for area tag (#n)",
+       "unable to allocate space for area A4096 (#4096)"},
+      {{{"VORN.LOG", std::string("B 01-01-1994\n") +
+                         numbered_lines(4097, "@ P.PKT S=1b O=1:%d/1\n")}},
+       {"-rx"},
+       "unable to allocate space for address address (#n)",
+       "unable to allocate space for address 1:4096/1 (#4096)"},
+      {{{"VORN.LOG", numbered_lines(371, "B D%d\n")}},
+       {"-rx"},
+       "unable to allocate space for date date (#n)",
+       "unable to allocate space for date D370 (#370)"},
+      // The areas file.
+      {one_day,
+       {"-rr"},
+       "no filename matching (pattern)",
+       "no filename matching (areas.bbs)"},
+      {one_day,
+       {"-rr"},
+       "using only n areas identified in logfile",
+       "using only 1 areas identified in vorn.log"},
+      {{{"VORN.LOG", kOneDay}, {"B\\C.BBS", ""}},
+       {"-aB*.BBS", "-rr"},
+       "cannot open area definition file path.",
+       "cannot open area definition file b\\c.bbs."},
+      {{{"VORN.LOG", kOneDay}, {"AREAS.BBS", "header\nC:\\MSG\\NEW NEW\n"}},
+       {"-rr"},
+       "collecting additional areas from path ... n areas",
+       "collecting additional areas from areas.bbs ... 2 areas"},
+      {{{"VORN.LOG", "B 01-01-1994 10:00:00\n"}, {"AREAS.BBS", "header\n"}},
+       {"-rr"},
+       "further processing unwise without areas to process!",
+       ""},
+      // The history database.
+      {{},
+       {"-iNOHIST*.DAT"},
+       "cannot locate history filename matching (pattern)",
+       "cannot locate history filename matching (nohist*.dat)"},
+      {{{"B\\C.DAT", ""}},
+       {"-iB*.DAT"},
+       "can't open history file (path) for read.",
+       "can't open history file (b\\c.dat) for read."},
+      {{{"RENDO.DAT", ""}},
+       {"-i", "-rx"},
+       "collecting data from history file (path)",
+       "collecting data from history file (rendo.dat)"},
+      {one_day,
+       {"-lNew.Dat", "-rx"},
+       "writing to history file (name)",
+       "writing to history file (new.dat)"},
+      {one_day,
+       {"-lNoDir/New.Dat", "-rx"},
+       "Can't open history file (name) for write",
+       "Can't open history file (nodir/new.dat) for write"},
+      {one_day,
+       {"-l/dev/full", "-rx"},
+       "error writing name",
+       "error writing /dev/full"},
+      // The reports and the message series.
+      {one_day,
+       {"-rt"},
+       "generating report to file name",
+       "generating report to file RENDO.RPT"},
+      {one_day,
+       {"-rt", "-oNoDir/Week.Rpt"},
+       "cannot open report file (name) for output",
+       "cannot open report file (NODIR/WEEK.RPT) for output"},
+      {one_day,
+       {"-rt", "-o/dev/full"},
+       "error writing name",
+       "error writing /DEV/FULL"},
+      {one_day,
+       {"-rt", "-mNoDir"},
+       "Could not create message in dir",
+       "Could not create message in NODIR/"},
+      {{{"VORN.LOG", kOneDay}, {"MSG/1.MSG", ""}},
+       {"-rt", "-mmsg"},
+       "writing message part n to file [title]",
+       "writing message part 1 to MSG/2.MSG [EchoMail Traffic]"},
+      {one_day,
+       {"-rr", "-q", "-q"},
+       "area in:n dist:n",
+       "FIDO.GENERAL in:5 dist:0"},
+      {{{"VORN.LOG", days}},
+       {"-rt"},
+       "only the first 40 dates used for min/max inbound reporting",
+       ""},
+      {one_day,
+       {"-rz"},
+       "(Zero Traffic Summary) results are questionable without areas.bbs",
+       ""},
+      // The end of the run.
+      {empty_log, {"-rx"}, "No log data found!", ""},
+      {empty_log,
+       {"-rx", "-k"},
+       "deleting log file path",
+       "deleting log file vorn.log"},
   };
   for (const MessageCase& c : cases) {
     SCOPED_TRACE(c.quoted);
     EXPECT_NE(page.find(c.quoted), std::string::npos) << "not in the page";
 
-    std::string printed = c.quoted;
-    if (!c.placeholder.empty()) {
-      printed.replace(printed.find(c.placeholder), c.placeholder.size(),
-                      c.value);
-    }
+    const std::string& printed = c.printed.empty() ? c.quoted : c.printed;
     ScratchDir dir;
-    testing::write_file("VORN.LOG", "");
+    for (const auto& [name, content] : c.files) {
+      size_t slash = name.rfind('/');
+      if (slash != std::string::npos) {
+        std::filesystem::create_directories(name.substr(0, slash));
+      }
+      testing::write_file(name, content);
+    }
     std::string console = run_rendo(c.args).console;
     bool found = false;
     for (const std::string& line : split_lines(console)) {
       if (trimmed(line) == printed) found = true;
     }
-    EXPECT_TRUE(found) << "the program printed:\n" << console;
+    EXPECT_TRUE(found) << "the program did not print \"" << printed
+                       << "\" but:\n"
+                       << console;
   }
 }
 

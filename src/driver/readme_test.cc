@@ -1,0 +1,270 @@
+// The README against the program: its excerpts of the example run are what
+// the run prints and writes, its switch table names every switch, and the
+// console messages it lists are those the manual page quotes (whose test
+// holds them against the program).
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "testing/docs.h"
+#include "testing/test_env.h"
+
+namespace rendo {
+namespace {
+
+using testing::source_path;
+using testing::split_lines;
+
+std::string readme() { return testing::read_file(source_path("README.md")); }
+
+// The lines of the README section that starts with `heading`, up to the
+// next heading of the same or a higher level.
+std::vector<std::string> readme_section(const std::string& heading) {
+  const size_t level = heading.find(' ');
+  std::vector<std::string> lines;
+  bool inside = false;
+  for (const std::string& line : split_lines(readme())) {
+    size_t hashes = line.find_first_not_of('#');
+    bool is_heading =
+        hashes != 0 && hashes != std::string::npos && line[hashes] == ' ';
+    if (is_heading && hashes <= level) inside = line == heading;
+    if (inside) lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string without_trailing_blanks(const std::string& line) {
+  size_t end = line.find_last_not_of(' ');
+  return end == std::string::npos ? "" : line.substr(0, end + 1);
+}
+
+// What a terminal shows of console output: a CR returns to the start of
+// the line, and the text after it overwrites what stood there.
+std::vector<std::string> terminal_lines(const std::string& console) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start <= console.size()) {
+    size_t end = console.find('\n', start);
+    if (end == std::string::npos) end = console.size();
+    std::string shown;
+    size_t piece = start;
+    while (piece <= end) {
+      size_t cr = console.find('\r', piece);
+      if (cr == std::string::npos || cr > end) cr = end;
+      std::string text = console.substr(piece, cr - piece);
+      shown.replace(0, std::min(text.size(), shown.size()), text);
+      piece = cr + 1;
+    }
+    lines.push_back(without_trailing_blanks(shown));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> file_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (const std::string& line : split_lines(text)) {
+    lines.push_back(without_trailing_blanks(line));
+  }
+  return lines;
+}
+
+// A fenced block of the README marked "<!-- checked: <source> -->": its
+// chunks, separated by "[...]" lines, stand in `source` in this order, each
+// as consecutive lines (trailing blanks aside).
+struct Excerpt {
+  std::string source;
+  std::vector<std::vector<std::string>> chunks;
+};
+
+std::vector<Excerpt> checked_excerpts() {
+  static const std::regex kMarker(R"(^<!-- checked: (.+) -->$)");
+  std::vector<Excerpt> excerpts;
+  std::vector<std::string> lines = split_lines(readme());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::smatch match;
+    if (!std::regex_match(lines[i], match, kMarker)) continue;
+    Excerpt excerpt{match[1].str(), {{}}};
+    size_t j = i + 1;
+    if (j >= lines.size() || lines[j].rfind("```", 0) != 0) {
+      ADD_FAILURE() << "no fenced block after line " << i + 1;
+      continue;
+    }
+    for (++j; j < lines.size() && lines[j] != "```"; ++j) {
+      if (lines[j] == "[...]") {
+        excerpt.chunks.emplace_back();
+      } else {
+        excerpt.chunks.back().push_back(without_trailing_blanks(lines[j]));
+      }
+    }
+    excerpts.push_back(excerpt);
+    i = j;
+  }
+  return excerpts;
+}
+
+// Where `chunk` stands in `text` at or after line `from`, or nothing.
+std::optional<size_t> find_chunk(const std::vector<std::string>& text,
+                                 const std::vector<std::string>& chunk,
+                                 size_t from) {
+  for (size_t at = from; at + chunk.size() <= text.size(); ++at) {
+    bool same = true;
+    for (size_t k = 0; k < chunk.size() && same; ++k) {
+      same = text[at + k] == chunk[k];
+    }
+    if (same) return at;
+  }
+  return std::nullopt;
+}
+
+// The arguments of the example run as the README shows it, after
+// "build/default/rendo"; the quotes are the shell's.
+std::vector<std::string> example_arguments() {
+  const std::string prefix = "    build/default/rendo '";
+  for (const std::string& line : readme_section("## The example")) {
+    if (line.rfind(prefix, 0) != 0) continue;
+    std::vector<std::string> args;
+    std::string word;
+    for (char c : line.substr(prefix.size() - 1)) {
+      if (c == ' ') {
+        if (!word.empty()) args.push_back(word);
+        word.clear();
+      } else if (c != '\'') {
+        word += c;
+      }
+    }
+    if (!word.empty()) args.push_back(word);
+    return args;
+  }
+  return {};
+}
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A scratch copy of examples/, so that the example run sees the names the
+// README shows.
+void copy_examples() {
+  std::filesystem::copy(source_path("examples"), "examples",
+                        std::filesystem::copy_options::recursive);
+}
+
+TEST(ReadmeTest, ExcerptsAreWhatTheExampleRunPrintsAndWrites) {
+  testing::ScratchDir dir;
+  copy_examples();
+  std::filesystem::create_directories("build/default/example");
+  std::vector<std::string> args = example_arguments();
+  ASSERT_FALSE(args.empty()) << "no example command in the README";
+  testing::RunResult run = testing::run_rendo(args);
+  ASSERT_EQ(run.status, 0) << run.console;
+
+  std::vector<Excerpt> excerpts = checked_excerpts();
+  ASSERT_FALSE(excerpts.empty()) << "no checked excerpt in the README";
+  for (const Excerpt& excerpt : excerpts) {
+    SCOPED_TRACE(excerpt.source + " excerpt starting \"" +
+                 excerpt.chunks.front().front() + "\"");
+    std::vector<std::string> text;
+    if (excerpt.source == "example console") {
+      text = terminal_lines(run.console);
+    } else if (excerpt.source == "example report") {
+      text = file_lines(testing::read_file("build/default/example/RENDO.RPT"));
+    } else {
+      text = file_lines(testing::read_file(excerpt.source));
+    }
+    size_t from = 0;
+    for (const std::vector<std::string>& chunk : excerpt.chunks) {
+      std::optional<size_t> at = find_chunk(text, chunk, from);
+      if (!at) {
+        ADD_FAILURE() << "not found (in this order): \"" << chunk.front()
+                      << "\"";
+        break;
+      }
+      from = *at + chunk.size();
+    }
+  }
+}
+
+TEST(ReadmeTest, ExampleHistoryIsTheEarlierWeekWrittenWithL) {
+  testing::ScratchDir dir;
+  copy_examples();
+  const std::string shipped = testing::read_file("examples/RENDO.DAT");
+  std::filesystem::remove("examples/RENDO.DAT");
+  // The morning after the earlier week, as the README says.
+  ScopedEnv epoch("SOURCE_DATE_EPOCH", "756960000");
+  ScopedEnv tz("TZ", "UTC");
+  testing::RunResult run = testing::run_rendo(
+      {"examples/earlier/VORN.LOG", "-lexamples/RENDO.DAT", "-rx"});
+  ASSERT_EQ(run.status, 0) << run.console;
+  EXPECT_EQ(testing::read_file("examples/RENDO.DAT"), shipped);
+}
+
+// The letters of the switches that the first cells of a table name.
+std::set<char> switches_in_table(const std::vector<std::string>& lines) {
+  static const std::regex kSwitch(R"(`-([A-Za-z?])`)");
+  std::set<char> letters;
+  for (const std::string& line : lines) {
+    if (line.rfind("| ", 0) != 0) continue;
+    std::string cell = line.substr(0, line.find(" |", 1));
+    for (std::sregex_iterator it(cell.begin(), cell.end(), kSwitch), end;
+         it != end; ++it) {
+      char c = (*it)[1].str()[0];
+      letters.insert(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a')
+                                          : c);
+    }
+  }
+  return letters;
+}
+
+TEST(ReadmeTest, SwitchTableNamesEverySwitchTheProgramAccepts) {
+  std::set<char> accepted = testing::accepted_switches();
+  std::set<char> listed = switches_in_table(readme_section("### Switches"));
+  EXPECT_EQ(std::string(listed.begin(), listed.end()),
+            std::string(accepted.begin(), accepted.end()));
+}
+
+TEST(ReadmeTest, ConsoleMessagesAreQuotedByTheManualPage) {
+  const std::string page = testing::rendered_manual_page();
+  if (page.empty()) GTEST_SKIP() << "groff is needed to format the page";
+  static const std::regex kCode("`([^`]+)`");
+  static const std::regex kPlaceholder("<([a-z]+)>");
+  int messages = 0;
+  for (const std::string& line : readme_section("### Console messages")) {
+    if (line.rfind("| `", 0) != 0) continue;
+    std::string cell = line.substr(0, line.find(" | ", 1));
+    for (std::sregex_iterator it(cell.begin(), cell.end(), kCode), end;
+         it != end; ++it) {
+      // The page names each placeholder as the README does, in italics.
+      std::string message =
+          std::regex_replace((*it)[1].str(), kPlaceholder, "$1");
+      message = std::regex_replace(message, std::regex(R"(\\\|)"), "|");
+      EXPECT_NE(page.find(message), std::string::npos)
+          << "\"" << message << "\" is not in the manual page";
+      ++messages;
+    }
+  }
+  EXPECT_GT(messages, 0) << "no message table in the README";
+}
+
+}  // namespace
+}  // namespace rendo

@@ -1,0 +1,29 @@
+// Helpers for the tests that hold the manual page and the README against
+// the program.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace rendo::testing {
+
+// The source directory's copy of a file, e.g. "doc/rendo.1".
+std::string source_path(const std::string& relative);
+
+// The lines of `text`, split at LF and at CR (a CR starts a new line on a
+// terminal too); the last line may be empty.
+std::vector<std::string> split_lines(const std::string& text);
+
+// `line` without its leading and trailing blanks.
+std::string trimmed(const std::string& line);
+
+// Every switch letter (lower case) and '?' that the program does not answer
+// with "unknown command line switch".
+std::set<char> accepted_switches();
+
+// The manual page as a reader sees it, each paragraph on one endless line
+// and every run of white space one blank; empty when groff is missing.
+std::string rendered_manual_page();
+
+}  // namespace rendo::testing
