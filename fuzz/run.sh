@@ -4,7 +4,9 @@
 # corpus in fuzz/corpus/<target>/ and replaying fuzz/regressions/<target>/
 # first. New inputs collect in build/fuzz/corpus/<target>/ (not in the
 # repository); a crash, leak, timeout or out-of-memory input lands in
-# build/fuzz/findings/<target>/ and makes the script fail.
+# build/fuzz/findings/<target>/ and makes the script fail. RENDO_FUZZ_WORK
+# names another directory for the corpus, the findings and the logs, so
+# that two runs can go on at once.
 #
 #   fuzz/run.sh [seconds] [target ...]
 set -euo pipefail
@@ -32,11 +34,12 @@ declare -A max_len=([log_line]=4096 [log_file]=16384 [areas]=8192
 declare -A dict=([log_line]=vorn.dict [log_file]=vorn.dict
                  [whole_run]=vorn.dict [history]=history.dict)
 
-out=$root/build/fuzz
+bin_dir=$root/build/fuzz
+out=${RENDO_FUZZ_WORK:-$bin_dir}
 status=0
 pids=()
 for t in "${targets[@]}"; do
-  bin=$out/${t}_fuzzer
+  bin=$bin_dir/${t}_fuzzer
   [[ -x $bin ]] || { echo "no fuzzer $bin" >&2; exit 2; }
   mkdir -p "$out/corpus/$t" "$out/findings/$t"
   rm -f "$out/findings/$t"/*
