@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -86,6 +87,7 @@ class FaultTest : public ::testing::Test {
 // a write that does not fit fails as on a full disk.
 RunResult run_on_full_disk(const std::vector<std::string>& args,
                            rlim_t max_file_bytes) {
+  std::fflush(nullptr);  // the child must not write the parent's output again
   pid_t pid = fork();
   if (pid == 0) {
     signal(SIGXFSZ, SIG_IGN);
@@ -173,6 +175,7 @@ TEST_F(FaultTest, HistoryLockedByAnotherProcessKeepsTheLogs) {
   int locked[2], release[2];
   ASSERT_EQ(pipe(locked), 0);
   ASSERT_EQ(pipe(release), 0);
+  std::fflush(nullptr);
   pid_t holder = fork();
   if (holder == 0) {
     close(locked[0]);
