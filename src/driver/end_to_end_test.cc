@@ -32,7 +32,7 @@ using testing::file_exists;
 using testing::read_file;
 using testing::run_rendo;
 using testing::RunResult;
-using testing::SavedVariable;
+using testing::ScopedEnv;
 using testing::ScratchDir;
 using testing::write_file;
 
@@ -238,20 +238,14 @@ constexpr const char* k18Mar1991_143752 = "669307072";
 
 class EndToEndTest : public ::testing::Test {
  protected:
-  EndToEndTest() {
-    setenv("TZ", "UTC", 1);
-    tzset();
-    setenv("SOURCE_DATE_EPOCH", k18Mar1991_143752, 1);
-  }
-
   void write_inputs() {
     write_file("vorn.log", kLog);
     write_file("areas.bbs", kAreas);
   }
 
   // Declared first: put back after the directory has gone.
-  SavedVariable saved_epoch_{"SOURCE_DATE_EPOCH"};
-  SavedVariable saved_tz_{"TZ"};
+  ScopedEnv tz_{"TZ", "UTC"};
+  ScopedEnv epoch_{"SOURCE_DATE_EPOCH", k18Mar1991_143752};
   ScratchDir dir_;
 };
 

@@ -11,9 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,27 +29,9 @@ using testing::file_exists;
 using testing::read_file;
 using testing::run_rendo;
 using testing::RunResult;
+using testing::ScopedEnv;
 using testing::ScratchDir;
 using testing::write_file;
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // One run of one day: a packet from 1:234/6 with echomail in two areas.
 constexpr const char* kLog =

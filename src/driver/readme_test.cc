@@ -2,7 +2,6 @@
 // the run prints and writes, its switch table names every switch, and the
 // console messages it lists are those the manual page quotes (whose test
 // holds them against the program).
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -17,6 +16,7 @@
 namespace rendo {
 namespace {
 
+using testing::ScopedEnv;
 using testing::source_path;
 using testing::split_lines;
 
@@ -143,25 +143,6 @@ std::vector<std::string> example_arguments() {
   }
   return {};
 }
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // A scratch copy of examples/, so that the example run sees the names the
 // README shows.

@@ -5,10 +5,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <ctime>
-#include <optional>
-
 #include "driver/main_sequence.h"
 #include "history/history_reader.h"
 #include "history/history_writer.h"
@@ -21,29 +17,9 @@ using testing::banner;
 using testing::file_exists;
 using testing::read_file;
 using testing::run_rendo;
+using testing::ScopedEnv;
 using testing::ScratchDir;
 using testing::write_file;
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value, 1);
-    tzset();
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-    tzset();
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // A store with every field set to a value of its own, some at the limits.
 void populate(Store& store, int dates) {

@@ -7,9 +7,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
-#include <ctime>
-#include <optional>
 
 #include "testing/test_env.h"
 
@@ -17,32 +14,11 @@ namespace rendo {
 namespace {
 
 using testing::read_file;
+using testing::ScopedEnv;
 using testing::ScratchDir;
 using testing::write_file;
 
 constexpr LocalTime kDay{1991, 3, 18};
-
-// Sets an environment variable for one test; the clock's time zone follows.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value, 1);
-    tzset();
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-    tzset();
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // The fields of `line` after the `skip` leading ones.
 size_t fields_after(const std::string& line, size_t skip) {

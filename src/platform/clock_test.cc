@@ -3,38 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <optional>
 #include <string>
 
 #include "gtest/gtest.h"
+#include "testing/test_env.h"
 
 namespace rendo {
 namespace {
 
-// Sets an environment variable for one test and puts the old value back.
-// Changing it does not call tzset: local_now must see a changed TZ itself.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    set(value);
-  }
-  ~ScopedEnv() {
-    set(old_ ? old_->c_str() : nullptr);
-    tzset();
-  }
-  void set(const char* value) {
-    if (value != nullptr) {
-      setenv(name_, value, 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing::ScopedEnv;
 
 std::string text_of(const LocalTime& t) {
   char text[64];
@@ -47,7 +24,9 @@ TEST(Clock, SourceDateEpochIsNowInLocalTime) {
   ScopedEnv tz("TZ", "UTC");
   ScopedEnv epoch("SOURCE_DATE_EPOCH", "757468799");
   EXPECT_EQ(text_of(local_now()), "1994-01-01 23:59:59");
-  tz.set("EST5");  // five hours west of UTC, no daylight saving
+  // Five hours west of UTC, no daylight saving. Set past ScopedEnv, which
+  // would call tzset: local_now must see a changed TZ itself.
+  setenv("TZ", "EST5", 1);
   EXPECT_EQ(text_of(local_now()), "1994-01-01 18:59:59");
   epoch.set("0");
   EXPECT_EQ(text_of(local_now()), "1969-12-31 19:00:00");

@@ -3,39 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <ctime>
 
 #include "output/message_writer.h"
 #include "platform/scan.h"
 
 namespace rendo::testing {
 
-SavedVariable::SavedVariable(const char* name) : name_(name) {
-  if (const char* value = std::getenv(name)) {
-    was_set_ = true;
-    value_ = value;
-  }
-}
-
-SavedVariable::~SavedVariable() {
-  if (was_set_) {
-    setenv(name_, value_.c_str(), 1);
-  } else {
-    unsetenv(name_);
-  }
-  tzset();  // TZ may be the one put back
-}
-
-ReportEnv::ReportEnv() {
-  setenv("TZ", "UTC", 1);
-  tzset();
-  set_clock("757382400");
-}
-
-void ReportEnv::set_clock(const char* epoch) {
-  setenv("SOURCE_DATE_EPOCH", epoch, 1);
-}
+void ReportEnv::set_clock(const char* seconds) { epoch_env.set(seconds); }
 
 void ReportEnv::parse(const std::vector<std::string>& switches) {
   if (!switches.empty()) {

@@ -22,21 +22,6 @@
 
 namespace rendo::testing {
 
-// An environment variable as it was when the object was made; put back
-// (or removed again) when the object goes.
-class SavedVariable {
- public:
-  explicit SavedVariable(const char* name);
-  ~SavedVariable();
-  SavedVariable(const SavedVariable&) = delete;
-  SavedVariable& operator=(const SavedVariable&) = delete;
-
- private:
-  const char* name_;
-  bool was_set_ = false;
-  std::string value_;
-};
-
 struct MessagePart {
   std::string name;     // e.g. "2.MSG"
   std::string subject;  // the header's subject field
@@ -46,10 +31,9 @@ struct MessagePart {
 // Nothing is parsed or opened on construction; the clock is fixed at
 // 1994-01-01 00:00 UTC so that message parts are reproducible.
 struct ReportEnv {
-  ReportEnv();
-
-  // Fixes "now" at `epoch` seconds; TZ is UTC, so it is the local time too.
-  void set_clock(const char* epoch);
+  // Fixes "now" at `seconds` since 1970; TZ is UTC, so it is the local time
+  // too.
+  void set_clock(const char* seconds);
 
   // Parses the switches as the command line would and applies the default
   // destination (the report file unless -m was given). Console output from
@@ -90,8 +74,8 @@ struct ReportEnv {
   std::vector<std::string> area_names() const;
 
   // Declared first: put back after everything else has gone.
-  SavedVariable saved_epoch{"SOURCE_DATE_EPOCH"};
-  SavedVariable saved_tz{"TZ"};
+  ScopedEnv tz_env{"TZ", "UTC"};
+  ScopedEnv epoch_env{"SOURCE_DATE_EPOCH", "757382400"};
   ScratchDir dir;
   Console console;
   Options options;

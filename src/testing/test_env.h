@@ -1,11 +1,31 @@
 // Helpers for tests that run the program in a scratch directory.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace rendo::testing {
+
+// An environment variable set (or, given nullptr, removed) for the object's
+// lifetime and put back as it was afterwards. Every change is followed by
+// tzset(), so that a changed TZ counts for the C library at once.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  // Sets the variable again (nullptr removes it); the old value stays the
+  // one put back.
+  void set(const char* value);
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
 
 // A fresh directory that is the working directory for the object's lifetime;
 // removed with everything in it afterwards.
