@@ -40,81 +40,77 @@ const AreaStats* find_exact(const Store& store, std::string_view name) {
   return nullptr;
 }
 
-TEST(AreasFileTest, AddsAreasAndCountsLinks) {
-  ScratchDir dir;
-  write_file("AREAS.BBS", kAreas);
-  Console console;
-  Store store(console);
-  find_or_add_area(store, "FIDO.GENERAL");
-  read_areas_file("AREAS.BBS", store, console);
-  EXPECT_EQ(console.captured(),
+class AreasFileTest : public ::testing::Test {
+ protected:
+  // Reads `text` as the areas file AREAS.BBS into store_.
+  void read_areas(std::string_view text) {
+    write_file("AREAS.BBS", text);
+    read_areas_file("AREAS.BBS", store_, console_);
+  }
+
+  ScratchDir dir_;
+  Console console_;
+  Store store_{console_};
+};
+
+TEST_F(AreasFileTest, AddsAreasAndCountsLinks) {
+  find_or_add_area(store_, "FIDO.GENERAL");
+  read_areas(kAreas);
+  EXPECT_EQ(console_.captured(),
             "collecting additional areas from areas.bbs ... 4 areas\n");
-  ASSERT_EQ(store.areas.count(), 4);
-  EXPECT_EQ(find_exact(store, "HEADER"), nullptr);
-  EXPECT_EQ(find_exact(store, "OLD"), nullptr);
-  EXPECT_EQ(store.areas[0].name, "FIDO.GENERAL");
-  EXPECT_EQ(store.areas[0].dist, 0);  // one link: the mail came from it
-  EXPECT_EQ(store.areas[1].name, "SYSOP");
-  EXPECT_EQ(store.areas[1].dist, 1);  // 3 - 1, then a line without links
-  EXPECT_EQ(store.areas[2].name, "NET_ECHO");
-  EXPECT_EQ(store.areas[2].dist, 2);
-  EXPECT_EQ(store.areas[3].name, "");  // a line with only a path
-  EXPECT_EQ(store.areas[3].dist, 0);
-  for (int i = 0; i < store.areas.count(); ++i) {
-    EXPECT_EQ(store.areas[i].echo_in, 0u);
+  ASSERT_EQ(store_.areas.count(), 4);
+  EXPECT_EQ(find_exact(store_, "HEADER"), nullptr);
+  EXPECT_EQ(find_exact(store_, "OLD"), nullptr);
+  EXPECT_EQ(store_.areas[0].name, "FIDO.GENERAL");
+  EXPECT_EQ(store_.areas[0].dist, 0);  // one link: the mail came from it
+  EXPECT_EQ(store_.areas[1].name, "SYSOP");
+  EXPECT_EQ(store_.areas[1].dist, 1);  // 3 - 1, then a line without links
+  EXPECT_EQ(store_.areas[2].name, "NET_ECHO");
+  EXPECT_EQ(store_.areas[2].dist, 2);
+  EXPECT_EQ(store_.areas[3].name, "");  // a line with only a path
+  EXPECT_EQ(store_.areas[3].dist, 0);
+  for (int i = 0; i < store_.areas.count(); ++i) {
+    EXPECT_EQ(store_.areas[i].echo_in, 0u);
   }
 }
 
-TEST(AreasFileTest, DistCollectsOverLinesAndFiles) {
-  ScratchDir dir;
+TEST_F(AreasFileTest, DistCollectsOverLinesAndFiles) {
   write_file("A1.BBS",
              "header\n"
              "P SYSOP\n"  // new, no links: stays 0
              "P NET_ECHO a b c\n"
              "P NET_ECHO a b c\n");
   write_file("A2.BBS", "header\nP NET_ECHO a\nP SYSOP a b c\nP SYSOP\n");
-  Console console;
-  Store store(console);
   Options options;
   options.areas_name = "A?.BBS";
-  EXPECT_TRUE(read_areas_files(options, store, console));
-  EXPECT_EQ(console.captured(),
+  EXPECT_TRUE(read_areas_files(options, store_, console_));
+  EXPECT_EQ(console_.captured(),
             "collecting additional areas from a1.bbs ... 2 areas\n"
             "collecting additional areas from a2.bbs ... 2 areas\n");
-  EXPECT_EQ(find_exact(store, "NET_ECHO")->dist, 4);  // 2 + 2, then + 1 - 1
-  EXPECT_EQ(find_exact(store, "SYSOP")->dist, 1);     // 0, 3 - 1, then - 1
+  EXPECT_EQ(find_exact(store_, "NET_ECHO")->dist, 4);  // 2 + 2, then + 1 - 1
+  EXPECT_EQ(find_exact(store_, "SYSOP")->dist, 1);     // 0, 3 - 1, then - 1
 }
 
 // A hub's area line can list hundreds of links; it is read whole.
-TEST(AreasFileTest, LongLinesAreReadWhole) {
-  ScratchDir dir;
+TEST_F(AreasFileTest, LongLinesAreReadWhole) {
   std::string line = "C:\\MSG\\BIG BIG_ECHO";
   for (int i = 0; i < 3000; ++i) line += " 1:234/" + std::to_string(i);
-  write_file("AREAS.BBS", "header\n" + line + "\nC:\\MSG\\NEXT NEXT a b\n");
-  Console console;
-  Store store(console);
-  read_areas_file("AREAS.BBS", store, console);
-  ASSERT_EQ(store.areas.count(), 2);
-  EXPECT_EQ(store.areas[0].name, "BIG_ECHO");
-  EXPECT_EQ(store.areas[0].dist, 2999);
-  EXPECT_EQ(store.areas[1].dist, 1);
+  read_areas("header\n" + line + "\nC:\\MSG\\NEXT NEXT a b\n");
+  ASSERT_EQ(store_.areas.count(), 2);
+  EXPECT_EQ(store_.areas[0].name, "BIG_ECHO");
+  EXPECT_EQ(store_.areas[0].dist, 2999);
+  EXPECT_EQ(store_.areas[1].dist, 1);
 }
 
-TEST(AreasFileTest, NulEndsALine) {
-  ScratchDir dir;
-  write_file("AREAS.BBS",
-             std::string("header\nP TAG\0 a b c\nP OTHER a b c\n", 34));
-  Console console;
-  Store store(console);
-  read_areas_file("AREAS.BBS", store, console);
-  ASSERT_EQ(store.areas.count(), 2);
-  EXPECT_EQ(store.areas[0].name, "TAG");
-  EXPECT_EQ(store.areas[0].dist, 0);
-  EXPECT_EQ(store.areas[1].dist, 2);
+TEST_F(AreasFileTest, NulEndsALine) {
+  read_areas(std::string("header\nP TAG\0 a b c\nP OTHER a b c\n", 34));
+  ASSERT_EQ(store_.areas.count(), 2);
+  EXPECT_EQ(store_.areas[0].name, "TAG");
+  EXPECT_EQ(store_.areas[0].dist, 0);
+  EXPECT_EQ(store_.areas[1].dist, 2);
 }
 
-TEST(AreasFileTest, ReadWithRuntimeOrZeroTrafficReport) {
-  ScratchDir dir;
+TEST_F(AreasFileTest, ReadWithRuntimeOrZeroTrafficReport) {
   write_file("VORN.LOG", kLog);
   write_file("AREAS.BBS", kAreas);
   const std::string log_lines = banner() +
@@ -137,8 +133,7 @@ TEST(AreasFileTest, ReadWithRuntimeOrZeroTrafficReport) {
   }
 }
 
-TEST(AreasFileTest, NoMatchingFile) {
-  ScratchDir dir;
+TEST_F(AreasFileTest, NoMatchingFile) {
   write_file("VORN.LOG", kLog);
   testing::RunResult r = run_rendo({"-rr", "-anone*.bbs"});
   EXPECT_EQ(r.status, 0);
@@ -150,36 +145,30 @@ TEST(AreasFileTest, NoMatchingFile) {
                             "  using only 1 areas identified in vorn.log\n"))
       << r.console;
 
-  Console console;
-  Store store(console);
   Options options;
   options.areas_name = "NONE.BBS";
   options.log_name = "LOGS\\VORN*.LOG";
-  EXPECT_FALSE(read_areas_files(options, store, console));
-  EXPECT_EQ(console.captured(),
+  EXPECT_FALSE(read_areas_files(options, store_, console_));
+  EXPECT_EQ(console_.captured(),
             "no filename matching (none.bbs)\n"
             "  using only 0 areas identified in logs\\vorn*.log\n");
 }
 
-TEST(AreasFileTest, AnAreasFileThatCannotBeOpenedIsPassedOver) {
-  ScratchDir dir;
+TEST_F(AreasFileTest, AnAreasFileThatCannotBeOpenedIsPassedOver) {
   write_file("A.BBS", "header\nP ONE\n");
   // Read as a directory "B" and a file "C.BBS", neither of which exists.
   write_file("B\\C.BBS", "header\nP TWO\n");
   write_file("D.BBS", "header\nP THREE a b\n");
-  Console console;
-  Store store(console);
   Options options;
   options.areas_name = "*.BBS";
-  EXPECT_TRUE(read_areas_files(options, store, console));
-  EXPECT_EQ(console.captured(),
+  EXPECT_TRUE(read_areas_files(options, store_, console_));
+  EXPECT_EQ(console_.captured(),
             "collecting additional areas from a.bbs ... 1 areas\n"
             "cannot open area definition file b\\c.bbs.\n"
             "collecting additional areas from d.bbs ... 2 areas\n");
 }
 
-TEST(AreasFileTest, NoAreasAtAllEndsTheRun) {
-  ScratchDir dir;
+TEST_F(AreasFileTest, NoAreasAtAllEndsTheRun) {
   write_file("VORN.LOG", "B 01-01-1994 10:00:00\n");
   for (const char* areas : {"only a header line\n", ""}) {
     write_file("AREAS.BBS", areas);

@@ -827,10 +827,20 @@ TEST_F(EndToEndTest, ZeroThresholdMovesAreasFromTrafficToZeroTraffic) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.console, banner() + log_lines() + kAreasLine +
                            "generating report to file RENDO.RPT\n");
-  std::vector<std::string> expected(kReport.begin(),
-                                    kReport.begin() + kTrafficFirst + 6);
+  // The whole report, with `traffic` as the Traffic report from its first
+  // row on and `zero` as the Zero Traffic lines under their heading.
+  auto report_with = [](const std::vector<std::string>& traffic,
+                        const std::vector<std::string>& zero) {
+    std::vector<std::string> expected(kReport.begin(),
+                                      kReport.begin() + kTrafficFirst + 6);
+    expected.insert(expected.end(), traffic.begin(), traffic.end());
+    expected.insert(expected.end(), kReport.begin() + kZeroFirst,
+                    kReport.begin() + kZeroFirst + 4);
+    expected.insert(expected.end(), zero.begin(), zero.end());
+    return whole(expected);
+  };
   // clang-format off
-  expected.insert(expected.end(), {
+  EXPECT_EQ(read_file("RENDO.RPT"), report_with({
     " FIDO.GENERAL ...........      22      11       5      16       6  78.57% ! ",
     " NET_DEV ................       6       3       1       6       0  21.43% ! ",
     "",
@@ -838,35 +848,26 @@ TEST_F(EndToEndTest, ZeroThresholdMovesAreasFromTrafficToZeroTraffic) {
     "",
     "  ! = duplicate (in 2 areas)",
     "",
-    ""});
-  expected.insert(expected.end(), kReport.begin() + kZeroFirst,
-                  kReport.begin() + kZeroFirst + 4);
-  expected.insert(expected.end(), {
+    ""}, {
     " 3 of 5 areas had traffic of 5 or less messages during the report period.",
     "",
-    " DEAD.AREA        LOCAL.SYSOP      VERY.LONG.AREA.NAME.FOR.TESTS"});
+    " DEAD.AREA        LOCAL.SYSOP      VERY.LONG.AREA.NAME.FOR.TESTS"}));
   // clang-format on
-  EXPECT_EQ(read_file("RENDO.RPT"), whole(expected));
 
   // -z40000 is -25536: as an unsigned threshold every area is below it.
   r = run_rendo(with({"vorn.log", "-z40000"}, kLook));
   EXPECT_EQ(r.status, 0);
-  expected.assign(kReport.begin(), kReport.begin() + kTrafficFirst + 6);
   // clang-format off
-  expected.insert(expected.end(), {
+  EXPECT_EQ(read_file("RENDO.RPT"), report_with({
     "",
     " ALL AREAS                      0       0       0                 100.00%",
     "",
-    ""});
-  expected.insert(expected.end(), kReport.begin() + kZeroFirst,
-                  kReport.begin() + kZeroFirst + 4);
-  expected.insert(expected.end(), {
+    ""}, {
     " 5 of 5 areas had traffic of 4294941760 or less messages during the report period.",
     "",
     " DEAD.AREA        FIDO.GENERAL     LOCAL.SYSOP      NET_DEV         ",
-    " VERY.LONG.AREA.NAME.FOR.TESTS"});
+    " VERY.LONG.AREA.NAME.FOR.TESTS"}));
   // clang-format on
-  EXPECT_EQ(read_file("RENDO.RPT"), whole(expected));
 }
 
 TEST_F(EndToEndTest, LogWithoutABeginLineCountsIntoTheLastHistoryDay) {

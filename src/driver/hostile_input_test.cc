@@ -23,6 +23,7 @@ namespace {
 
 using namespace std::string_literals;
 using testing::banner;
+using testing::expect_exit;
 using testing::file_exists;
 using testing::read_file;
 using testing::run_rendo;
@@ -317,12 +318,9 @@ TEST_F(HostileInputTest, FilesThatVanishAfterTheSearch) {
             "cannot open area definition file gone.bbs.\n");
 
   Console log_console;
-  try {
+  expect_exit(1, [&] {
     read_log_file(found_then_gone("GONE.LOG"), 0, store, log_console);
-    ADD_FAILURE() << "a vanished log did not end the run";
-  } catch (const ExitProgram& exit) {
-    EXPECT_EQ(exit.status, 1);
-  }
+  });
   EXPECT_EQ(log_console.captured(),
             "cannot open log file (gone.log) for input\n");
 }

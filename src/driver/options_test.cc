@@ -12,6 +12,7 @@
 namespace rendo {
 namespace {
 
+using testing::expect_exit;
 using testing::ScratchDir;
 using testing::write_file;
 
@@ -351,15 +352,10 @@ TEST(ParseCommandLine, EndingCases) {
   for (const Ending& c : cases) {
     std::vector<std::string> args = {"rendo"};
     args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(c.console_start);
     Options o;
     Console console;
-    int status = -1;
-    try {
-      parse_command_line(args, &o, console);
-    } catch (const ExitProgram& e) {
-      status = e.status;
-    }
-    EXPECT_EQ(status, c.status) << c.console_start;
+    expect_exit(c.status, [&] { parse_command_line(args, &o, console); });
     EXPECT_EQ(console.captured().substr(0, c.console_start.size()),
               c.console_start);
   }

@@ -8,6 +8,7 @@
 namespace rendo {
 namespace {
 
+using testing::expect_exit;
 using testing::ScratchDir;
 using testing::write_file;
 
@@ -269,12 +270,7 @@ TEST_F(HistoryReaderTest, EveryMatchingFileIsReadAndUnreadableOnesSkipped) {
 
 TEST_F(HistoryReaderTest, PatternWithoutMatchEndsTheProgram) {
   write_file("RENDO.DAT", "");
-  try {
-    read_history_files(store_, "NoHist*.DAT", console_);
-    FAIL() << "no failure";
-  } catch (const ExitProgram& exit) {
-    EXPECT_EQ(exit.status, 1);
-  }
+  expect_exit(1, [&] { read_history_files(store_, "NoHist*.DAT", console_); });
   EXPECT_EQ(console_.captured(),
             "cannot locate history filename matching (nohist*.dat)\n");
 }

@@ -39,6 +39,13 @@ class DupeReportTest : public testing::ReportTest {
     }
     return node;
   }
+
+  // The report file when no address has a list of duplicates.
+  static std::string no_duplicates() {
+    std::vector<std::string> expected = kTop;
+    expected.insert(expected.end(), {"", "", " No duplicates found!"});
+    return lines(expected);
+  }
 };
 
 TEST_F(DupeReportTest, AddressBlocksFillersNameLengthsAndTotal) {
@@ -135,16 +142,12 @@ TEST_F(DupeReportTest, NoDuplicatesFound) {
   NodeStats& node = node_with("1:1/1", {});
   node.dupes = 3;  // counted, but no list: not listed
   write_dupe_report(reporting);
-  std::vector<std::string> expected = kTop;
-  expected.insert(expected.end(), {"", "", " No duplicates found!"});
-  EXPECT_EQ(report_file(), lines(expected));
+  EXPECT_EQ(report_file(), no_duplicates());
 }
 
 TEST_F(DupeReportTest, EmptyAddressTable) {
   write_dupe_report(reporting);
-  std::vector<std::string> expected = kTop;
-  expected.insert(expected.end(), {"", "", " No duplicates found!"});
-  EXPECT_EQ(report_file(), lines(expected));
+  EXPECT_EQ(report_file(), no_duplicates());
 }
 
 TEST_F(DupeReportTest, LargestTotalShownAsNumberIs99999) {

@@ -6,6 +6,7 @@
 
 #include "gtest/gtest.h"
 #include "platform/console.h"
+#include "testing/test_env.h"
 
 namespace rendo {
 namespace {
@@ -182,13 +183,7 @@ TEST(StoreCapacity, FullTablesEndTheRun) {
     EXPECT_TRUE(find_in(s, c.kind, format("KX%d", c.capacity - 1)));
     EXPECT_EQ(current_of(s, c.kind), c.capacity - 1);
     const size_t before = console.captured().size();
-    int status = -1;
-    try {
-      add_to(s, c.kind, "ONE.MORE");
-    } catch (const ExitProgram& e) {
-      status = e.status;
-    }
-    EXPECT_EQ(status, 1);
+    testing::expect_exit(1, [&] { add_to(s, c.kind, "ONE.MORE"); });
     // No "processing" line for a date that does not fit.
     EXPECT_EQ(console.captured().substr(before), c.message);
     EXPECT_EQ(count_of(s, c.kind), c.capacity);

@@ -153,13 +153,4 @@ std::string pad(int n, std::string_view text) {
   return std::string(n, ' ') + std::string(text);
 }
 
-void expect_exit(int status, const std::function<void()>& action) {
-  try {
-    action();
-    ADD_FAILURE() << "the run did not end";
-  } catch (const ExitProgram& e) {
-    EXPECT_EQ(e.status, status);
-  }
-}
-
 }  // namespace rendo::testing

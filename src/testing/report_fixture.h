@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,8 +100,5 @@ std::vector<std::string> split_lines(std::string_view text,
 // `text` preceded by `n` spaces: how the tests write centred and
 // right-aligned lines, each column worked out by hand.
 std::string pad(int n, std::string_view text);
-
-// Runs `action`, which must end the run with ExitProgram{status}.
-void expect_exit(int status, const std::function<void()>& action);
 
 }  // namespace rendo::testing

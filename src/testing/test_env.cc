@@ -1,5 +1,6 @@
 #include "testing/test_env.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -80,6 +81,15 @@ RunResult run_rendo(const std::vector<std::string>& args) {
 std::string banner() {
   return "Rendo v1.0 of Mar 18 1991 -- written by the Rendo authors\n"
          " [report design by the Rendo authors]\n\n";
+}
+
+void expect_exit(int status, const std::function<void()>& action) {
+  try {
+    action();
+    ADD_FAILURE() << "the run did not end";
+  } catch (const ExitProgram& e) {
+    EXPECT_EQ(e.status, status);
+  }
 }
 
 }  // namespace rendo::testing

@@ -1,6 +1,7 @@
 // Helpers for tests that run the program in a scratch directory.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,5 +57,8 @@ RunResult run_rendo(const std::vector<std::string>& args);
 
 // The banner every run prints first.
 std::string banner();
+
+// Runs `action`, which must end the run with ExitProgram{status}.
+void expect_exit(int status, const std::function<void()>& action);
 
 }  // namespace rendo::testing
