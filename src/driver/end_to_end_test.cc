@@ -231,6 +231,11 @@ std::string log_lines() {
          "  processing 01-14-1994\n"
          "  processing 01-15-1994\n";
 }
+// Console lines of reading kHistoryBlock as rendo.dat.
+const char kHistoryLines[] =
+    "collecting data from history file (rendo.dat)\n"
+    "  processing 1994-01-14\n"
+    "  processing 1994-01-15\n";
 const char kAreasLine[] =
     "collecting additional areas from areas.bbs ... 5 areas\n";
 
@@ -369,11 +374,8 @@ TEST_F(EndToEndTest, HistoryCarriesTheReportAcrossRuns) {
   // The history alone gives the same report: the log is there, unread.
   RunResult b = run_rendo(with({"-i", "-ob.rpt"}, kLook));
   EXPECT_EQ(b.status, 0);
-  EXPECT_EQ(b.console, banner() +
-                           "collecting data from history file (rendo.dat)\n"
-                           "  processing 1994-01-14\n"
-                           "  processing 1994-01-15\n" +
-                           kAreasLine + "generating report to file B.RPT\n");
+  EXPECT_EQ(b.console, banner() + kHistoryLines + kAreasLine +
+                           "generating report to file B.RPT\n");
   EXPECT_EQ(read_file("B.RPT"), read_file("A.RPT"));
 
   // History and log together count everything twice. The log's month-first
@@ -381,11 +383,7 @@ TEST_F(EndToEndTest, HistoryCarriesTheReportAcrossRuns) {
   // days: averages halve, each day's minimum and maximum stay.
   RunResult c = run_rendo({"vorn.log", "-i", "-f.", "-oc.rpt"});
   EXPECT_EQ(c.status, 0);
-  EXPECT_EQ(c.console, banner() +
-                           "collecting data from history file (rendo.dat)\n"
-                           "  processing 1994-01-14\n"
-                           "  processing 1994-01-15\n" +
-                           log_lines() + kAreasLine +
+  EXPECT_EQ(c.console, banner() + kHistoryLines + log_lines() + kAreasLine +
                            "generating report to file C.RPT\n");
   const std::string report = read_file("C.RPT");
   // clang-format off
@@ -582,11 +580,7 @@ TEST_F(EndToEndTest, HistoryAloneDeletesNoLog) {
   write_file("RENDO.DAT", kHistoryBlock);
   RunResult r = run_rendo(with({"-i", "-k"}, kLook));
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console, banner() +
-                           "collecting data from history file (rendo.dat)\n"
-                           "  processing 1994-01-14\n"
-                           "  processing 1994-01-15\n" +
-                           kAreasLine +
+  EXPECT_EQ(r.console, banner() + kHistoryLines + kAreasLine +
                            "generating report to file RENDO.RPT\n");
   EXPECT_EQ(read_file("RENDO.RPT"), whole(kReport));
   EXPECT_TRUE(file_exists("vorn.log"));
@@ -876,11 +870,7 @@ TEST_F(EndToEndTest, LogWithoutABeginLineCountsIntoTheLastHistoryDay) {
   write_file("tail.log", kTail);
   RunResult r = run_rendo(with({"tail.log", "-i", "-rt"}, kLook));
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console, banner() +
-                           "collecting data from history file (rendo.dat)\n"
-                           "  processing 1994-01-14\n"
-                           "  processing 1994-01-15\n" +
-                           reading("tail.log", kTail) +
+  EXPECT_EQ(r.console, banner() + kHistoryLines + reading("tail.log", kTail) +
                            "generating report to file RENDO.RPT\n");
   // NET_DEV now has 6 and 4 on the two days; no areas file, no DEAD.AREA.
   std::vector<std::string> expected = {"", ""};
