@@ -75,17 +75,26 @@ DateStats& find_or_add_date(Store& store, std::string_view date) {
 }
 
 void note_time_of_day(Store& store, std::string_view time) {
+  uint32_t t;
+  if (read_time_of_day(time, &t)) note_seconds_of_day(store, t);
+}
+
+bool read_time_of_day(std::string_view time, uint32_t* seconds) {
   uint32_t h, m, s;
   size_t pos = 0;
   if (!scan_u32(time, &pos, &h) || pos >= time.size() || time[pos++] != ':' ||
       !scan_u32(time, &pos, &m) || pos >= time.size() || time[pos++] != ':' ||
       !scan_u32(time, &pos, &s)) {
-    return;
+    return false;
   }
-  uint32_t t = (h * 60u + m) * 60u + s;
+  *seconds = (h * 60u + m) * 60u + s;
+  return true;
+}
+
+void note_seconds_of_day(Store& store, uint32_t seconds) {
   DateStats& day = store.dates.current_record();
-  if (t < day.first_time) day.first_time = t;
-  if (t > day.last_time) day.last_time = t;
+  if (seconds < day.first_time) day.first_time = seconds;
+  if (seconds > day.last_time) day.last_time = seconds;
 }
 
 namespace {
