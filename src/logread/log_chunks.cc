@@ -1,0 +1,553 @@
+#include "logread/log_chunks.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "logread/log_event.h"
+
+namespace rendo {
+
+void LogProgress::print() {
+  if (bytes_read > 0 && size > 0) {
+    int percent = static_cast<int>(static_cast<double>(bytes_read) /
+                                   static_cast<double>(size) * 100.0);
+    console.print("  %lld bytes (%d%%)            \r",
+                  static_cast<long long>(bytes_read), percent);
+  }
+  pieces = 0;
+}
+
+namespace {
+
+constexpr char kDosEndOfFile = 0x1A;
+
+// Worker dictionaries start afresh beyond these sizes, so that a log of
+// endless distinct tags cannot make them grow without bound.
+constexpr size_t kMaxKeys = 16 * 1024;
+constexpr size_t kMaxKeyBytes = 1024 * 1024;
+
+// Records ahead of the one being counted that are fetched into the cache.
+constexpr size_t kPrefetchAhead = 8;
+
+struct KeyText {
+  uint32_t at;
+  uint32_t len;
+};
+
+// Exact texts to small ids, in the order first seen. A worker keeps one for
+// area tags and one for addresses over all its chunks, so that the store's
+// index is asked once per key and worker, not once per line.
+class KeyDictionary {
+ public:
+  KeyDictionary() { slots_.assign(64, Slot{0, kEmpty}); }
+
+  // The id of `key`; a new key gets the next id and *added is set.
+  uint32_t intern(std::string_view key, bool* added) {
+    const uint32_t h = KeyIndex::hash(key);
+    size_t mask = slots_.size() - 1;
+    size_t i = h & mask;
+    for (; slots_[i].id != kEmpty; i = (i + 1) & mask) {
+      if (slots_[i].hash != h) continue;
+      const KeyText& t = entries_[slots_[i].id];
+      if (std::string_view(texts_.data() + t.at, t.len) == key) {
+        *added = false;
+        return slots_[i].id;
+      }
+    }
+    const uint32_t id = static_cast<uint32_t>(entries_.size());
+    entries_.push_back(KeyText{static_cast<uint32_t>(texts_.size()),
+                               static_cast<uint32_t>(key.size())});
+    texts_.append(key);
+    slots_[i] = Slot{h, id};
+    if (2 * entries_.size() > slots_.size()) grow();
+    *added = true;
+    return id;
+  }
+
+  bool full() const {
+    return entries_.size() >= kMaxKeys || texts_.size() >= kMaxKeyBytes;
+  }
+  void clear() {
+    slots_.assign(64, Slot{0, kEmpty});
+    entries_.clear();
+    texts_.clear();
+  }
+
+ private:
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  struct Slot {
+    uint32_t hash;
+    uint32_t id;
+  };
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2, Slot{0, kEmpty});
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+      if (s.id == kEmpty) continue;
+      size_t i = s.hash & mask;
+      while (slots_[i].id != kEmpty) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::vector<KeyText> entries_;
+  std::string texts_;
+};
+
+struct Chunk {
+  enum State { kFree, kFilled, kDecoded };
+  State state = kFree;
+
+  // Filled by the reader: the data up to a place where a piece ends.
+  std::vector<char> raw;
+  size_t size = 0;
+  bool last = false;  // the file, or a read error, ends the data here
+
+  // Filled by a worker.
+  int worker = 0;
+  bool failed = false;    // out of memory while decoding
+  bool data_end = false;  // a Ctrl-Z ends the data in this chunk
+  size_t resume_at = 0;   // where the worker stopped; size when done
+  std::vector<LogEvent> events;
+  std::string texts;  // dates (at event.key) and the new keys' texts
+  // The keys that the worker's dictionaries first met in this chunk, in id
+  // order, and whether the dictionaries started afresh before them.
+  std::vector<KeyText> new_areas, new_nodes;
+  bool reset_areas = false, reset_nodes = false;
+};
+
+struct Worker {
+  KeyDictionary areas, nodes;
+  std::string tag;  // the decoder's buffer for upper-cased tags
+};
+
+// What this thread knows of one worker's ids: the store entry each one
+// found, once a line needed it.
+struct MappedKey {
+  void* record = nullptr;  // AreaStats or NodeStats
+  int index = 0;
+  KeyText text;  // in WorkerMap::texts
+};
+struct KeyMap {
+  std::vector<MappedKey> keys;
+  std::string texts;
+  std::string_view text(const MappedKey& k) const {
+    return std::string_view(texts.data() + k.text.at, k.text.len);
+  }
+};
+struct WorkerMap {
+  KeyMap areas, nodes;
+};
+
+void decode_chunk(Chunk& c, Worker& w, const LogReadPlan& plan) {
+  c.events.clear();
+  c.texts.clear();
+  c.new_areas.clear();
+  c.new_nodes.clear();
+  c.reset_areas = w.areas.full();
+  if (c.reset_areas) w.areas.clear();
+  c.reset_nodes = w.nodes.full();
+  if (c.reset_nodes) w.nodes.clear();
+  c.data_end = false;
+  size_t size = c.size;
+  if (const void* eof = std::memchr(c.raw.data(), kDosEndOfFile, size)) {
+    size = static_cast<const char*>(eof) - c.raw.data();
+    c.size = size;
+    c.data_end = true;
+  }
+
+  auto intern = [&](KeyDictionary& dict, std::vector<KeyText>& fresh,
+                    std::string_view key) {
+    bool added;
+    const uint32_t id = dict.intern(key, &added);
+    if (added) {
+      fresh.push_back(KeyText{static_cast<uint32_t>(c.texts.size()),
+                              static_cast<uint32_t>(key.size())});
+      c.texts.append(key);
+    }
+    return id;
+  };
+
+  PieceSplitter pieces(c.raw.data(), size);
+  std::string_view text;
+  DecodedLine d;
+  while (c.events.size() < plan.chunk_pieces && pieces.next(&text)) {
+    decode_log_line(text, &w.tag, &d);
+    LogEvent& e = d.event;
+    e.bytes = static_cast<uint16_t>(text.size() + 1);
+    switch (e.kind) {
+      case LineKind::kEchomail:
+        e.key = intern(w.areas, c.new_areas, d.tag);
+        break;
+      case LineKind::kPacket:
+        if (e.flags & kHasDest) e.key = intern(w.nodes, c.new_nodes, d.tag);
+        if (e.flags & kHasOrigin) {
+          e.n[1] = intern(w.nodes, c.new_nodes, d.origin);
+        }
+        break;
+      case LineKind::kBegin:
+      case LineKind::kEnd:
+        e.key = static_cast<uint32_t>(c.texts.size());
+        e.n[2] = static_cast<uint32_t>(d.date.size());
+        c.texts.append(d.date);
+        break;
+      default:
+        break;
+    }
+    c.events.push_back(e);
+  }
+  c.resume_at = pieces.position();
+}
+
+// apply_log_event's keys for a worker's chunk: ids to store entries, each
+// found or added by its text the first time a line needs it. Later lines
+// of the same text would find that same entry again, since entries are
+// only ever appended while logs are read.
+struct ChunkKeys {
+  WorkerMap& map;
+  const Chunk& chunk;
+  Store& store;
+  int& local_index;  // "local/unk", once found: -1 before
+
+  AreaStats& area(const LogEvent& e) {
+    MappedKey& k = map.areas.keys[e.key];
+    if (k.record == nullptr) {
+      k.record = &find_or_add_area(store, map.areas.text(k));
+      k.index = store.areas.current;
+    } else {
+      store.areas.current = k.index;
+    }
+    return *static_cast<AreaStats*>(k.record);
+  }
+  std::string_view tag(const LogEvent& e) const {
+    return map.areas.text(map.areas.keys[e.key]);
+  }
+  NodeStats& node(uint32_t id) {
+    MappedKey& k = map.nodes.keys[id];
+    if (k.record == nullptr) {
+      k.record = &find_or_add_node(store, map.nodes.text(k));
+      k.index = store.nodes.current;
+    } else {
+      store.nodes.current = k.index;
+    }
+    return *static_cast<NodeStats*>(k.record);
+  }
+  NodeStats& dest(const LogEvent& e) { return node(e.key); }
+  NodeStats& origin(const LogEvent& e) { return node(e.n[1]); }
+  NodeStats& local() {
+    if (local_index < 0) {
+      find_or_add_node(store, kLocalOrigin);
+      local_index = store.nodes.current;
+    } else {
+      store.nodes.current = local_index;
+    }
+    return store.nodes.current_record();
+  }
+  std::string_view date(const LogEvent& e) const {
+    return std::string_view(chunk.texts.data() + e.key, e.n[2]);
+  }
+};
+
+void take_new_keys(const Chunk& c, bool reset,
+                   const std::vector<KeyText>& fresh, KeyMap* map) {
+  if (reset) {
+    map->keys.clear();
+    map->texts.clear();
+  }
+  for (const KeyText& t : fresh) {
+    MappedKey k;
+    k.text = KeyText{static_cast<uint32_t>(map->texts.size()), t.len};
+    map->texts.append(c.texts, t.at, t.len);
+    map->keys.push_back(k);
+  }
+}
+
+}  // namespace
+
+class ChunkPipeline {
+ public:
+  explicit ChunkPipeline(const LogReadPlan& plan)
+      : plan_(plan), workers_(plan.workers), maps_(plan.workers) {
+    plan_.chunk_bytes = std::max(plan_.chunk_bytes, kLogPieceMax + 2);
+    plan_.chunk_pieces = std::max<size_t>(plan_.chunk_pieces, 1);
+    chunks_ = std::vector<Chunk>(2 * static_cast<size_t>(plan.workers));
+    for (Chunk& c : chunks_) {
+      c.raw.resize(plan_.chunk_bytes);
+      c.events.reserve(
+          std::min<size_t>(plan_.chunk_pieces, plan_.chunk_bytes / 48 + 1));
+    }
+    carry_.resize(plan_.chunk_bytes);
+  }
+
+  ~ChunkPipeline() { stop(); }
+
+  // False when not even one worker and the reader could be started.
+  bool start(int fd);
+  void stop();
+  void apply(LogParser* parser, LogProgress* progress, Store& store);
+  // Reading without threads, in the same blocks.
+  void read_alone(LogParser* parser, LogProgress* progress, Store& store);
+
+ private:
+  void read();
+  void decode(int worker);
+  // Ends chunk c at the last place in raw[0, have) where a piece ends and
+  // keeps the rest in carry_; returns the length of the rest.
+  size_t cut(Chunk& c, size_t have);
+  // Fills raw[have..] from the file; false at its end or on a read error.
+  bool fill(std::vector<char>& raw, size_t* have);
+  void apply_chunk(Chunk& c, LogParser* parser, LogProgress* progress,
+                   Store& store);
+
+  int fd_ = -1;
+  LogReadPlan plan_;
+  std::vector<Chunk> chunks_;
+  std::vector<Worker> workers_;
+  std::vector<WorkerMap> maps_;  // the applying thread's, one per worker
+  int local_index_ = -1;
+  std::vector<char> carry_;  // the reader's: data after the last cut
+  std::vector<std::thread> threads_;
+
+  std::mutex mu_;
+  std::condition_variable filled_cv_, decoded_cv_, freed_cv_;
+  bool stop_ = false;
+  bool input_done_ = false;
+  uint64_t filled_ = 0;       // chunks the reader has handed out
+  uint64_t next_decode_ = 0;  // the next chunk a worker takes
+  std::atomic<bool> data_end_seen_{false};
+};
+
+size_t ChunkPipeline::cut(Chunk& c, size_t have) {
+  // After the last line feed; a block without one is inside a long line,
+  // which goes on in whole pieces, so it is cut after the last whole piece
+  // that has no line feed just after it.
+  const void* nl = memrchr(c.raw.data(), '\n', have);
+  c.size = nl != nullptr ? static_cast<const char*>(nl) - c.raw.data() + 1
+                         : (have - 1) / kLogPieceMax * kLogPieceMax;
+  c.last = false;
+  const size_t rest = have - c.size;
+  std::memcpy(carry_.data(), c.raw.data() + c.size, rest);
+  return rest;
+}
+
+bool ChunkPipeline::start(int fd) {
+  fd_ = fd;
+  try {
+    for (int i = 0; i < plan_.workers; ++i) {
+      threads_.emplace_back([this, i] { decode(i); });
+    }
+  } catch (const std::system_error&) {
+    if (threads_.empty()) return false;
+  }
+  try {
+    threads_.emplace_back([this] { read(); });
+  } catch (const std::system_error&) {
+    stop();
+    return false;
+  }
+  return true;
+}
+
+void ChunkPipeline::stop() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stop_ = true;
+  }
+  filled_cv_.notify_all();
+  decoded_cv_.notify_all();
+  freed_cv_.notify_all();
+  for (std::thread& t : threads_) t.join();
+  threads_.clear();
+}
+
+void ChunkPipeline::read_alone(LogParser* parser, LogProgress* progress,
+                               Store& store) {
+  Chunk& c = chunks_[0];
+  size_t carried = 0;
+  do {
+    std::memcpy(c.raw.data(), carry_.data(), carried);
+    size_t have = carried;
+    if (fill(c.raw, &have)) {
+      carried = cut(c, have);
+    } else {
+      c.size = have;
+      c.last = true;
+    }
+    size_t size = c.size;
+    if (const void* eof = std::memchr(c.raw.data(), kDosEndOfFile, size)) {
+      size = static_cast<const char*>(eof) - c.raw.data();
+      c.last = true;
+    }
+    PieceSplitter pieces(c.raw.data(), size);
+    std::string_view text;
+    while (pieces.next(&text)) {
+      progress->piece(text.size() + 1);
+      parse_log_line(text, parser, store);
+    }
+  } while (!c.last);
+}
+
+bool ChunkPipeline::fill(std::vector<char>& raw, size_t* have) {
+  while (*have < raw.size()) {
+    ssize_t n = ::read(fd_, raw.data() + *have, raw.size() - *have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    *have += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void ChunkPipeline::read() {
+  size_t carried = 0;
+  for (uint64_t seq = 0;; ++seq) {
+    Chunk& c = chunks_[seq % chunks_.size()];
+    {
+      std::unique_lock<std::mutex> lock(mu_);
+      freed_cv_.wait(lock, [&] { return stop_ || c.state == Chunk::kFree; });
+      if (stop_) break;
+    }
+    std::memcpy(c.raw.data(), carry_.data(), carried);
+    size_t have = carried;
+    const bool more = fill(c.raw, &have);
+    if (!more) {
+      c.size = have;
+      c.last = true;
+      carried = 0;
+    } else {
+      carried = cut(c, have);
+    }
+    if (c.size == 0 && c.last) break;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      c.state = Chunk::kFilled;
+      filled_ = seq + 1;
+    }
+    filled_cv_.notify_one();
+    if (c.last || data_end_seen_.load(std::memory_order_relaxed)) break;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    input_done_ = true;
+  }
+  filled_cv_.notify_all();
+  decoded_cv_.notify_all();
+}
+
+void ChunkPipeline::decode(int worker) {
+  Worker& w = workers_[worker];
+  for (;;) {
+    uint64_t seq;
+    {
+      std::unique_lock<std::mutex> lock(mu_);
+      filled_cv_.wait(
+          lock, [&] { return stop_ || next_decode_ < filled_ || input_done_; });
+      if (stop_ || next_decode_ >= filled_) return;
+      seq = next_decode_++;
+    }
+    Chunk& c = chunks_[seq % chunks_.size()];
+    c.worker = worker;
+    c.failed = false;
+    try {
+      decode_chunk(c, w, plan_);
+    } catch (const std::bad_alloc&) {
+      c.failed = true;
+    }
+    if (c.data_end) data_end_seen_.store(true, std::memory_order_relaxed);
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      c.state = Chunk::kDecoded;
+    }
+    decoded_cv_.notify_all();
+  }
+}
+
+void ChunkPipeline::apply(LogParser* parser, LogProgress* progress,
+                          Store& store) {
+  for (uint64_t seq = 0;; ++seq) {
+    Chunk& c = chunks_[seq % chunks_.size()];
+    {
+      std::unique_lock<std::mutex> lock(mu_);
+      decoded_cv_.wait(lock, [&] {
+        return c.state == Chunk::kDecoded || (input_done_ && seq >= filled_);
+      });
+      if (c.state != Chunk::kDecoded) return;
+    }
+    if (c.failed) store.console.fail("Out of memory getting read/write buffer");
+    apply_chunk(c, parser, progress, store);
+    const bool end = c.last || c.data_end;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      c.state = Chunk::kFree;
+    }
+    freed_cv_.notify_one();
+    if (end) return;
+  }
+}
+
+void ChunkPipeline::apply_chunk(Chunk& c, LogParser* parser,
+                                LogProgress* progress, Store& store) {
+  WorkerMap& map = maps_[c.worker];
+  take_new_keys(c, c.reset_areas, c.new_areas, &map.areas);
+  take_new_keys(c, c.reset_nodes, c.new_nodes, &map.nodes);
+  ChunkKeys keys{map, c, store, local_index_};
+  const LogEvent* events = c.events.data();
+  const size_t n = c.events.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kPrefetchAhead < n) {
+      const LogEvent& ahead = events[i + kPrefetchAhead];
+      if (ahead.kind == LineKind::kEchomail) {
+        const void* record = map.areas.keys[ahead.key].record;
+        if (record != nullptr) {
+          const AreaStats* area = static_cast<const AreaStats*>(record);
+          __builtin_prefetch(&area->echo_in, 1);
+          if (store.dates.current < kDailySlots) {
+            __builtin_prefetch(&area->daily_in[store.dates.current], 1);
+          }
+        }
+      }
+    }
+    const LogEvent& e = events[i];
+    progress->piece(e.bytes);
+    apply_log_event(e, keys, parser, store);
+  }
+  if (c.resume_at < c.size) {
+    // The chunk held more pieces than a worker decodes: the rest is read
+    // here, line by line.
+    PieceSplitter pieces(c.raw.data() + c.resume_at, c.size - c.resume_at);
+    std::string_view text;
+    while (pieces.next(&text)) {
+      progress->piece(text.size() + 1);
+      parse_log_line(text, parser, store);
+    }
+  }
+}
+
+ChunkedLogReader::ChunkedLogReader(const LogReadPlan& plan)
+    : pipeline_(std::make_unique<ChunkPipeline>(plan)) {}
+
+ChunkedLogReader::~ChunkedLogReader() = default;
+
+void ChunkedLogReader::read(int fd, LogParser* parser, LogProgress* progress,
+                            Store& store) {
+  if (pipeline_->start(fd)) {
+    pipeline_->apply(parser, progress, store);
+    pipeline_->stop();
+  } else {
+    pipeline_->read_alone(parser, progress, store);
+  }
+}
+
+}  // namespace rendo
