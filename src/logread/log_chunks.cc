@@ -32,9 +32,7 @@ namespace {
 
 constexpr char kDosEndOfFile = 0x1A;
 
-// Worker dictionaries start afresh beyond these sizes, so that a log of
-// endless distinct tags cannot make them grow without bound.
-constexpr size_t kMaxKeys = 16 * 1024;
+// The key texts a worker remembers, at most (and one chunk's worth).
 constexpr size_t kMaxKeyBytes = 1024 * 1024;
 
 // Records ahead of the one being counted that are fetched into the cache.
@@ -75,8 +73,8 @@ class KeyDictionary {
     return id;
   }
 
-  bool full() const {
-    return entries_.size() >= kMaxKeys || texts_.size() >= kMaxKeyBytes;
+  bool full(size_t most_keys) const {
+    return entries_.size() >= most_keys || texts_.size() >= kMaxKeyBytes;
   }
   void clear() {
     slots_.assign(64, Slot{0, kEmpty});
@@ -157,9 +155,9 @@ void decode_chunk(Chunk& c, Worker& w, const LogReadPlan& plan) {
   c.texts.clear();
   c.new_areas.clear();
   c.new_nodes.clear();
-  c.reset_areas = w.areas.full();
+  c.reset_areas = w.areas.full(plan.worker_keys);
   if (c.reset_areas) w.areas.clear();
-  c.reset_nodes = w.nodes.full();
+  c.reset_nodes = w.nodes.full(plan.worker_keys);
   if (c.reset_nodes) w.nodes.clear();
   c.data_end = false;
   size_t size = c.size;

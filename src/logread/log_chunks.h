@@ -28,6 +28,10 @@ struct LogReadPlan {
   // chunk of unusually short lines is read on the calling thread. Bounds
   // the memory a chunk's decoded pieces take.
   size_t chunk_pieces = 8 * 1024;
+  // A worker remembers at most about this many area tags and as many
+  // addresses before it starts afresh, so that a log of endless distinct
+  // texts cannot make it grow without bound.
+  size_t worker_keys = 16 * 1024;
 };
 
 // The bytes_read count and the progress line after every 351st piece.
