@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -137,7 +141,8 @@ struct Worker {
 struct MappedKey {
   void* record = nullptr;  // AreaStats or NodeStats
   int index = 0;
-  KeyText text;  // in WorkerMap::texts
+  KeyText text;       // in KeyMap::texts
+  uint32_t hash = 0;  // an area tag's DupeList::hash
 };
 struct KeyMap {
   std::vector<MappedKey> keys;
@@ -233,6 +238,9 @@ struct ChunkKeys {
   std::string_view tag(const LogEvent& e) const {
     return map.areas.text(map.areas.keys[e.key]);
   }
+  uint32_t tag_hash(const LogEvent& e) const {
+    return map.areas.keys[e.key].hash;
+  }
   NodeStats& node(uint32_t id) {
     MappedKey& k = map.nodes.keys[id];
     if (k.record == nullptr) {
@@ -260,7 +268,7 @@ struct ChunkKeys {
 };
 
 void take_new_keys(const Chunk& c, bool reset,
-                   const std::vector<KeyText>& fresh, KeyMap* map) {
+                   const std::vector<KeyText>& fresh, bool tags, KeyMap* map) {
   if (reset) {
     map->keys.clear();
     map->texts.clear();
@@ -269,6 +277,7 @@ void take_new_keys(const Chunk& c, bool reset,
     MappedKey k;
     k.text = KeyText{static_cast<uint32_t>(map->texts.size()), t.len};
     map->texts.append(c.texts, t.at, t.len);
+    if (tags) k.hash = DupeList::hash(map->text(k));
     map->keys.push_back(k);
   }
 }
@@ -281,7 +290,8 @@ class ChunkPipeline {
       : plan_(plan), workers_(plan.workers), maps_(plan.workers) {
     plan_.chunk_bytes = std::max(plan_.chunk_bytes, kLogPieceMax + 2);
     plan_.chunk_pieces = std::max<size_t>(plan_.chunk_pieces, 1);
-    chunks_ = std::vector<Chunk>(2 * static_cast<size_t>(plan.workers));
+    chunks_ = std::vector<Chunk>(
+        plan.chunks > 0 ? plan.chunks : 2 * static_cast<size_t>(plan.workers));
     for (Chunk& c : chunks_) {
       c.raw.resize(plan_.chunk_bytes);
       c.events.reserve(
@@ -309,6 +319,8 @@ class ChunkPipeline {
   bool fill(std::vector<char>& raw, size_t* have);
   void apply_chunk(Chunk& c, LogParser* parser, LogProgress* progress,
                    Store& store);
+  // The duplicate list the next echomail line would add to, if known.
+  const DupeList* current_dupes(const LogParser* parser, Store& store) const;
 
   int fd_ = -1;
   LogReadPlan plan_;
@@ -325,6 +337,9 @@ class ChunkPipeline {
   bool input_done_ = false;
   uint64_t filled_ = 0;       // chunks the reader has handed out
   uint64_t next_decode_ = 0;  // the next chunk a worker takes
+  uint64_t applied_ = 0;      // chunks counted into the store
+  bool reader_waiting_ = false;
+  uint64_t reader_wake_at_ = 0;  // the applied_ the reader waits for
   std::atomic<bool> data_end_seen_{false};
 };
 
@@ -414,7 +429,16 @@ void ChunkPipeline::read() {
     Chunk& c = chunks_[seq % chunks_.size()];
     {
       std::unique_lock<std::mutex> lock(mu_);
-      freed_cv_.wait(lock, [&] { return stop_ || c.state == Chunk::kFree; });
+      if (c.state != Chunk::kFree) {
+        // Waits for a few chunks to be free, not just this one, so that
+        // the applying thread has to wake it seldom.
+        const uint64_t batch = std::max<size_t>(1, chunks_.size() / 4);
+        reader_wake_at_ = seq + batch - chunks_.size();
+        reader_waiting_ = true;
+        freed_cv_.wait(lock,
+                       [&] { return stop_ || applied_ >= reader_wake_at_; });
+        reader_waiting_ = false;
+      }
       if (stop_) break;
     }
     std::memcpy(c.raw.data(), carry_.data(), carried);
@@ -474,45 +498,76 @@ void ChunkPipeline::decode(int worker) {
 
 void ChunkPipeline::apply(LogParser* parser, LogProgress* progress,
                           Store& store) {
+  Chunk* done = nullptr;  // applied, to be handed back to the reader
   for (uint64_t seq = 0;; ++seq) {
     Chunk& c = chunks_[seq % chunks_.size()];
     {
       std::unique_lock<std::mutex> lock(mu_);
-      decoded_cv_.wait(lock, [&] {
-        return c.state == Chunk::kDecoded || (input_done_ && seq >= filled_);
-      });
-      if (c.state != Chunk::kDecoded) return;
+      if (done != nullptr) {
+        done->state = Chunk::kFree;
+        ++applied_;
+        // Before waiting below: the chunk may be the reader's next one.
+        if (reader_waiting_ && applied_ >= reader_wake_at_) {
+          freed_cv_.notify_one();
+        }
+      }
+      if (c.state != Chunk::kDecoded) {
+        decoded_cv_.wait(lock, [&] {
+          return c.state == Chunk::kDecoded || (input_done_ && seq >= filled_);
+        });
+      }
     }
+    if (c.state != Chunk::kDecoded) return;
     if (c.failed) store.console.fail("Out of memory getting read/write buffer");
     apply_chunk(c, parser, progress, store);
-    const bool end = c.last || c.data_end;
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      c.state = Chunk::kFree;
-    }
-    freed_cv_.notify_one();
-    if (end) return;
+    if (c.last || c.data_end) return;
+    done = &c;
   }
+}
+
+const DupeList* ChunkPipeline::current_dupes(const LogParser* parser,
+                                             Store& store) const {
+  if (parser->origin_known) return &store.nodes.current_record().dupe_list;
+  if (local_index_ >= 0) return &store.nodes[local_index_].dupe_list;
+  return nullptr;
 }
 
 void ChunkPipeline::apply_chunk(Chunk& c, LogParser* parser,
                                 LogProgress* progress, Store& store) {
   WorkerMap& map = maps_[c.worker];
-  take_new_keys(c, c.reset_areas, c.new_areas, &map.areas);
-  take_new_keys(c, c.reset_nodes, c.new_nodes, &map.nodes);
+  take_new_keys(c, c.reset_areas, c.new_areas, true, &map.areas);
+  take_new_keys(c, c.reset_nodes, c.new_nodes, false, &map.nodes);
   ChunkKeys keys{map, c, store, local_index_};
   const LogEvent* events = c.events.data();
   const size_t n = c.events.size();
   for (size_t i = 0; i < n; ++i) {
+    // With thousands of areas and long duplicate lists the records a line
+    // counts into are seldom in the cache: they are fetched a few lines
+    // ahead, the duplicate lists in two steps (index, then entry). The
+    // address is the one a line would count into if no packet line came
+    // between.
+    if (i + 2 * kPrefetchAhead < n) {
+      const LogEvent& ahead = events[i + 2 * kPrefetchAhead];
+      if (ahead.kind == LineKind::kEchomail && ahead.n[2] > 0) {
+        if (const DupeList* list = current_dupes(parser, store)) {
+          list->prefetch_slot(map.areas.keys[ahead.key].hash);
+        }
+      }
+    }
     if (i + kPrefetchAhead < n) {
       const LogEvent& ahead = events[i + kPrefetchAhead];
       if (ahead.kind == LineKind::kEchomail) {
-        const void* record = map.areas.keys[ahead.key].record;
-        if (record != nullptr) {
-          const AreaStats* area = static_cast<const AreaStats*>(record);
+        const MappedKey& k = map.areas.keys[ahead.key];
+        if (k.record != nullptr) {
+          const AreaStats* area = static_cast<const AreaStats*>(k.record);
           __builtin_prefetch(&area->echo_in, 1);
           if (store.dates.current < kDailySlots) {
             __builtin_prefetch(&area->daily_in[store.dates.current], 1);
+          }
+        }
+        if (ahead.n[2] > 0) {
+          if (const DupeList* list = current_dupes(parser, store)) {
+            list->prefetch_entry(k.hash);
           }
         }
       }

@@ -23,11 +23,15 @@ inline constexpr size_t kLogPieceMax = 2046;
 // How a log file is read.
 struct LogReadPlan {
   int workers = 0;  // decoding threads; 0 reads on the calling thread alone
-  size_t chunk_bytes = 256 * 1024;  // at least kLogPieceMax + 2
-  // A worker decodes at most this many pieces of a chunk; the rest of a
-  // chunk of unusually short lines is read on the calling thread. Bounds
-  // the memory a chunk's decoded pieces take.
-  size_t chunk_pieces = 8 * 1024;
+  // Small chunks keep the memory low; each costs a few hand-overs between
+  // the threads.
+  size_t chunk_bytes = 64 * 1024;  // at least kLogPieceMax + 2
+  size_t chunks = 0;               // in flight at most; 0: twice the workers
+  // A worker decodes at most this many pieces of a chunk (a chunk of the
+  // usual lines holds about 1300); the rest of a chunk of unusually short
+  // lines is read on the calling thread. Bounds the memory that a chunk's
+  // decoded pieces take.
+  size_t chunk_pieces = 2 * 1024;
   // A worker remembers at most about this many area tags and as many
   // addresses before it starts afresh, so that a log of endless distinct
   // texts cannot make it grow without bound.

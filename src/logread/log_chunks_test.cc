@@ -69,7 +69,7 @@ struct Outcome {
 // texts differ from the log's only in case, and a day to count into.
 void seed_store(Store& store) {
   add_node(store, "Local/unk");
-  add_area(store, "FIDO.GENERAL");
+  add_area(store, "FIDO.general");
   add_date(store, "1993-12-30");
 }
 
@@ -115,7 +115,8 @@ std::string describe(const LogReadPlan& plan) {
   return std::to_string(plan.workers) + " workers, " +
          std::to_string(plan.chunk_bytes) + "-byte chunks of at most " +
          std::to_string(plan.chunk_pieces) + " pieces, " +
-         std::to_string(plan.worker_keys) + " keys";
+         std::to_string(plan.worker_keys) + " keys, " +
+         std::to_string(plan.chunks) + " in flight";
 }
 
 // Plans whose chunk boundaries fall on many different places.
@@ -130,8 +131,10 @@ std::vector<LogReadPlan> small_plans() {
       plan.workers = 1 + i++ % 4;
       plan.chunk_bytes = b;
       plan.chunk_pieces = pieces;
-      // Workers that forget what they have seen now and then.
+      // Workers that forget what they have seen now and then, and fewer
+      // chunks in flight than there are workers.
       if (i % 3 == 0) plan.worker_keys = 3;
+      if (i % 4 == 1) plan.chunks = 1 + i % 3;
       plans.push_back(plan);
     }
   }

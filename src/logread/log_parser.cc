@@ -251,6 +251,7 @@ struct TextKeys {
   Store& store;
   AreaStats& area(const LogEvent&) { return find_or_add_area(store, line.tag); }
   std::string_view tag(const LogEvent&) { return line.tag; }
+  uint32_t tag_hash(const LogEvent&) { return DupeList::hash(line.tag); }
   NodeStats& dest(const LogEvent&) { return find_or_add_node(store, line.tag); }
   NodeStats& origin(const LogEvent&) {
     return find_or_add_node(store, line.origin);

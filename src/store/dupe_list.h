@@ -2,6 +2,7 @@
 // each area's first duplicate. Tags compare exactly, with case.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,7 +18,16 @@ struct DupeEntry {
 class DupeList {
  public:
   // Adds to the entry of `area`, appending one when there is none.
-  void add(std::string_view area, uint32_t count);
+  void add(std::string_view area, uint32_t count) {
+    add(area, count, hash(area));
+  }
+  // The same for a caller that keeps the tag's hash(area).
+  void add(std::string_view area, uint32_t count, uint32_t hash);
+  static uint32_t hash(std::string_view area);
+  // Asks the processor to fetch what add(area, ..., hash) will read:
+  // first the index slot, then (once that has arrived) the entry.
+  void prefetch_slot(uint32_t hash) const;
+  void prefetch_entry(uint32_t hash) const;
   bool empty() const { return entries_.empty(); }
   const std::vector<DupeEntry>& entries() const { return entries_; }
 
@@ -35,5 +45,23 @@ class DupeList {
   // addition a linear walk.
   std::vector<Slot> index_;
 };
+
+inline void DupeList::prefetch_slot(uint32_t hash) const {
+  if (!index_.empty()) {
+    __builtin_prefetch(&index_[hash & (index_.size() - 1)]);
+  } else if (!entries_.empty()) {
+    __builtin_prefetch(entries_.data());
+  }
+}
+
+inline void DupeList::prefetch_entry(uint32_t hash) const {
+  if (index_.empty()) return;
+  const Slot& slot = index_[hash & (index_.size() - 1)];
+  if (slot.position != 0 && slot.hash == hash) {
+    const DupeEntry& entry = entries_[slot.position - 1];
+    __builtin_prefetch(&entry);
+    __builtin_prefetch(entry.area.data());
+  }
+}
 
 }  // namespace rendo

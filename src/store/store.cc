@@ -148,8 +148,13 @@ void normalise_dates(Store& store) {
 
 void add_dupe(Store& store, int node_index, uint32_t count,
               std::string_view area_tag) {
+  add_dupe(store, node_index, count, area_tag, DupeList::hash(area_tag));
+}
+
+void add_dupe(Store& store, int node_index, uint32_t count,
+              std::string_view area_tag, uint32_t tag_hash) {
   try {
-    store.nodes[node_index].dupe_list.add(area_tag, count);
+    store.nodes[node_index].dupe_list.add(area_tag, count, tag_hash);
   } catch (const std::bad_alloc&) {
     store.console.fail("unable to allocate space for new dupe entry\n");
   }

@@ -293,5 +293,8 @@ void normalise_dates(Store& store);
 // the address at `node_index`.
 void add_dupe(Store& store, int node_index, uint32_t count,
               std::string_view area_tag);
+// The same, with DupeList::hash(area_tag) at hand.
+void add_dupe(Store& store, int node_index, uint32_t count,
+              std::string_view area_tag, uint32_t tag_hash);
 
 }  // namespace rendo
