@@ -501,6 +501,7 @@ void ChunkPipeline::apply(LogParser* parser, LogProgress* progress,
   Chunk* done = nullptr;  // applied, to be handed back to the reader
   for (uint64_t seq = 0;; ++seq) {
     Chunk& c = chunks_[seq % chunks_.size()];
+    bool ready;
     {
       std::unique_lock<std::mutex> lock(mu_);
       if (done != nullptr) {
@@ -516,8 +517,9 @@ void ChunkPipeline::apply(LogParser* parser, LogProgress* progress,
           return c.state == Chunk::kDecoded || (input_done_ && seq >= filled_);
         });
       }
+      ready = c.state == Chunk::kDecoded;
     }
-    if (c.state != Chunk::kDecoded) return;
+    if (!ready) return;
     if (c.failed) store.console.fail("Out of memory getting read/write buffer");
     apply_chunk(c, parser, progress, store);
     if (c.last || c.data_end) return;
