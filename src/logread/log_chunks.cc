@@ -598,7 +598,14 @@ ChunkedLogReader::~ChunkedLogReader() = default;
 void ChunkedLogReader::read(int fd, LogParser* parser, LogProgress* progress,
                             Store& store) {
   if (pipeline_->start(fd)) {
-    pipeline_->apply(parser, progress, store);
+    // The threads are done with the file before this returns: the caller
+    // closes it, also when the store ends the program.
+    try {
+      pipeline_->apply(parser, progress, store);
+    } catch (...) {
+      pipeline_->stop();
+      throw;
+    }
     pipeline_->stop();
   } else {
     pipeline_->read_alone(parser, progress, store);
