@@ -544,35 +544,26 @@ void ChunkPipeline::apply_chunk(Chunk& c, LogParser* parser,
   const size_t n = c.events.size();
   for (size_t i = 0; i < n; ++i) {
     // With thousands of areas and long duplicate lists the records a line
-    // counts into are seldom in the cache: they are fetched a few lines
-    // ahead, the duplicate lists in two steps (index, then entry). The
-    // address is the one a line would count into if no packet line came
-    // between.
-    if (i + 2 * kPrefetchAhead < n) {
-      const LogEvent& ahead = events[i + 2 * kPrefetchAhead];
-      if (ahead.kind == LineKind::kEchomail && ahead.n[2] > 0) {
-        if (const DupeList* list = current_dupes(parser, store)) {
-          list->prefetch_slot(map.areas.keys[ahead.key].hash);
+    // counts into are seldom in the cache: they are fetched some lines
+    // ahead, the duplicate lists in three steps. The list is the one that
+    // the line would add to if no packet line came between.
+    const DupeList* dupes = nullptr;
+    for (int step = 0; step < 3; ++step) {
+      const size_t ahead = i + (3 - step) * kPrefetchAhead;
+      if (ahead >= n) continue;
+      const LogEvent& e = events[ahead];
+      if (e.kind != LineKind::kEchomail) continue;
+      const MappedKey& k = map.areas.keys[e.key];
+      if (step == 2 && k.record != nullptr) {
+        const AreaStats* area = static_cast<const AreaStats*>(k.record);
+        __builtin_prefetch(&area->echo_in, 1);
+        if (store.dates.current < kDailySlots) {
+          __builtin_prefetch(&area->daily_in[store.dates.current], 1);
         }
       }
-    }
-    if (i + kPrefetchAhead < n) {
-      const LogEvent& ahead = events[i + kPrefetchAhead];
-      if (ahead.kind == LineKind::kEchomail) {
-        const MappedKey& k = map.areas.keys[ahead.key];
-        if (k.record != nullptr) {
-          const AreaStats* area = static_cast<const AreaStats*>(k.record);
-          __builtin_prefetch(&area->echo_in, 1);
-          if (store.dates.current < kDailySlots) {
-            __builtin_prefetch(&area->daily_in[store.dates.current], 1);
-          }
-        }
-        if (ahead.n[2] > 0) {
-          if (const DupeList* list = current_dupes(parser, store)) {
-            list->prefetch_entry(k.hash);
-          }
-        }
-      }
+      if (e.n[2] == 0) continue;
+      if (dupes == nullptr) dupes = current_dupes(parser, store);
+      if (dupes != nullptr) dupes->prefetch(k.hash, step);
     }
     const LogEvent& e = events[i];
     progress->piece(e.bytes);

@@ -24,10 +24,10 @@ class DupeList {
   // The same for a caller that keeps the tag's hash(area).
   void add(std::string_view area, uint32_t count, uint32_t hash);
   static uint32_t hash(std::string_view area);
-  // Asks the processor to fetch what add(area, ..., hash) will read:
-  // first the index slot, then (once that has arrived) the entry.
-  void prefetch_slot(uint32_t hash) const;
-  void prefetch_entry(uint32_t hash) const;
+  // Asks the processor to fetch what add(area, ..., hash) will read, in
+  // three steps some lines apart, each reading what the one before
+  // fetched: 0 the index slot, 1 the entry, 2 its tag text.
+  void prefetch(uint32_t hash, int step) const;
   bool empty() const { return entries_.empty(); }
   const std::vector<DupeEntry>& entries() const { return entries_; }
 
@@ -46,21 +46,21 @@ class DupeList {
   std::vector<Slot> index_;
 };
 
-inline void DupeList::prefetch_slot(uint32_t hash) const {
-  if (!index_.empty()) {
-    __builtin_prefetch(&index_[hash & (index_.size() - 1)]);
-  } else if (!entries_.empty()) {
-    __builtin_prefetch(entries_.data());
+inline void DupeList::prefetch(uint32_t hash, int step) const {
+  if (index_.empty()) {
+    if (step == 0 && !entries_.empty()) __builtin_prefetch(entries_.data());
+    return;
   }
-}
-
-inline void DupeList::prefetch_entry(uint32_t hash) const {
-  if (index_.empty()) return;
   const Slot& slot = index_[hash & (index_.size() - 1)];
-  if (slot.position != 0 && slot.hash == hash) {
+  if (step == 0) {
+    __builtin_prefetch(&slot);
+  } else if (slot.position != 0 && slot.hash == hash) {
     const DupeEntry& entry = entries_[slot.position - 1];
-    __builtin_prefetch(&entry);
-    __builtin_prefetch(entry.area.data());
+    if (step == 1) {
+      __builtin_prefetch(&entry);
+    } else {
+      __builtin_prefetch(entry.area.data());
+    }
   }
 }
 
