@@ -108,8 +108,19 @@ class KeyDictionary {
   std::string texts_;
 };
 
+// Duplicates counted by the applying thread, for the duplicate thread to
+// add to their list: `tag` is an area id of the chunk's worker.
+struct DupeCount {
+  DupeList* list;
+  uint32_t tag;
+  uint32_t count;
+};
+
+// A chunk goes round: the reader fills it, a worker decodes it, the
+// applying thread counts it into the store, the duplicate thread adds its
+// duplicates, and it is free for the reader again.
 struct Chunk {
-  enum State { kFree, kFilled, kDecoded };
+  enum State { kFree, kFilled, kDecoded, kApplied };
   State state = kFree;
 
   // Filled by the reader: the data up to a place where a piece ends.
@@ -128,6 +139,9 @@ struct Chunk {
   // order, and whether the dictionaries started afresh before them.
   std::vector<KeyText> new_areas, new_nodes;
   bool reset_areas = false, reset_nodes = false;
+
+  // Filled by the applying thread.
+  std::vector<DupeCount> dupes;
 };
 
 struct Worker {
@@ -152,6 +166,29 @@ struct KeyMap {
 };
 struct WorkerMap {
   KeyMap areas, nodes;
+};
+
+// What the duplicate thread knows of one worker's area ids: their texts
+// and hashes.
+struct TagMap {
+  std::vector<KeyText> texts;
+  std::vector<uint32_t> hashes;
+  std::string bytes;
+  std::string_view text(uint32_t id) const {
+    return std::string_view(bytes.data() + texts[id].at, texts[id].len);
+  }
+  void take(const Chunk& c) {
+    if (c.reset_areas) {
+      texts.clear();
+      hashes.clear();
+      bytes.clear();
+    }
+    for (const KeyText& t : c.new_areas) {
+      texts.push_back(KeyText{static_cast<uint32_t>(bytes.size()), t.len});
+      bytes.append(c.texts, t.at, t.len);
+      hashes.push_back(DupeList::hash(text(texts.size() - 1)));
+    }
+  }
 };
 
 void decode_chunk(Chunk& c, Worker& w, const LogReadPlan& plan) {
@@ -220,9 +257,10 @@ void decode_chunk(Chunk& c, Worker& w, const LogReadPlan& plan) {
 // only ever appended while logs are read.
 struct ChunkKeys {
   WorkerMap& map;
-  const Chunk& chunk;
+  Chunk& chunk;
   Store& store;
   int& local_index;  // "local/unk", once found: -1 before
+  bool direct;       // duplicates go to their lists at once
 
   AreaStats& area(const LogEvent& e) {
     MappedKey& k = map.areas.keys[e.key];
@@ -234,11 +272,14 @@ struct ChunkKeys {
     }
     return *static_cast<AreaStats*>(k.record);
   }
-  std::string_view tag(const LogEvent& e) const {
-    return map.areas.text(map.areas.keys[e.key]);
-  }
-  uint32_t tag_hash(const LogEvent& e) const {
-    return map.areas.keys[e.key].hash;
+  void dupes(const LogEvent& e, uint32_t count) {
+    if (direct) {
+      const MappedKey& k = map.areas.keys[e.key];
+      add_dupe(store, store.nodes.current, count, map.areas.text(k), k.hash);
+    } else {
+      chunk.dupes.push_back(
+          DupeCount{&store.nodes.current_record().dupe_list, e.key, count});
+    }
   }
   NodeStats& node(uint32_t id) {
     MappedKey& k = map.nodes.keys[id];
@@ -286,7 +327,10 @@ void take_new_keys(const Chunk& c, bool reset,
 class ChunkPipeline {
  public:
   explicit ChunkPipeline(const LogReadPlan& plan)
-      : plan_(plan), workers_(plan.workers), maps_(plan.workers) {
+      : plan_(plan),
+        workers_(plan.workers),
+        maps_(plan.workers),
+        tags_(plan.workers) {
     plan_.chunk_bytes = std::max(plan_.chunk_bytes, kLogPieceMax + 2);
     plan_.chunk_pieces = std::max<size_t>(plan_.chunk_pieces, 1);
     chunks_ = std::vector<Chunk>(
@@ -311,6 +355,14 @@ class ChunkPipeline {
  private:
   void read();
   void decode(int worker);
+  void add_dupes();  // the duplicate thread
+  // Hands the chunk on to the duplicate thread. Under mu_.
+  void hand_on(Chunk& c);
+  // Marks the chunk free for the reader. Under mu_.
+  void free_chunk(Chunk& c);
+  // Waits until the duplicate thread has done all it was handed; then
+  // fails as it would have, had it run out of memory.
+  void wait_for_dupes(Store& store);
   // Ends chunk c at the last place in raw[0, have) where a piece ends and
   // keeps the rest in carry_; returns the length of the rest.
   size_t cut(Chunk& c, size_t have);
@@ -318,27 +370,33 @@ class ChunkPipeline {
   bool fill(std::vector<char>& raw, size_t* have);
   void apply_chunk(Chunk& c, LogParser* parser, LogProgress* progress,
                    Store& store);
-  // The duplicate list the next echomail line would add to, if known.
-  const DupeList* current_dupes(const LogParser* parser, Store& store) const;
 
   int fd_ = -1;
   LogReadPlan plan_;
   std::vector<Chunk> chunks_;
   std::vector<Worker> workers_;
   std::vector<WorkerMap> maps_;  // the applying thread's, one per worker
+  std::vector<TagMap> tags_;     // the duplicate thread's, one per worker
+  bool dupe_thread_ = false;     // started
   int local_index_ = -1;
   std::vector<char> carry_;  // the reader's: data after the last cut
   std::vector<std::thread> threads_;
 
   std::mutex mu_;
-  std::condition_variable filled_cv_, decoded_cv_, freed_cv_;
+  std::condition_variable filled_cv_, decoded_cv_, applied_cv_, freed_cv_;
   bool stop_ = false;
   bool input_done_ = false;
-  uint64_t filled_ = 0;       // chunks the reader has handed out
-  uint64_t next_decode_ = 0;  // the next chunk a worker takes
-  uint64_t applied_ = 0;      // chunks counted into the store
+  uint64_t filled_ = 0;         // chunks the reader has handed out
+  uint64_t next_decode_ = 0;    // the next chunk a worker takes
+  uint64_t applied_ = 0;        // chunks counted into the store
+  uint64_t freed_ = 0;          // chunks free again
+  bool input_applied_ = false;  // the last chunk is counted
   bool reader_waiting_ = false;
-  uint64_t reader_wake_at_ = 0;  // the applied_ the reader waits for
+  uint64_t reader_wake_at_ = 0;  // the freed_ the reader waits for
+  bool dupes_waiting_ = false;
+  uint64_t dupes_wake_at_ = 0;    // the applied_ the duplicate thread waits for
+  bool applier_waiting_ = false;  // for the duplicate thread to catch up
+  bool out_of_memory_ = false;    // adding a duplicate failed
   std::atomic<bool> data_end_seen_{false};
 };
 
@@ -370,6 +428,14 @@ bool ChunkPipeline::start(int fd) {
     stop();
     return false;
   }
+  // Without it the applying thread adds the duplicates itself.
+  if (plan_.dupe_thread) {
+    try {
+      threads_.emplace_back([this] { add_dupes(); });
+      dupe_thread_ = true;
+    } catch (const std::system_error&) {
+    }
+  }
   return true;
 }
 
@@ -380,6 +446,7 @@ void ChunkPipeline::stop() {
   }
   filled_cv_.notify_all();
   decoded_cv_.notify_all();
+  applied_cv_.notify_all();
   freed_cv_.notify_all();
   for (std::thread& t : threads_) t.join();
   threads_.clear();
@@ -435,7 +502,7 @@ void ChunkPipeline::read() {
         reader_wake_at_ = seq + batch - chunks_.size();
         reader_waiting_ = true;
         freed_cv_.wait(lock,
-                       [&] { return stop_ || applied_ >= reader_wake_at_; });
+                       [&] { return stop_ || freed_ >= reader_wake_at_; });
         reader_waiting_ = false;
       }
       if (stop_) break;
@@ -497,40 +564,118 @@ void ChunkPipeline::decode(int worker) {
 
 void ChunkPipeline::apply(LogParser* parser, LogProgress* progress,
                           Store& store) {
-  Chunk* done = nullptr;  // applied, to be handed back to the reader
   for (uint64_t seq = 0;; ++seq) {
     Chunk& c = chunks_[seq % chunks_.size()];
     bool ready;
+    bool out_of_memory;
     {
       std::unique_lock<std::mutex> lock(mu_);
-      if (done != nullptr) {
-        done->state = Chunk::kFree;
-        ++applied_;
-        // Before waiting below: the chunk may be the reader's next one.
-        if (reader_waiting_ && applied_ >= reader_wake_at_) {
-          freed_cv_.notify_one();
-        }
-      }
       if (c.state != Chunk::kDecoded) {
         decoded_cv_.wait(lock, [&] {
           return c.state == Chunk::kDecoded || (input_done_ && seq >= filled_);
         });
       }
       ready = c.state == Chunk::kDecoded;
+      out_of_memory = out_of_memory_;
     }
-    if (!ready) return;
+    if (out_of_memory) wait_for_dupes(store);
+    if (!ready) break;
     if (c.failed) store.console.fail("Out of memory getting read/write buffer");
     apply_chunk(c, parser, progress, store);
-    if (c.last || c.data_end) return;
-    done = &c;
+    const bool end = c.last || c.data_end;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (dupe_thread_) {
+        hand_on(c);
+      } else {
+        free_chunk(c);
+      }
+    }
+    if (end) break;
   }
+  wait_for_dupes(store);
 }
 
-const DupeList* ChunkPipeline::current_dupes(const LogParser* parser,
-                                             Store& store) const {
-  if (parser->origin_known) return &store.nodes.current_record().dupe_list;
-  if (local_index_ >= 0) return &store.nodes[local_index_].dupe_list;
-  return nullptr;
+void ChunkPipeline::hand_on(Chunk& c) {
+  c.state = Chunk::kApplied;
+  ++applied_;
+  if (dupes_waiting_ && applied_ >= dupes_wake_at_) applied_cv_.notify_one();
+}
+
+void ChunkPipeline::free_chunk(Chunk& c) {
+  c.state = Chunk::kFree;
+  ++freed_;
+  if (reader_waiting_ && freed_ >= reader_wake_at_) freed_cv_.notify_one();
+  if (applier_waiting_ && freed_ == applied_) decoded_cv_.notify_all();
+}
+
+void ChunkPipeline::wait_for_dupes(Store& store) {
+  {
+    std::unique_lock<std::mutex> lock(mu_);
+    if (dupe_thread_) {
+      input_applied_ = true;
+      applied_cv_.notify_one();
+      applier_waiting_ = true;
+      decoded_cv_.wait(lock, [&] { return freed_ == applied_; });
+      applier_waiting_ = false;
+      input_applied_ = false;
+    }
+    if (!out_of_memory_) return;
+  }
+  store.console.fail("unable to allocate space for new dupe entry\n");
+}
+
+void ChunkPipeline::add_dupes() {
+  for (uint64_t seq = 0;; ++seq) {
+    Chunk& c = chunks_[seq % chunks_.size()];
+    bool out_of_memory;
+    {
+      std::unique_lock<std::mutex> lock(mu_);
+      if (c.state != Chunk::kApplied) {
+        // Waits for a few chunks, not just this one, so that the applying
+        // thread has to wake it seldom; the end of the input, or the
+        // applying thread waiting for it, wakes it at once.
+        const uint64_t batch = std::max<size_t>(1, chunks_.size() / 4);
+        dupes_wake_at_ = seq + batch;
+        dupes_waiting_ = true;
+        applied_cv_.wait(lock, [&] {
+          return stop_ || applied_ >= dupes_wake_at_ ||
+                 (input_applied_ && c.state == Chunk::kApplied);
+        });
+        dupes_waiting_ = false;
+        if (c.state != Chunk::kApplied) return;
+      }
+      out_of_memory = out_of_memory_;
+    }
+    TagMap& tags = tags_[c.worker];
+    tags.take(c);
+    if (!out_of_memory) {
+      // The lists are long and seldom in the cache: each is fetched in
+      // three steps, some counts ahead.
+      const DupeCount* counts = c.dupes.data();
+      const size_t n = c.dupes.size();
+      try {
+        for (size_t i = 0; i < n; ++i) {
+          for (int step = 0; step < 3; ++step) {
+            const size_t ahead = i + (3 - step) * kPrefetchAhead / 2;
+            if (ahead < n) {
+              counts[ahead].list->prefetch(tags.hashes[counts[ahead].tag],
+                                           step);
+            }
+          }
+          const DupeCount& d = counts[i];
+          d.list->add(tags.text(d.tag), d.count, tags.hashes[d.tag]);
+        }
+      } catch (const std::bad_alloc&) {
+        out_of_memory = true;
+      }
+    }
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (out_of_memory) out_of_memory_ = true;
+      free_chunk(c);
+    }
+  }
 }
 
 void ChunkPipeline::apply_chunk(Chunk& c, LogParser* parser,
@@ -538,31 +683,24 @@ void ChunkPipeline::apply_chunk(Chunk& c, LogParser* parser,
   WorkerMap& map = maps_[c.worker];
   take_new_keys(c, c.reset_areas, c.new_areas, true, &map.areas);
   take_new_keys(c, c.reset_nodes, c.new_nodes, false, &map.nodes);
-  ChunkKeys keys{map, c, store, local_index_};
+  c.dupes.clear();
+  ChunkKeys keys{map, c, store, local_index_, !dupe_thread_};
   const LogEvent* events = c.events.data();
   const size_t n = c.events.size();
   for (size_t i = 0; i < n; ++i) {
-    // With thousands of areas and long duplicate lists the records a line
-    // counts into are seldom in the cache: they are fetched some lines
-    // ahead, the duplicate lists in three steps. The list is the one that
-    // the line would add to if no packet line came between.
-    const DupeList* dupes = nullptr;
-    for (int step = 0; step < 3; ++step) {
-      const size_t ahead = i + (3 - step) * kPrefetchAhead;
-      if (ahead >= n) continue;
-      const LogEvent& e = events[ahead];
-      if (e.kind != LineKind::kEchomail) continue;
-      const MappedKey& k = map.areas.keys[e.key];
-      if (step == 2 && k.record != nullptr) {
-        const AreaStats* area = static_cast<const AreaStats*>(k.record);
-        __builtin_prefetch(&area->echo_in, 1);
-        if (store.dates.current < kDailySlots) {
-          __builtin_prefetch(&area->daily_in[store.dates.current], 1);
+    // With thousands of areas the records a line counts into are seldom
+    // in the cache: they are fetched some lines ahead.
+    if (i + kPrefetchAhead < n) {
+      const LogEvent& e = events[i + kPrefetchAhead];
+      if (e.kind == LineKind::kEchomail) {
+        if (const void* record = map.areas.keys[e.key].record) {
+          const AreaStats* area = static_cast<const AreaStats*>(record);
+          __builtin_prefetch(&area->echo_in, 1);
+          if (store.dates.current < kDailySlots) {
+            __builtin_prefetch(&area->daily_in[store.dates.current], 1);
+          }
         }
       }
-      if (e.n[2] == 0) continue;
-      if (dupes == nullptr) dupes = current_dupes(parser, store);
-      if (dupes != nullptr) dupes->prefetch(k.hash, step);
     }
     const LogEvent& e = events[i];
     progress->piece(e.bytes);
@@ -570,7 +708,20 @@ void ChunkPipeline::apply_chunk(Chunk& c, LogParser* parser,
   }
   if (c.resume_at < c.size) {
     // The chunk held more pieces than a worker decodes: the rest is read
-    // here, line by line.
+    // here, line by line, adding duplicates at once, after the ones
+    // counted before.
+    if (dupe_thread_) {
+      wait_for_dupes(store);
+      try {
+        for (const DupeCount& d : c.dupes) {
+          const MappedKey& k = map.areas.keys[d.tag];
+          d.list->add(map.areas.text(k), d.count, k.hash);
+        }
+      } catch (const std::bad_alloc&) {
+        store.console.fail("unable to allocate space for new dupe entry\n");
+      }
+      c.dupes.clear();
+    }
     PieceSplitter pieces(c.raw.data() + c.resume_at, c.size - c.resume_at);
     std::string_view text;
     while (pieces.next(&text)) {

@@ -36,6 +36,9 @@ struct LogReadPlan {
   // addresses before it starts afresh, so that a log of endless distinct
   // texts cannot make it grow without bound.
   size_t worker_keys = 16 * 1024;
+  // Duplicates go to their lists on a thread of their own, not on the
+  // thread that counts the lines.
+  bool dupe_thread = true;
 };
 
 // The bytes_read count and the progress line after every 351st piece.

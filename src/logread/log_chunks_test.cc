@@ -116,7 +116,8 @@ std::string describe(const LogReadPlan& plan) {
          std::to_string(plan.chunk_bytes) + "-byte chunks of at most " +
          std::to_string(plan.chunk_pieces) + " pieces, " +
          std::to_string(plan.worker_keys) + " keys, " +
-         std::to_string(plan.chunks) + " in flight";
+         std::to_string(plan.chunks) + " in flight" +
+         (plan.dupe_thread ? "" : ", no duplicate thread");
 }
 
 // Plans whose chunk boundaries fall on many different places.
@@ -135,8 +136,16 @@ std::vector<LogReadPlan> small_plans() {
       // chunks in flight than there are workers.
       if (i % 3 == 0) plan.worker_keys = 3;
       if (i % 4 == 1) plan.chunks = 1 + i % 3;
+      if (i % 5 == 2) plan.dupe_thread = false;
       plans.push_back(plan);
     }
+  }
+  // One or two workers that see many chunks each and remember everything.
+  for (int workers : {1, 2}) {
+    LogReadPlan plan;
+    plan.workers = workers;
+    plan.chunk_bytes = 2111;
+    plans.push_back(plan);
   }
   LogReadPlan usual;
   usual.workers = 3;
@@ -346,7 +355,7 @@ TEST(ChunkedReadingTest, ExampleLogReadsTheSame) {
 }
 
 TEST(ChunkedReadingTest, SmallLogsOfTheGrammarReadTheSame) {
-  const std::vector<std::string> logs = {
+  std::vector<std::string> logs = {
       "",
       "\n",
       "\x1a",
@@ -359,6 +368,16 @@ TEST(ChunkedReadingTest, SmallLogsOfTheGrammarReadTheSame) {
       "B 01-01-1994 10:00:00\n+ E " + std::string(5000, 'T') + " 2\n",
       "B 01-01-1994 10:00:00\r" + std::string(3000, '\r') + "\n",
   };
+  // Areas first met in chunks without duplicates, whose duplicates come
+  // chunks later, from two origins.
+  std::string late = "B 01-01-1994 10:00:00\n";
+  for (int i = 0; i < 400; ++i) late += "+ E AREA" + std::to_string(i) + " 1\n";
+  for (int i = 399; i >= 0; --i) {
+    if (i % 50 == 0)
+      late += "@ 1.PKT S=1b O=" + std::to_string(i % 3) + ":1/1\n";
+    late += "+ E AREA" + std::to_string(i) + " 1 (Sent=0) (Dupes=1)\n";
+  }
+  logs.push_back(late);
   for (size_t i = 0; i < logs.size(); ++i) {
     ScratchDir dir;
     write_file("VORN.LOG", logs[i]);

@@ -72,10 +72,12 @@ inline constexpr uint32_t kLongestRun = 20864;
 
 // Counts one decoded piece into the store. `Keys` finds or adds the
 // event's keys, making each entry current as find-or-add does:
-//   AreaStats& area(const LogEvent&);  std::string_view tag(...);
-//   uint32_t tag_hash(...);  (DupeList::hash of the tag)
+//   AreaStats& area(const LogEvent&);  NodeStats& local();
 //   NodeStats& dest(const LogEvent&);  NodeStats& origin(...);
-//   NodeStats& local();  std::string_view date(...);
+//   std::string_view date(...);
+// and adds an echomail line's duplicates to the list of the current
+// address, as add_dupe does, by the time reading ends:
+//   void dupes(const LogEvent&, uint32_t count);
 template <class Keys>
 inline void apply_log_event(const LogEvent& e, Keys& keys, LogParser* parser,
                             Store& store) {
@@ -103,10 +105,7 @@ inline void apply_log_event(const LogEvent& e, Keys& keys, LogParser* parser,
       node.echo_in += n_in;
       node.echo_sent += n_sent;
       node.dupes += n_dupes;
-      if (n_dupes > 0) {
-        add_dupe(store, store.nodes.current, n_dupes, keys.tag(e),
-                 keys.tag_hash(e));
-      }
+      if (n_dupes > 0) keys.dupes(e, n_dupes);
       return;
     }
     case LineKind::kPacketClear:

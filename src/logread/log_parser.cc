@@ -250,8 +250,9 @@ struct TextKeys {
   const DecodedLine& line;
   Store& store;
   AreaStats& area(const LogEvent&) { return find_or_add_area(store, line.tag); }
-  std::string_view tag(const LogEvent&) { return line.tag; }
-  uint32_t tag_hash(const LogEvent&) { return DupeList::hash(line.tag); }
+  void dupes(const LogEvent&, uint32_t count) {
+    add_dupe(store, store.nodes.current, count, line.tag);
+  }
   NodeStats& dest(const LogEvent&) { return find_or_add_node(store, line.tag); }
   NodeStats& origin(const LogEvent&) {
     return find_or_add_node(store, line.origin);
