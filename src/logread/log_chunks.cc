@@ -6,9 +6,6 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -390,7 +387,7 @@ class ChunkPipeline {
   uint64_t next_decode_ = 0;    // the next chunk a worker takes
   uint64_t applied_ = 0;        // chunks counted into the store
   uint64_t freed_ = 0;          // chunks free again
-  bool input_applied_ = false;  // the last chunk is counted
+  bool input_applied_ = false;  // the applying thread waits for duplicates
   bool reader_waiting_ = false;
   uint64_t reader_wake_at_ = 0;  // the freed_ the reader waits for
   bool dupes_waiting_ = false;

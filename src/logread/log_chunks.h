@@ -1,8 +1,9 @@
-// Reading one log file with worker threads: the file is cut into chunks
-// where pieces end, workers decode the chunks ahead, and this thread counts
-// them into the store in file order. Console output, the store and the
-// point of any failure are exactly those of reading piece by piece on one
-// thread.
+// Reading one log file with worker threads: a reader thread cuts the file
+// into chunks where pieces end, workers decode the chunks ahead, the
+// calling thread counts them into the store in file order, and one more
+// thread adds their duplicates to the lists, also in file order. Console
+// output, the store and the point of a full table are exactly those of
+// reading piece by piece on one thread.
 #pragma once
 
 #include <cstddef>
