@@ -32,7 +32,7 @@ struct LogReadPlan {
   // usual lines holds about 1300); the rest of a chunk of unusually short
   // lines is read on the calling thread. Bounds the memory that a chunk's
   // decoded pieces take.
-  size_t chunk_pieces = 2 * 1024;
+  size_t chunk_pieces = 4 * 1024;
   // A worker remembers at most about this many area tags and as many
   // addresses before it starts afresh, so that a log of endless distinct
   // texts cannot make it grow without bound.
