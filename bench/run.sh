@@ -61,3 +61,11 @@ echo "rendo -rx:  ${r} s (median of $runs)"
 awk -v r="$r" -v w="$w" 'BEGIN {
   if (w > 0) printf "ratio:      %.1f x\n", r / w; else print "ratio:      n/a" }'
 awk -v k="$peak" 'BEGIN { printf "rendo peak: %.1f MB resident\n", k / 1024 }'
+# rendo reads a log of 4 MiB or more with min(processors, 8) decoding
+# workers, besides a reader, a duplicate-list thread and the main thread.
+cores=$(nproc)
+if (( $(stat -c %s "$log") >= 4 * 1024 * 1024 && cores > 1 )); then
+  echo "threads:    $(( cores < 8 ? cores : 8 )) workers of $cores processors"
+else
+  echo "threads:    one"
+fi

@@ -3,18 +3,13 @@
 #include <bit>
 #include <cstring>
 
+#include "logread/log_event.h"
 #include "platform/ascii.h"
 #include "platform/scan.h"
 
 namespace rendo {
 
 namespace {
-
-// Execute times above this are not believed: they are reported and left
-// out of the run time (the run itself still counts).
-constexpr uint32_t kLongestRun = 20864;
-
-constexpr std::string_view kLocalOrigin = "local/unk";
 
 // Scanning eight bytes at a time: every log line passes through here.
 static_assert(std::endian::native == std::endian::little);
@@ -157,13 +152,9 @@ bool word_after(std::string_view line, std::string_view marker,
   return !word->empty();
 }
 
-NodeStats& local_origin(Store& store) {
-  return find_or_add_node(store, kLocalOrigin);
-}
-
 // "+ E AREA ........ 12 (Sent=24) (Dupes=1)" from the area tag at `pos` on.
-void count_echomail(std::string_view line, size_t pos, LogParser* parser,
-                    Store& store) {
+void decode_echomail(std::string_view line, size_t pos, std::string* buffer,
+                     DecodedLine* out) {
   Words words{line, pos};
   const std::string_view tag = words.next();
   pos = words.pos;
@@ -171,116 +162,58 @@ void count_echomail(std::string_view line, size_t pos, LogParser* parser,
   pos = skip_blanks(line, skip_dots(line, pos));
   if (pos == line.size()) return;
 
-  const std::string_view upper = copy_upper(tag, &parser->tag);
-  AreaStats& area = find_or_add_area(store, upper);
-  // With thousands of areas the record is seldom in the cache; it loads
-  // while the numbers are read.
-  __builtin_prefetch(&area.echo_in, 1);
-
-  uint32_t n_in = 0, n_sent = 0, n_dupes = 0;
-  if (scan_u32(line, &pos, &n_in) && match_literal(line, &pos, " (Sent=") &&
-      scan_u32(line, &pos, &n_sent) && match_literal(line, &pos, ") (Dupes=")) {
-    scan_u32(line, &pos, &n_dupes);
+  LogEvent& e = out->event;
+  e.kind = LineKind::kEchomail;
+  out->tag = copy_upper(tag, buffer);
+  if (scan_u32(line, &pos, &e.n[0]) && match_literal(line, &pos, " (Sent=") &&
+      scan_u32(line, &pos, &e.n[1]) && match_literal(line, &pos, ") (Dupes=")) {
+    scan_u32(line, &pos, &e.n[2]);
   }
-
-  area.echo_in += n_in;
-  if (store.dates.current < kDailySlots) {
-    area.daily_in[store.dates.current] += n_in;
-  }
-  area.echo_sent += n_sent;
-  area.dupes += n_dupes;
-
-  DateStats& day = store.dates.current_record();
-  day.echo_in += n_in;
-  day.echo_sent += n_sent;
-  day.dupes += n_dupes;
-
-  NodeStats& node =
-      parser->origin_known ? store.nodes.current_record() : local_origin(store);
-  node.echo_in += n_in;
-  node.echo_sent += n_sent;
-  node.dupes += n_dupes;
-  if (n_dupes > 0) add_dupe(store, store.nodes.current, n_dupes, upper);
-}
-
-// An echomail line whose second word starts at `pos`.
-void parse_echomail(std::string_view line, size_t pos, LogParser* parser,
-                    Store& store) {
-  Words words{line, pos};
-  const std::string_view kind = words.next();
-  if (kind.empty() || kind[0] != 'E') return;
-  count_echomail(line, words.pos, parser, store);
 }
 
 // "@ ... 0123ABCD.PKT S=4096b D=1:234/5 O=1:234/6"
-void parse_packet(std::string_view line, LogParser* parser, Store& store) {
-  parser->origin_known = false;
+void decode_packet(std::string_view line, DecodedLine* out) {
+  LogEvent& e = out->event;
+  e.kind = LineKind::kPacketClear;
   if (line.find(".PKT ") == std::string_view::npos) return;
   if (line.find(" S=") == std::string_view::npos) return;
-  uint32_t size;
-  if (!number_after(line, " S=", &size)) {
-    // The size is unknown: the packet counts for "local/unk" alone, so that
-    // no day gets bytes that were never read.
-    local_origin(store).packets += 1;
+  if (!number_after(line, " S=", &e.n[0])) {
+    e.kind = LineKind::kPacketNoSize;
     return;
   }
-  DateStats& day = store.dates.current_record();
-  day.packet_bytes += size;
-  day.packets += 1;
-
-  std::string_view address;
-  if (word_after(line, " D=", &address)) {
-    find_or_add_node(store, address).packet_bytes_to += size;
-  }
-  if (word_after(line, " O=", &address)) {
-    NodeStats& origin = find_or_add_node(store, address);
-    origin.packet_bytes += size;
-    origin.packets += 1;
-    parser->origin_known = true;
-  }
+  e.kind = LineKind::kPacket;
+  if (word_after(line, " D=", &out->tag)) e.flags |= kHasDest;
+  if (word_after(line, " O=", &out->origin)) e.flags |= kHasOrigin;
 }
 
 // "& ...; 20480b"
-void parse_bundle(std::string_view line, LogParser* parser, Store& store) {
-  parser->origin_known = false;
-  uint32_t size;
-  if (!number_after(line, "; ", &size)) return;
-  DateStats& day = store.dates.current_record();
-  day.bundle_bytes += size;
-  day.bundles += 1;
+void decode_bundle(std::string_view line, DecodedLine* out) {
+  LogEvent& e = out->event;
+  e.kind = LineKind::kBundle;
+  if (number_after(line, "; ", &e.n[0])) e.flags |= kHasNumber;
 }
 
-// "# Netmail ....... 3": the count follows the last dot of the leader.
-void parse_netmail_in(std::string_view line, std::string_view rest,
-                      const LogParser& parser, Store& store) {
+// "# Netmail ....... 3" and "% PACK: Sent ....... 2": the count follows
+// the last dot of the leader.
+void decode_netmail(std::string_view line, std::string_view rest, bool in,
+                    DecodedLine* out) {
   std::string_view second, third;
   next_word(next_word(rest, &second), &third);
-  if (!equal_folded(second, "Netmail") && !equal_folded(third, "addressed")) {
-    return;
-  }
-  uint32_t count;
-  if (!number_after(line, ". ", &count)) return;
-  store.dates.current_record().net_in += count;
-  if (parser.origin_known) store.nodes.current_record().net_in += count;
-}
-
-// "% PACK: Sent ....... 2"
-void parse_netmail_out(std::string_view line, std::string_view rest,
-                       const LogParser& parser, Store& store) {
-  std::string_view second, third;
-  next_word(next_word(rest, &second), &third);
-  if (!equal_folded(second, "PACK:") || !equal_folded(third, "Sent")) return;
-  uint32_t count;
-  if (!number_after(line, ". ", &count)) return;
-  store.dates.current_record().net_out += count;
-  if (parser.origin_known) store.nodes.current_record().net_out += count;
+  const bool counted =
+      in ? equal_folded(second, "Netmail") || equal_folded(third, "addressed")
+         : equal_folded(second, "PACK:") && equal_folded(third, "Sent");
+  if (!counted) return;
+  LogEvent& e = out->event;
+  if (!number_after(line, ". ", &e.n[0])) return;
+  e.kind = in ? LineKind::kNetmailIn : LineKind::kNetmailOut;
 }
 
 // "* Totals (EMail=12) (Sent=24) (Dupes=1)": what the run did, for the
-// End line that follows.
-void parse_totals(std::string_view line, std::string_view rest,
-                  LogParser* parser) {
-  parser->run_kind = 0;
+// End line that follows. Any totals line clears what the last one said.
+void decode_totals(std::string_view line, std::string_view rest,
+                   DecodedLine* out) {
+  LogEvent& e = out->event;
+  e.kind = LineKind::kTotals;
   std::string_view second;
   next_word(rest, &second);
   if (!equal_folded(second, "Totals")) return;
@@ -297,48 +230,36 @@ void parse_totals(std::string_view line, std::string_view rest,
   // Duplicates are only found while tossing.
   bool tossed = email > 0 || (dupes_read && dupes > 0);
   bool scanned = sent > 0;
-  parser->run_kind = static_cast<int16_t>((tossed ? 1 : 0) + (scanned ? 2 : 0));
+  e.n[0] = (tossed ? 1u : 0u) + (scanned ? 2u : 0u);
 }
 
-// "B 12-31-1993 10:15:00 ..." and the date and time of an End line.
-void note_day(std::string_view rest, LogParser* parser, Store& store) {
-  parser->origin_known = false;
+// "B 12-31-1993 10:15:00 ..." and "E 12-31-1993 10:20:00 (300 sec ...".
+void decode_day(std::string_view line, std::string_view rest, bool end,
+                DecodedLine* out) {
+  LogEvent& e = out->event;
+  e.kind = end ? LineKind::kEnd : LineKind::kBegin;
   std::string_view date, time;
   next_word(next_word(rest, &date), &time);
-  find_or_add_date(store, date);
-  note_time_of_day(store, time);
+  out->date = date.substr(0, kDateTextMax);
+  if (read_time_of_day(time, &e.n[0])) e.flags |= kHasTime;
+  if (end && number_after(line, " (", &e.n[1])) e.flags |= kHasNumber;
 }
 
-// "E 12-31-1993 10:20:00 (300 sec ..."
-void parse_end(std::string_view line, std::string_view rest, LogParser* parser,
-               Store& store) {
-  note_day(rest, parser, store);
-  DateStats& day = store.dates.current_record();
-  day.runs += 1;
-  uint32_t seconds;
-  if (number_after(line, " (", &seconds)) {
-    if (seconds > kLongestRun) {
-      store.console.print("    unusual execute time of %lu seconds ignored\n",
-                          static_cast<unsigned long>(seconds));
-    } else {
-      day.run_time += seconds;
-      switch (parser->run_kind) {
-        case 1:
-          day.toss_time += seconds;
-          break;
-        case 2:
-          day.scan_time += seconds;
-          break;
-        case 3:
-          day.toss_scan_time += seconds;
-          break;
-        default:
-          break;
-      }
-    }
+// What parse_log_line hands to apply_log_event: the texts of the line.
+struct TextKeys {
+  const DecodedLine& line;
+  Store& store;
+  AreaStats& area(const LogEvent&) { return find_or_add_area(store, line.tag); }
+  void dupes(const LogEvent&, uint32_t count) {
+    add_dupe(store, store.nodes.current, count, line.tag);
   }
-  parser->run_kind = 0;
-}
+  NodeStats& dest(const LogEvent&) { return find_or_add_node(store, line.tag); }
+  NodeStats& origin(const LogEvent&) {
+    return find_or_add_node(store, line.origin);
+  }
+  NodeStats& local() { return find_or_add_node(store, kLocalOrigin); }
+  std::string_view date(const LogEvent&) { return line.date; }
+};
 
 }  // namespace
 
@@ -349,60 +270,61 @@ std::string_view next_word(std::string_view text, std::string_view* word) {
   return text.substr(skip_blanks(text, end));
 }
 
-void parse_log_line(std::string_view line, LogParser* parser, Store& store) {
+void decode_log_line(std::string_view line, std::string* tag_buffer,
+                     DecodedLine* out) {
+  *out = DecodedLine();
   // Most lines of a log are echomail lines in just this shape; they go
   // straight to their tag.
   if (line.size() > 4 && std::memcmp(line.data(), "+ E ", 4) == 0 &&
       !is_blank(line[4])) {
-    if (!store.dates.empty()) count_echomail(line, 4, parser, store);
+    decode_echomail(line, 4, tag_buffer, out);
     return;
   }
   const size_t start = skip_blanks(line, 0);
   if (start == line.size()) return;
   const char kind = line[start];
   const size_t second = skip_blanks(line, word_end(line, start));
-  switch (kind) {
-    case '+':
-    case '@':
-    case '&':
-    case '#':
-    case '%':
-      // Without a day there is nowhere to count these; they are passed over
-      // as if they were not there.
-      if (store.dates.empty()) return;
-      break;
-    default:
-      break;
-  }
   const std::string_view rest = line.substr(second);
   switch (kind) {
-    case '+':
-      parse_echomail(line, second, parser, store);
+    case '+': {
+      Words words{line, second};
+      const std::string_view word = words.next();
+      if (!word.empty() && word[0] == 'E') {
+        decode_echomail(line, words.pos, tag_buffer, out);
+      }
       break;
+    }
     case '@':
-      parse_packet(line, parser, store);
+      decode_packet(line, out);
       break;
     case '&':
-      parse_bundle(line, parser, store);
+      decode_bundle(line, out);
       break;
     case '#':
-      parse_netmail_in(line, rest, *parser, store);
+      decode_netmail(line, rest, true, out);
       break;
     case '%':
-      parse_netmail_out(line, rest, *parser, store);
+      decode_netmail(line, rest, false, out);
       break;
     case '*':
-      parse_totals(line, rest, parser);
+      decode_totals(line, rest, out);
       break;
     case 'B':
-      note_day(rest, parser, store);
+      decode_day(line, rest, false, out);
       break;
     case 'E':
-      parse_end(line, rest, parser, store);
+      decode_day(line, rest, true, out);
       break;
     default:
       break;
   }
+}
+
+void parse_log_line(std::string_view line, LogParser* parser, Store& store) {
+  DecodedLine decoded;
+  decode_log_line(line, &parser->tag, &decoded);
+  TextKeys keys{decoded, store};
+  apply_log_event(decoded.event, keys, parser, store);
 }
 
 }  // namespace rendo

@@ -1,8 +1,13 @@
 #include "logread/log_reader.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <string_view>
+#include <thread>
 
 #include "logread/log_parser.h"
 #include "platform/ascii.h"
@@ -14,8 +19,10 @@ namespace rendo {
 
 namespace {
 
-// A progress line after every this many lines.
-constexpr int kProgressEvery = 351;
+// Below this size a file is read on one thread: starting workers would
+// cost more than they save.
+constexpr uint64_t kParallelFrom = 4 * 1024 * 1024;
+constexpr unsigned kMostWorkers = 8;
 
 // Large enough that reading costs few system calls, small enough to leave
 // the processor's cache to the tables.
@@ -27,6 +34,35 @@ std::unique_ptr<TextReader> new_reader(Console& console) {
   } catch (const std::bad_alloc&) {
     console.fail("Out of memory getting read/write buffer");
   }
+}
+
+void announce(const std::string& shown, uint64_t size, Console& console) {
+  console.print("\rreading log file %s (%lld bytes)\n", shown.c_str(),
+                static_cast<long long>(size));
+}
+
+void read_with_workers(const std::string& path, uint64_t size, Store& store,
+                       Console& console, const LogReadPlan& plan) {
+  std::unique_ptr<ChunkedLogReader> reader;
+  try {
+    reader = std::make_unique<ChunkedLogReader>(plan);
+  } catch (const std::bad_alloc&) {
+    console.fail("Out of memory getting read/write buffer");
+  }
+  const std::string shown = to_lower(path);
+  const int fd = ::open(resolve_path(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    console.fail("cannot open log file (%s) for input\n", shown.c_str());
+  announce(shown, size, console);
+  LogParser parser;
+  LogProgress progress(size, console);
+  try {
+    reader->read(fd, &parser, &progress, store);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
 }
 
 }  // namespace
@@ -53,34 +89,38 @@ void read_logs(const Options& options, Store& store, Console& console,
   }
 }
 
+LogReadPlan default_log_read_plan(uint64_t size) {
+  LogReadPlan plan;
+  const unsigned cores = std::thread::hardware_concurrency();
+  if (size >= kParallelFrom && cores > 1) {
+    plan.workers = static_cast<int>(std::min(cores, kMostWorkers));
+  }
+  return plan;
+}
+
 void read_log_file(const std::string& path, uint64_t size, Store& store,
                    Console& console) {
+  read_log_file(path, size, store, console, default_log_read_plan(size));
+}
+
+void read_log_file(const std::string& path, uint64_t size, Store& store,
+                   Console& console, const LogReadPlan& plan) {
+  if (plan.workers > 0) {
+    read_with_workers(path, size, store, console, plan);
+    return;
+  }
   std::unique_ptr<TextReader> reader = new_reader(console);
   const std::string shown = to_lower(path);
   if (!reader->open(path)) {
     console.fail("cannot open log file (%s) for input\n", shown.c_str());
   }
-  console.print("\rreading log file %s (%lld bytes)\n", shown.c_str(),
-                static_cast<long long>(size));
-
-  // 64 bits, so that logs beyond 2 GiB still show sensible figures.
-  int64_t bytes_read = 0;
-  int progress_lines = 0;
+  announce(shown, size, console);
   LogParser parser;
+  LogProgress progress(size, console);
   std::string_view piece;
   // A NUL byte ends a line's text, also for bytes_read.
   while (reader->read_text(&piece, kLogPieceMax)) {
-    // The 1 stands for the carriage return that text mode took away.
-    bytes_read += static_cast<int64_t>(piece.size()) + 1;
-    if (++progress_lines >= kProgressEvery) {
-      if (bytes_read > 0 && size > 0) {
-        int percent = static_cast<int>(static_cast<double>(bytes_read) /
-                                       static_cast<double>(size) * 100.0);
-        console.print("  %lld bytes (%d%%)            \r",
-                      static_cast<long long>(bytes_read), percent);
-      }
-      progress_lines = 0;
-    }
+    progress.piece(piece.size() + 1);
     parse_log_line(piece, &parser, store);
   }
   reader->close();

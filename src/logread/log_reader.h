@@ -7,13 +7,11 @@
 #include <vector>
 
 #include "driver/options.h"
+#include "logread/log_chunks.h"
 #include "platform/console.h"
 #include "store/store.h"
 
 namespace rendo {
-
-// Lines are handed to the parser in pieces of at most this many characters.
-inline constexpr size_t kLogPieceMax = 2046;
 
 // Reads every file matching options.log_name and appends the path of each
 // one read to *logs_read. No match ends the program, unless the history was
@@ -25,5 +23,14 @@ void read_logs(const Options& options, Store& store, Console& console,
 // progress line. A file that cannot be opened ends the program.
 void read_log_file(const std::string& path, uint64_t size, Store& store,
                    Console& console);
+
+// The same, read as `plan` says. Every plan gives the same store and the
+// same console output.
+void read_log_file(const std::string& path, uint64_t size, Store& store,
+                   Console& console, const LogReadPlan& plan);
+
+// How read_log_file reads a file of `size` bytes on this machine: on one
+// thread when it is small or there is one processor, else with workers.
+LogReadPlan default_log_read_plan(uint64_t size);
 
 }  // namespace rendo

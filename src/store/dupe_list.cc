@@ -8,14 +8,14 @@ namespace {
 
 constexpr size_t kIndexFrom = 16;
 
-uint32_t hash_tag(std::string_view area) {
+}  // namespace
+
+uint32_t DupeList::hash(std::string_view area) {
   size_t h = std::hash<std::string_view>{}(area);
   return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
-}  // namespace
-
-void DupeList::add(std::string_view area, uint32_t count) {
+void DupeList::add(std::string_view area, uint32_t count, uint32_t h) {
   if (index_.empty()) {
     for (DupeEntry& entry : entries_) {
       if (entry.area == area) {
@@ -27,7 +27,6 @@ void DupeList::add(std::string_view area, uint32_t count) {
     if (entries_.size() >= kIndexFrom) rebuild_index(4 * kIndexFrom);
     return;
   }
-  const uint32_t h = hash_tag(area);
   const size_t mask = index_.size() - 1;
   for (size_t i = h & mask; index_[i].position != 0; i = (i + 1) & mask) {
     if (index_[i].hash != h) continue;
@@ -55,7 +54,7 @@ void DupeList::index_entry(uint32_t hash, uint32_t position) {
 void DupeList::rebuild_index(size_t slots) {
   index_.assign(slots, Slot{0, 0});
   for (size_t i = 0; i < entries_.size(); ++i) {
-    index_entry(hash_tag(entries_[i].area), static_cast<uint32_t>(i + 1));
+    index_entry(hash(entries_[i].area), static_cast<uint32_t>(i + 1));
   }
 }
 

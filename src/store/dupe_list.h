@@ -2,6 +2,7 @@
 // each area's first duplicate. Tags compare exactly, with case.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,7 +18,16 @@ struct DupeEntry {
 class DupeList {
  public:
   // Adds to the entry of `area`, appending one when there is none.
-  void add(std::string_view area, uint32_t count);
+  void add(std::string_view area, uint32_t count) {
+    add(area, count, hash(area));
+  }
+  // The same for a caller that keeps the tag's hash(area).
+  void add(std::string_view area, uint32_t count, uint32_t hash);
+  static uint32_t hash(std::string_view area);
+  // Asks the processor to fetch what add(area, ..., hash) will read, in
+  // three steps some lines apart, each reading what the one before
+  // fetched: 0 the index slot, 1 the entry, 2 its tag text.
+  void prefetch(uint32_t hash, int step) const;
   bool empty() const { return entries_.empty(); }
   const std::vector<DupeEntry>& entries() const { return entries_; }
 
@@ -35,5 +45,23 @@ class DupeList {
   // addition a linear walk.
   std::vector<Slot> index_;
 };
+
+inline void DupeList::prefetch(uint32_t hash, int step) const {
+  if (index_.empty()) {
+    if (step == 0 && !entries_.empty()) __builtin_prefetch(entries_.data());
+    return;
+  }
+  const Slot& slot = index_[hash & (index_.size() - 1)];
+  if (step == 0) {
+    __builtin_prefetch(&slot);
+  } else if (slot.position != 0 && slot.hash == hash) {
+    const DupeEntry& entry = entries_[slot.position - 1];
+    if (step == 1) {
+      __builtin_prefetch(&entry);
+    } else {
+      __builtin_prefetch(entry.area.data());
+    }
+  }
+}
 
 }  // namespace rendo

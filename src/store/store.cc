@@ -75,17 +75,26 @@ DateStats& find_or_add_date(Store& store, std::string_view date) {
 }
 
 void note_time_of_day(Store& store, std::string_view time) {
+  uint32_t t;
+  if (read_time_of_day(time, &t)) note_seconds_of_day(store, t);
+}
+
+bool read_time_of_day(std::string_view time, uint32_t* seconds) {
   uint32_t h, m, s;
   size_t pos = 0;
   if (!scan_u32(time, &pos, &h) || pos >= time.size() || time[pos++] != ':' ||
       !scan_u32(time, &pos, &m) || pos >= time.size() || time[pos++] != ':' ||
       !scan_u32(time, &pos, &s)) {
-    return;
+    return false;
   }
-  uint32_t t = (h * 60u + m) * 60u + s;
+  *seconds = (h * 60u + m) * 60u + s;
+  return true;
+}
+
+void note_seconds_of_day(Store& store, uint32_t seconds) {
   DateStats& day = store.dates.current_record();
-  if (t < day.first_time) day.first_time = t;
-  if (t > day.last_time) day.last_time = t;
+  if (seconds < day.first_time) day.first_time = seconds;
+  if (seconds > day.last_time) day.last_time = seconds;
 }
 
 namespace {
@@ -139,8 +148,13 @@ void normalise_dates(Store& store) {
 
 void add_dupe(Store& store, int node_index, uint32_t count,
               std::string_view area_tag) {
+  add_dupe(store, node_index, count, area_tag, DupeList::hash(area_tag));
+}
+
+void add_dupe(Store& store, int node_index, uint32_t count,
+              std::string_view area_tag, uint32_t tag_hash) {
   try {
-    store.nodes[node_index].dupe_list.add(area_tag, count);
+    store.nodes[node_index].dupe_list.add(area_tag, count, tag_hash);
   } catch (const std::bad_alloc&) {
     store.console.fail("unable to allocate space for new dupe entry\n");
   }

@@ -279,6 +279,10 @@ DateStats& find_or_add_date(Store& store, std::string_view date);
 // Folds a time of day "h:m:s" into the current date's first and last time.
 // A text that does not read as three numbers notes nothing.
 void note_time_of_day(Store& store, std::string_view time);
+// The two halves of note_time_of_day, for readers that take the text apart
+// before they touch the store: (h * 60 + m) * 60 + s modulo 2^32, or false.
+bool read_time_of_day(std::string_view time, uint32_t* seconds);
+void note_seconds_of_day(Store& store, uint32_t seconds);
 
 // Rewrites month-first dates ("12-31-1993") year-first ("1993-12-31") and
 // sorts the date table stably by text; every area's daily slots follow their
@@ -289,5 +293,8 @@ void normalise_dates(Store& store);
 // the address at `node_index`.
 void add_dupe(Store& store, int node_index, uint32_t count,
               std::string_view area_tag);
+// The same, with DupeList::hash(area_tag) at hand.
+void add_dupe(Store& store, int node_index, uint32_t count,
+              std::string_view area_tag, uint32_t tag_hash);
 
 }  // namespace rendo

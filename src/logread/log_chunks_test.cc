@@ -1,0 +1,468 @@
+// Reading a log with worker threads must leave exactly what reading it
+// piece by piece on one thread leaves: every record and counter, the table
+// order, the current entries, the console output and the point of a
+// failure. These tests read the same logs both ways, with chunks small
+// enough that their boundaries fall everywhere.
+#include "logread/log_chunks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "logread/log_reader.h"
+#include "platform/console.h"
+#include "store/store.h"
+#include "testing/test_env.h"
+
+namespace rendo {
+namespace {
+
+using testing::ScratchDir;
+using testing::write_file;
+
+// Every field of the store, one record a line, in table order.
+std::string dump_store(const Store& store) {
+  std::ostringstream out;
+  out << "current area " << store.areas.current << " node "
+      << store.nodes.current << " date " << store.dates.current << "\n";
+  for (int i = 0; i < store.areas.count(); ++i) {
+    const AreaStats& a = store.areas[i];
+    out << "area " << i << " [" << a.name << "] " << a.echo_in << " "
+        << a.echo_sent << " " << a.dupes << " " << a.dist << " daily";
+    for (uint32_t n : a.daily_in) out << " " << n;
+    out << "\n";
+  }
+  for (int i = 0; i < store.nodes.count(); ++i) {
+    const NodeStats& n = store.nodes[i];
+    out << "node " << i << " [" << n.address << "] " << n.echo_in << " "
+        << n.echo_sent << " " << n.dupes << " " << n.reserved_1 << " "
+        << n.reserved_2 << " " << n.packet_bytes << " " << n.packets << " "
+        << n.packet_bytes_to << " " << n.net_in << " " << n.net_out << " dupes";
+    for (const DupeEntry& d : n.dupe_list.entries()) {
+      out << " [" << d.area << "]=" << d.dupes;
+    }
+    out << "\n";
+  }
+  for (int i = 0; i < store.dates.count(); ++i) {
+    const DateStats& d = store.dates[i];
+    out << "date " << i << " [" << d.date << "] " << d.first_time << " "
+        << d.last_time << " " << d.echo_in << " " << d.echo_sent << " "
+        << d.dupes << " " << d.bundle_bytes << " " << d.bundles << " "
+        << d.packet_bytes << " " << d.packets << " " << d.run_time << " "
+        << d.runs << " " << d.net_in << " " << d.net_out << " " << d.toss_time
+        << " " << d.scan_time << " " << d.toss_scan_time << "\n";
+  }
+  return out.str();
+}
+
+struct Outcome {
+  int status = 0;
+  std::string console;
+  std::string store;
+};
+
+// Starts the store as a history file could have left it: entries whose
+// texts differ from the log's only in case, and a day to count into.
+void seed_store(Store& store) {
+  add_node(store, "Local/unk");
+  add_area(store, "FIDO.general");
+  add_date(store, "1993-12-30");
+}
+
+// Reads `files` (written to the scratch directory already) one after the
+// other into one store, each as `plan` says.
+Outcome read_files(const std::vector<std::string>& files,
+                   const LogReadPlan& plan, bool seeded) {
+  Console console;
+  Store store(console);
+  Outcome outcome;
+  try {
+    if (seeded) seed_store(store);
+    for (const std::string& file : files) {
+      const uint64_t size = testing::read_file(file).size();
+      read_log_file(file, size, store, console, plan);
+    }
+  } catch (const ExitProgram& exit) {
+    outcome.status = exit.status;
+  }
+  outcome.console = console.captured();
+  // After a failure the program writes nothing: only the console counts.
+  if (outcome.status == 0) outcome.store = dump_store(store);
+  return outcome;
+}
+
+// The first line where the texts differ, with its number, or "".
+std::string first_difference(const std::string& a, const std::string& b) {
+  std::istringstream x(a), y(b);
+  std::string lx, ly;
+  for (int line = 1;; ++line) {
+    const bool more_x = static_cast<bool>(std::getline(x, lx, '\n'));
+    const bool more_y = static_cast<bool>(std::getline(y, ly, '\n'));
+    if (!more_x && !more_y) return "";
+    if (!more_x || !more_y || lx != ly) {
+      return "line " + std::to_string(line) +
+             ":\n  one thread: " + (more_x ? lx : "(end)") +
+             "\n  workers:    " + (more_y ? ly : "(end)");
+    }
+  }
+}
+
+std::string describe(const LogReadPlan& plan) {
+  return std::to_string(plan.workers) + " workers, " +
+         std::to_string(plan.chunk_bytes) + "-byte chunks of at most " +
+         std::to_string(plan.chunk_pieces) + " pieces, " +
+         std::to_string(plan.worker_keys) + " keys, " +
+         std::to_string(plan.chunks) + " in flight" +
+         (plan.dupe_thread ? "" : ", no duplicate thread");
+}
+
+// Plans whose chunk boundaries fall on many different places.
+std::vector<LogReadPlan> small_plans() {
+  std::vector<LogReadPlan> plans;
+  const size_t bytes[] = {kLogPieceMax + 2, 2049, 2111, 3001,
+                          2 * kLogPieceMax, 4099, 6007};
+  int i = 0;
+  for (size_t b : bytes) {
+    for (size_t pieces : {size_t{1}, size_t{5}, size_t{100000}}) {
+      LogReadPlan plan;
+      plan.workers = 1 + i++ % 4;
+      plan.chunk_bytes = b;
+      plan.chunk_pieces = pieces;
+      // Workers that forget what they have seen now and then, and fewer
+      // chunks in flight than there are workers.
+      if (i % 3 == 0) plan.worker_keys = 3;
+      if (i % 4 == 1) plan.chunks = 1 + i % 3;
+      if (i % 5 == 2) plan.dupe_thread = false;
+      plans.push_back(plan);
+    }
+  }
+  // One or two workers that see many chunks each and remember everything.
+  for (int workers : {1, 2}) {
+    LogReadPlan plan;
+    plan.workers = workers;
+    plan.chunk_bytes = 2111;
+    plans.push_back(plan);
+  }
+  LogReadPlan usual;
+  usual.workers = 3;
+  plans.push_back(usual);
+  return plans;
+}
+
+// Reads the files on one thread and with every plan and expects the same.
+void expect_same_reading(const std::vector<std::string>& files,
+                         const std::string& what, bool seeded = false) {
+  const Outcome alone = read_files(files, LogReadPlan{}, seeded);
+  for (const LogReadPlan& plan : small_plans()) {
+    const Outcome split = read_files(files, plan, seeded);
+    EXPECT_EQ(split.status, alone.status) << what << ", " << describe(plan);
+    std::string diff = first_difference(alone.console, split.console);
+    EXPECT_EQ(diff, "") << what << ", " << describe(plan) << ": console";
+    diff = first_difference(alone.store, split.store);
+    EXPECT_EQ(diff, "") << what << ", " << describe(plan) << ": store";
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+class Random {
+ public:
+  explicit Random(uint64_t seed) : state_(seed * 2654435761u + 1) {}
+  uint64_t next() {  // xorshift64*
+    state_ ^= state_ >> 12;
+    state_ ^= state_ << 25;
+    state_ ^= state_ >> 27;
+    return state_ * 2685821657736338717ull;
+  }
+  int between(int lo, int hi) {
+    return lo + static_cast<int>(next() % static_cast<uint64_t>(hi - lo + 1));
+  }
+  bool chance(int percent) { return between(1, 100) <= percent; }
+  template <class T, size_t N>
+  const T& pick(const T (&items)[N]) {
+    return items[next() % N];
+  }
+
+ private:
+  uint64_t state_;
+};
+
+const char* const kAreas[] = {
+    "FIDO.GENERAL", "fido.general", "Fido.Sysop", "A",         "NET_CHAT",
+    "C_ECHO",       "LINUX.HELP",   "x\x80y",     "LOCAL/UNK", "AREA2",
+    "AREA3",        "AREA4",        "Z1_ASM",     "TECH_UNIX", "DOS.MUSIC"};
+const char* const kNodes[] = {"1:234/5",   "2:2/2",     "local/unk",
+                              "Local/unk", "LOCAL/UNK", "3:3/3.1",
+                              "9:9/9",     "1:1/1",     "4:100/78"};
+const char* const kDates[] = {"01-01-1994", "01-02-1994", "1994-01-03",
+                              "12-31-1993", "13-01-1994", "01-01-19945678",
+                              "",           "x"};
+const char* const kTimes[] = {"10:00:00", "23:59:59", "00:00:05", "25:00:00",
+                              "x",        "1:2",      "-1:0:0",   "0:0:0"};
+
+const std::string kOddLines[] = {"",
+                                 "   ",
+                                 std::string("\0abc", 4),
+                                 std::string("+ E NUL\0AREA 5", 14),
+                                 "Elapsed 01-01-1994 11:00:00 (7 sec)",
+                                 "Begin 01-05-1994 00:00:00",
+                                 "b 01-01-1994",
+                                 "e 01-01-1994",
+                                 ": Unpacking mail"};
+
+// One line without its line end, of any kind the grammar knows, in forms
+// that count and forms that only nearly do.
+std::string random_line(Random& r) {
+  const std::string area = r.pick(kAreas);
+  const std::string node = r.pick(kNodes);
+  const std::string n = std::to_string(r.between(0, 60));
+  const std::string sent = std::to_string(r.between(0, 30));
+  const std::string dupes = std::to_string(r.chance(60) ? 0 : r.between(1, 5));
+  switch (r.between(0, 30)) {
+    case 0:
+      return "+ E " + area + " # " + n;
+    case 1:
+      return "+  E  " + area + " ..... " + n + "  (Sent= " + sent +
+             ")   (Dupes=" + dupes + ")";
+    case 2:
+      return "+ e " + area + " " + n;
+    case 3:
+      return "+ E " + area + " .....";
+    case 4:
+      return "+ Echo " + area + " .. " + n + " (Sent=" + sent +
+             ")(Dupes=" + dupes + ")";
+    case 5:
+      return "  + E " + area + " ... -" + n + " (Sent=+" + sent +
+             ") (Dupes=" + dupes + ")";
+    case 6:
+      return "+ E " + area + " ... 99999999999 (Sent=" + sent +
+             ") (Dupes=" + dupes + ")";
+    case 7:
+      return "@ Processing 2C5A005D.PKT S=" + n + "b D=" + node +
+             " O=" + r.pick(kNodes) + " (Type 2+)";
+    case 8:
+      return "@ 00000001.PKT S=" + n + "b O=" + node;
+    case 9:
+      return r.pick({"@ 1.PKT S=xb D=1:1/1 O=2:2/2", "@ 1.PKT", "@ x.PKT S=5",
+                     "@ 1.PKT  S=7b D= O=1:1/1", "@ 1.PKT S=3b D=1:1/1 O="});
+    case 10:
+      return r.pick({"& Unpacking x.MO5 from 1:1/1; 60416b", "& nothing",
+                     "&;5b", "& a ;  7b"});
+    case 11:
+      return r.pick({"# Netmail ........ 3", "# Mail addressed ... 2",
+                     "# netmail . x", "% PACK: Sent ...... 4",
+                     "% pack: sent . 1", "% PACK: Recv . 4"});
+    case 12:
+      return "* Totals (EMail=" + std::to_string(r.between(0, 2)) +
+             ") (Sent=" + std::to_string(r.between(0, 2)) +
+             ") (Dupes=" + std::to_string(r.between(0, 2)) + ")";
+    case 13:
+      return r.pick({"* Totals (EMail=0) (Sent=5)", "* Summary (EMail=9)",
+                     "* Totals (EMail=x)", "*"});
+    case 14:
+      return std::string("B ") + r.pick(kDates) + " " + r.pick(kTimes) +
+             " Vorn";
+    case 15:
+      return std::string("E ") + r.pick(kDates) + " " + r.pick(kTimes) + " (" +
+             r.pick({"5", "300", "20864", "20865", "99999", "0", "x"}) +
+             " sec)";
+    case 16:
+      return std::string(r.between(2040, 2050), 'x');
+    case 17:
+      // An echomail line whose numbers stand beyond the first piece.
+      return "+ E LONG " + std::string(r.between(2030, 2060), '.') + " " + n +
+             " (Sent=1) (Dupes=" + dupes + ")";
+    case 18:
+      return std::string(r.between(4080, 4100), 'y');
+    case 19:
+      return r.pick(kOddLines);
+    default:
+      return "+ E " + area + " ........ " + n + " (Sent=" + sent +
+             ") (Dupes=" + dupes + ")";
+  }
+}
+
+const char* const kLineEnds[] = {"\n", "\r\n",   "\r\n", "\r\n",
+                                 "\n", "\r\r\n", "\n\r"};
+
+// A log of `lines` lines: runs of Begin, packets, echomail, totals and End
+// lines as Vorn writes them, strewn with every other kind of line.
+std::string generated_log(uint64_t seed, int lines) {
+  Random r(seed);
+  std::string log;
+  // Some logs start in the middle of a run, before any Begin line.
+  int begin_after = r.chance(50) ? r.between(0, 40) : 0;
+  for (int i = 0; i < lines; ++i) {
+    std::string line;
+    if (i == begin_after) {
+      line = "Begin " + std::string(r.pick(kDates)) + " 10:00:00 TOSS";
+    } else if (i % 97 == 96) {
+      line = "* Totals (EMail=3) (Sent=" + std::to_string(i % 2) + ")";
+    } else if (i % 97 == 0) {
+      line = "End " + std::string(r.pick(kDates)) + " 10:05:00 (" +
+             std::to_string(r.between(0, 400)) + " sec)";
+    } else {
+      line = random_line(r);
+    }
+    log += line;
+    log += r.pick(kLineEnds);
+  }
+  if (r.chance(30)) log.resize(log.size() - r.between(1, 2));
+  return log;
+}
+
+// `log` with random bytes replaced, inserted, removed or repeated.
+std::string mutated(std::string log, uint64_t seed) {
+  Random r(seed);
+  const char kBytes[] = {'\n', '\r', '\0', '\x1a', ' ', '\t', '+', 'E', '@',
+                         'B',  '*',  '#',  '%',    '.', '7',  '=', '(', ';'};
+  const int changes = r.between(1, 40);
+  for (int i = 0; i < changes && !log.empty(); ++i) {
+    const size_t at = r.next() % log.size();
+    switch (r.between(0, 3)) {
+      case 0:
+        log[at] = r.pick(kBytes);
+        break;
+      case 1:
+        log.insert(at, 1, r.pick(kBytes));
+        break;
+      case 2:
+        log.erase(at, r.between(1, 30));
+        break;
+      default:
+        log.insert(at, log.substr(r.next() % log.size(), r.between(1, 3000)));
+        break;
+    }
+  }
+  return log;
+}
+
+TEST(ChunkedReadingTest, ExampleLogReadsTheSame) {
+  const std::string example =
+      testing::read_file(std::string(RENDO_SOURCE_DIR) + "/examples/VORN1.LOG");
+  ASSERT_FALSE(example.empty());
+  ScratchDir dir;
+  write_file("VORN.LOG", example);
+  expect_same_reading({"VORN.LOG"}, "examples/VORN1.LOG");
+  // Many copies, so that chunks of the usual size see several workers.
+  std::string large;
+  while (large.size() < 700 * 1024) large += example;
+  write_file("LARGE.LOG", large);
+  expect_same_reading({"LARGE.LOG"}, "examples/VORN1.LOG repeated");
+}
+
+TEST(ChunkedReadingTest, SmallLogsOfTheGrammarReadTheSame) {
+  std::vector<std::string> logs = {
+      "",
+      "\n",
+      "\x1a",
+      "B 01-01-1994 10:00:00\r\n+ E FIDO.GENERAL 1\r\n\x1a+ E AFTER 5\r\n",
+      "+ E BEFORE.ANY.DAY 5 (Sent=1) (Dupes=1)\n@ 1.PKT S=5b O=1:1/1\n"
+      "B 01-01-1994 10:00:00\n+ E AREA 1\n",
+      "B 01-01-1994 10:00:00\n@ 1.PKT S=7b D=1:1/1 O=2:2/2\n"
+      "+ E AREA 3 (Sent=1) (Dupes=2)\n* Totals (EMail=3) (Sent=1)\n"
+      "E 01-01-1994 10:10:00 (20865 sec)\nE 01-01-1994 10:11:00 (20864 sec)",
+      "B 01-01-1994 10:00:00\n+ E " + std::string(5000, 'T') + " 2\n",
+      "B 01-01-1994 10:00:00\r" + std::string(3000, '\r') + "\n",
+  };
+  // Areas first met in chunks without duplicates, whose duplicates come
+  // chunks later, from two origins.
+  std::string late = "B 01-01-1994 10:00:00\n";
+  for (int i = 0; i < 400; ++i) late += "+ E AREA" + std::to_string(i) + " 1\n";
+  for (int i = 399; i >= 0; --i) {
+    if (i % 50 == 0)
+      late += "@ 1.PKT S=1b O=" + std::to_string(i % 3) + ":1/1\n";
+    late += "+ E AREA" + std::to_string(i) + " 1 (Sent=0) (Dupes=1)\n";
+  }
+  logs.push_back(late);
+  for (size_t i = 0; i < logs.size(); ++i) {
+    ScratchDir dir;
+    write_file("VORN.LOG", logs[i]);
+    expect_same_reading({"VORN.LOG"}, "log " + std::to_string(i));
+    expect_same_reading({"VORN.LOG"}, "seeded log " + std::to_string(i), true);
+  }
+}
+
+TEST(ChunkedReadingTest, LongLinesAroundEveryChunkSize) {
+  // Lines of one piece, of one piece and a line feed, of two pieces, with
+  // and without a carriage return, one after the other, so that every
+  // chunk size above cuts them somewhere else.
+  std::string log = "B 01-01-1994 10:00:00\n";
+  for (int len = 2040; len < 2052; ++len) {
+    for (const char* end : {"\n", "\r\n"}) {
+      log += "+ E " + std::string(len, 'L') + " 1 (Sent=0) (Dupes=1)" + end;
+      log += std::string(len, '.') + end;
+      log += std::string(2 * len, 'w') + end;
+    }
+  }
+  // A line of no line feed at all, longer than any chunk.
+  log += std::string(30000, 'z');
+  ScratchDir dir;
+  write_file("VORN.LOG", log);
+  expect_same_reading({"VORN.LOG"}, "long lines");
+}
+
+TEST(ChunkedReadingTest, GeneratedLogsReadTheSame) {
+  for (uint64_t seed = 1; seed <= 12; ++seed) {
+    ScratchDir dir;
+    write_file("VORN.LOG", generated_log(seed, 600));
+    expect_same_reading({"VORN.LOG"}, "seed " + std::to_string(seed),
+                        seed % 3 == 0);
+    if (HasFailure()) return;
+  }
+}
+
+TEST(ChunkedReadingTest, MutatedLogsReadTheSame) {
+  for (uint64_t seed = 1; seed <= 24; ++seed) {
+    ScratchDir dir;
+    write_file("VORN.LOG", mutated(generated_log(seed + 100, 400), seed));
+    expect_same_reading({"VORN.LOG"}, "mutation " + std::to_string(seed),
+                        seed % 4 == 0);
+    if (HasFailure()) return;
+  }
+}
+
+TEST(ChunkedReadingTest, SeveralFilesCarryTheDayNotTheState) {
+  ScratchDir dir;
+  write_file("A.LOG",
+             generated_log(7, 300) +
+                 "@ 1.PKT S=5b O=3:3/3\n* Totals (EMail=1) (Sent=0)\n");
+  write_file("B.LOG", "+ E FIDO.GENERAL 2\nE 01-01-1994 11:00:00 (40 sec)\n" +
+                          generated_log(8, 300));
+  expect_same_reading({"A.LOG", "B.LOG"}, "two files");
+}
+
+// Logs that overflow a table: both ways stop at the same line with the
+// same message, and the workers are stopped.
+TEST(ChunkedReadingTest, FullTablesFailAtTheSameLine) {
+  std::string areas = "B 01-01-1994 10:00:00\n";
+  for (int i = 0; i < 4200; ++i) {
+    areas += "+ E AREA" + std::to_string(i) + " 1\n";
+    if (i % 1000 == 999)
+      areas += "B 01-0" + std::to_string(i / 1000 + 2) + "-1994 10:00:00\n";
+  }
+  std::string nodes = "B 01-01-1994 10:00:00\n";
+  for (int i = 0; i < 4200; ++i) {
+    nodes += "@ 1.PKT S=1b D=1:1/" + std::to_string(i) + " O=2:2/" +
+             std::to_string(i) + "\n";
+  }
+  std::string dates;
+  for (int i = 0; i < 400; ++i) {
+    dates += "B D" + std::to_string(i) + " 10:00:00\nE D" + std::to_string(i) +
+             " 10:00:00 (30000 sec)\n";
+  }
+  const std::string logs[] = {areas, nodes, dates};
+  for (const std::string& log : logs) {
+    ScratchDir dir;
+    write_file("VORN.LOG", log);
+    const Outcome alone = read_files({"VORN.LOG"}, LogReadPlan{}, false);
+    ASSERT_EQ(alone.status, 1);
+    expect_same_reading({"VORN.LOG"}, "full table");
+  }
+}
+
+}  // namespace
+}  // namespace rendo
