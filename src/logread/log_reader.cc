@@ -53,16 +53,15 @@ void read_with_workers(const std::string& path, uint64_t size, Store& store,
   const int fd = ::open(resolve_path(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     console.fail("cannot open log file (%s) for input\n", shown.c_str());
+  // Closed however the reading ends, also when a full table ends the run.
+  struct CloseOnExit {
+    int fd;
+    ~CloseOnExit() { ::close(fd); }
+  } closer{fd};
   announce(shown, size, console);
   LogParser parser;
   LogProgress progress(size, console);
-  try {
-    reader->read(fd, &parser, &progress, store);
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  ::close(fd);
+  reader->read(fd, &parser, &progress, store);
 }
 
 }  // namespace
