@@ -1,7 +1,7 @@
 // The areas file reader on any file, with one area already known from the
 // log so that an empty file is not the end of the run.
 #include "areas/areas_file.h"
-#include "driver/options.h"
+#include "options/options.h"
 #include "fuzz_util.h"
 #include "platform/console.h"
 #include "store/store.h"

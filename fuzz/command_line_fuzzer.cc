@@ -1,6 +1,6 @@
 // The command-line parser on any argument list: the input's NUL bytes
 // separate the arguments (as no argument can hold one).
-#include "driver/options.h"
+#include "driver/command_line.h"
 #include "fuzz_util.h"
 #include "platform/console.h"
 

@@ -1,6 +1,6 @@
 // The log reader on a whole log file: text mode, pieces, progress lines and
 // the grammar, as a run reads it.
-#include "driver/options.h"
+#include "options/options.h"
 #include "fuzz_util.h"
 #include "logread/log_reader.h"
 #include "platform/console.h"

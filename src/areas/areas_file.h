@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "driver/options.h"
+#include "options/options.h"
 #include "platform/console.h"
 #include "store/store.h"
 

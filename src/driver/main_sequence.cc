@@ -1,10 +1,11 @@
 #include "driver/main_sequence.h"
 
 #include "areas/areas_file.h"
-#include "driver/options.h"
+#include "driver/command_line.h"
 #include "history/history_reader.h"
 #include "history/history_writer.h"
 #include "logread/log_reader.h"
+#include "options/options.h"
 #include "output/report_driver.h"
 #include "output/sink.h"
 #include "platform/ascii.h"
@@ -39,8 +40,7 @@ struct Program {
 
 int run_phases(Program& p, const std::vector<std::string>& args) {
   parse_command_line(args, &p.options, p.console);
-  Options& o = p.options;
-  if (o.report_to_file == 0 && o.message_mode == 0) o.report_to_file = 1;
+  const Options& o = p.options;
 
   if (o.history_in != 0) {
     read_history_files(p.store, o.history_in_name, p.console);

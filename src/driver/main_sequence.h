@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/options.h"
+#include "options/options.h"
 #include "platform/console.h"
 
 namespace rendo {

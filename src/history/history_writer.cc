@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "driver/options.h"
+#include "options/options.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
 

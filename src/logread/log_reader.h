@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/options.h"
 #include "logread/log_chunks.h"
+#include "options/options.h"
 #include "platform/console.h"
 #include "store/store.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "driver/options.h"
+#include "options/options.h"
 #include "output/sink.h"
 #include "platform/console.h"
 #include "store/store.h"

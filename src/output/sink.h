@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/options.h"
+#include "options/options.h"
 #include "platform/console.h"
 
 namespace rendo {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "driver/command_line.h"
 #include "output/message_writer.h"
 #include "platform/scan.h"
 
@@ -16,8 +17,8 @@ void ReportEnv::parse(const std::vector<std::string>& switches) {
     std::vector<std::string> args = {"rendo"};
     args.insert(args.end(), switches.begin(), switches.end());
     parse_command_line(args, &options, console);
-  }
-  if (options.report_to_file == 0 && options.message_mode == 0) {
+  } else {
+    // What the parser leaves without a switch (it would show the usage).
     options.report_to_file = 1;
   }
   console_mark = console.captured().size();

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/options.h"
+#include "options/options.h"
 #include "output/report_driver.h"
 #include "output/sink.h"
 #include "platform/console.h"

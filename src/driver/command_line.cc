@@ -1,4 +1,4 @@
-#include "driver/options.h"
+#include "driver/command_line.h"
 
 #include "platform/ascii.h"
 #include "platform/files.h"
@@ -300,6 +300,9 @@ void parse_command_line(const std::vector<std::string>& args, Options* o,
         console.print("unknown command line switch: %s\n", arg.c_str());
     }
   }
+  // The report goes to the report file unless messages were asked for;
+  // with -m and -o it goes to both.
+  if (o->report_to_file == 0 && o->message_mode == 0) o->report_to_file = 1;
 }
 
 }  // namespace rendo

@@ -1,13 +1,9 @@
-// Every setting of a run, filled once from the command line and read-only
-// afterwards.
+// Every setting of a run: filled once by the command-line parser and read
+// only afterwards, by every phase of the run.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
-#include <vector>
-
-#include "platform/console.h"
 
 namespace rendo {
 
@@ -18,9 +14,11 @@ inline constexpr size_t kTitleMax = 255;     // -t
 // Switch flags count how often their switch was given; the program only
 // tests them for non-zero, except debug_level.
 struct Options {
-  int16_t debug_level = 0;     // -q: 1 log read time, 2 per-area console lines
-  int16_t report_to_file = 0;  // -o
-  char filler = ' ';           // -f
+  int16_t debug_level = 0;  // -q: 1 log read time, 2 per-area console lines
+  // -o; also set by the parser when neither -o nor -m was given, so that
+  // the report goes to the report file unless messages were asked for.
+  int16_t report_to_file = 0;
+  char filler = ' ';                     // -f
   std::string from_name = kVersionText;  // -u
   std::string to_name = "All";           // -x
   std::string title;                     // -t
@@ -46,20 +44,5 @@ struct Options {
   int16_t history_in = 0;       // -i
   uint32_t zero_threshold = 0;  // -z, compared unsigned
 };
-
-// Fills `options` from the arguments (args[0] is the program's name). Help,
-// usage and a first argument that matches no file end the program by
-// throwing ExitProgram.
-void parse_command_line(const std::vector<std::string>& args, Options* options,
-                        Console& console);
-
-// 1-based position of the first word equal to `word` ignoring ASCII case,
-// or -1.
-int find_keyword(const std::vector<std::string_view>& table,
-                 std::string_view word);
-
-// Prints the short usage (kind 1) or the long help (kind 2), then ends the
-// program with `status`.
-[[noreturn]] void show_usage(int kind, int status, Console& console);
 
 }  // namespace rendo

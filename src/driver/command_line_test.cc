@@ -1,4 +1,4 @@
-#include "driver/options.h"
+#include "driver/command_line.h"
 
 #include <functional>
 #include <string>
@@ -309,6 +309,8 @@ TEST(ParseCommandLine, Table) {
     parse_command_line(args, &parsed, console);
     Options expected;
     c.expect(expected);
+    // Without -o and -m the report goes to the report file.
+    if (expected.message_mode == 0) expected.report_to_file = 1;
     EXPECT_EQ(describe(parsed), describe(expected)) << label;
     EXPECT_EQ(console.captured(), c.console) << label;
   }
