@@ -1,7 +1,6 @@
 // The areas file reader on any file, with one area already known from the
 // log so that an empty file is not the end of the run.
 #include "areas/areas_file.h"
-#include "options/options.h"
 #include "fuzz_util.h"
 #include "platform/console.h"
 #include "store/store.h"
@@ -10,14 +9,14 @@ namespace rendo::fuzz {
 
 int areas(const uint8_t* data, size_t size) {
   write_file("AREAS.BBS", as_text(data, size));
-  Options options;
   Console console;
-  Store store(console);
+  Store store;
   // Half of the inputs start from an empty area table.
   const bool known = size > 0 && (data[0] & 1) != 0;
-  if (known) find_or_add_area(store, "FIDO.GENERAL");
+  if (known) store.areas.add("FIDO.GENERAL");
   try {
-    check(read_areas_files(options, store, console), "the file was not found");
+    check(read_areas_files("AREAS.BBS", "VORN.LOG", store, console),
+          "the file was not found");
   } catch (const ExitProgram& exit) {
     check(exit.status == 1,
           "the areas reader ended with a status other than 1");

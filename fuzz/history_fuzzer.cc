@@ -11,7 +11,7 @@ namespace rendo::fuzz {
 int history(const uint8_t* data, size_t size) {
   write_file("FUZZ.DAT", as_text(data, size));
   Console console;
-  Store store(console);
+  Store store;
   try {
     read_history_file(store, "FUZZ.DAT", console);
   } catch (const ExitProgram& exit) {
@@ -26,7 +26,7 @@ int history(const uint8_t* data, size_t size) {
   // came from (keys holding a comma come back shorter, never longer).
   write_file("AGAIN.DAT", block);
   Console again_console;
-  Store again(again_console);
+  Store again;
   try {
     read_history_file(again, "AGAIN.DAT", again_console);
   } catch (const ExitProgram&) {

@@ -1,8 +1,8 @@
 // The log reader on a whole log file: text mode, pieces, progress lines and
 // the grammar, as a run reads it.
-#include "options/options.h"
 #include "fuzz_util.h"
 #include "logread/log_reader.h"
+#include "options/options.h"
 #include "platform/console.h"
 #include "store/store.h"
 
@@ -12,10 +12,10 @@ int log_file(const uint8_t* data, size_t size) {
   write_file("VORN.LOG", as_text(data, size));
   Options options;
   Console console;
-  Store store(console);
+  Store store;
   std::vector<std::string> logs_read;
   try {
-    read_logs(options, store, console, &logs_read);
+    read_logs(options, -1, store, console, &logs_read);
   } catch (const ExitProgram& exit) {
     check(exit.status == 1, "the log reader ended with a status other than 1");
     return 0;

@@ -14,7 +14,7 @@ namespace rendo::fuzz {
 int log_line(const uint8_t* data, size_t size) {
   std::string_view text = as_text(data, size);
   Console console;
-  Store store(console);
+  Store store;
   LogParser parser;
   try {
     while (!text.empty()) {
@@ -24,7 +24,7 @@ int log_line(const uint8_t* data, size_t size) {
       std::string_view piece = text.substr(0, end);
       text.remove_prefix(end);
       piece = piece.substr(0, piece.find('\0'));
-      parse_log_line(piece, &parser, store);
+      parse_log_line(piece, &parser, store, console);
     }
   } catch (const ExitProgram& exit) {
     // Only a full table may end the run.

@@ -13,19 +13,12 @@ namespace rendo {
 
 namespace {
 
-std::unique_ptr<TextReader> new_reader(Console& console) {
-  try {
-    return std::make_unique<TextReader>();
-  } catch (const std::bad_alloc&) {
-    console.fail("Out of memory getting read/write buffer");
-  }
-}
-
 bool is_comment(char c) { return c == '%' || c == ';' || c == '*' || c == '-'; }
 
 // "<path> <TAG> <link> <link> ...": the tag becomes (or finds) an area and
 // the links tell how many systems its mail goes on to.
-void read_area_line(std::string_view line, std::string* tag, Store& store) {
+void read_area_line(std::string_view line, std::string* tag, Store& store,
+                    Console& console) {
   size_t pos = 0;
   auto skip_blanks = [&] {
     while (pos < line.size() && is_blank(line[pos])) ++pos;
@@ -41,7 +34,9 @@ void read_area_line(std::string_view line, std::string* tag, Store& store) {
   skip_blanks();
   tag->assign(take_token());
   for (char& c : *tag) c = ascii_upper(c);
-  AreaStats& area = find_or_add_area(store, *tag);
+  const int index = store.areas.find_or_add(*tag);
+  if (index < 0) console.fail("%s", store.areas.full_message(*tag).c_str());
+  AreaStats& area = store.areas[index];
   size_t links = 0;
   for (skip_blanks(); pos < line.size(); skip_blanks()) {
     take_token();
@@ -54,24 +49,25 @@ void read_area_line(std::string_view line, std::string* tag, Store& store) {
 
 }  // namespace
 
-bool read_areas_files(const Options& options, Store& store, Console& console) {
-  const std::vector<FoundFile> found = find_files(options.areas_name);
+bool read_areas_files(std::string_view pattern, std::string_view log_name,
+                      Store& store, Console& console) {
+  const std::vector<MatchingPath> found = matching_paths(pattern);
   if (found.empty()) {
-    console.print("no filename matching (%s)\n",
-                  to_lower(options.areas_name).c_str());
+    console.print("no filename matching (%s)\n", to_lower(pattern).c_str());
     console.print("  using only %d areas identified in %s\n",
-                  store.areas.count(), to_lower(options.log_name).c_str());
+                  store.areas.count(), to_lower(log_name).c_str());
     return false;
   }
-  const PathParts parts = split_path(options.areas_name);
-  for (const FoundFile& file : found) {
-    read_areas_file(parts.drive + parts.dir + file.name, store, console);
+  for (const MatchingPath& file : found) {
+    read_areas_file(file.path, store, console);
   }
   return true;
 }
 
 void read_areas_file(std::string_view path, Store& store, Console& console) {
-  std::unique_ptr<TextReader> reader = new_reader(console);
+  std::unique_ptr<TextReader> reader = TextReader::create();
+  if (reader == nullptr)
+    console.fail("Out of memory getting read/write buffer");
   const std::string shown = to_lower(path);
   if (!reader->open(path)) {
     console.print("cannot open area definition file %s.\n", shown.c_str());
@@ -89,7 +85,7 @@ void read_areas_file(std::string_view path, Store& store, Console& console) {
         first = false;
         continue;
       }
-      read_area_line(line, &tag, store);
+      read_area_line(line, &tag, store, console);
     }
   } catch (const std::bad_alloc&) {
     console.fail("Out of memory getting read/write buffer");

@@ -5,15 +5,16 @@
 
 #include <string_view>
 
-#include "options/options.h"
 #include "platform/console.h"
 #include "store/store.h"
 
 namespace rendo {
 
-// Reads every file matching options.areas_name, in name order. Returns
-// true when at least one file matched (even one that could not be opened).
-bool read_areas_files(const Options& options, Store& store, Console& console);
+// Reads every file matching `pattern` (-a), in name order. Returns true
+// when at least one file matched (even one that could not be opened). With
+// none, the message names `log_name`, where the areas then come from.
+bool read_areas_files(std::string_view pattern, std::string_view log_name,
+                      Store& store, Console& console);
 
 // Reads one areas file into the area table. A file that cannot be opened
 // is reported and passed over; an area table still empty afterwards ends

@@ -4,10 +4,13 @@
 
 #include <string>
 
+#include "testing/store_fill.h"
 #include "testing/test_env.h"
 
 namespace rendo {
 namespace {
+
+using testing::find_or_add_area;
 
 using testing::banner;
 using testing::run_rendo;
@@ -50,7 +53,7 @@ class AreasFileTest : public ::testing::Test {
 
   ScratchDir dir_;
   Console console_;
-  Store store_{console_};
+  Store store_;
 };
 
 TEST_F(AreasFileTest, AddsAreasAndCountsLinks) {
@@ -81,9 +84,7 @@ TEST_F(AreasFileTest, DistCollectsOverLinesAndFiles) {
              "P NET_ECHO a b c\n"
              "P NET_ECHO a b c\n");
   write_file("A2.BBS", "header\nP NET_ECHO a\nP SYSOP a b c\nP SYSOP\n");
-  Options options;
-  options.areas_name = "A?.BBS";
-  EXPECT_TRUE(read_areas_files(options, store_, console_));
+  EXPECT_TRUE(read_areas_files("A?.BBS", "VORN.LOG", store_, console_));
   EXPECT_EQ(console_.captured(),
             "collecting additional areas from a1.bbs ... 2 areas\n"
             "collecting additional areas from a2.bbs ... 2 areas\n");
@@ -145,10 +146,8 @@ TEST_F(AreasFileTest, NoMatchingFile) {
                             "  using only 1 areas identified in vorn.log\n"))
       << r.console;
 
-  Options options;
-  options.areas_name = "NONE.BBS";
-  options.log_name = "LOGS\\VORN*.LOG";
-  EXPECT_FALSE(read_areas_files(options, store_, console_));
+  EXPECT_FALSE(
+      read_areas_files("NONE.BBS", "LOGS\\VORN*.LOG", store_, console_));
   EXPECT_EQ(console_.captured(),
             "no filename matching (none.bbs)\n"
             "  using only 0 areas identified in logs\\vorn*.log\n");
@@ -159,9 +158,7 @@ TEST_F(AreasFileTest, AnAreasFileThatCannotBeOpenedIsPassedOver) {
   // Read as a directory "B" and a file "C.BBS", neither of which exists.
   write_file("B\\C.BBS", "header\nP TWO\n");
   write_file("D.BBS", "header\nP THREE a b\n");
-  Options options;
-  options.areas_name = "*.BBS";
-  EXPECT_TRUE(read_areas_files(options, store_, console_));
+  EXPECT_TRUE(read_areas_files("*.BBS", "VORN.LOG", store_, console_));
   EXPECT_EQ(console_.captured(),
             "collecting additional areas from a.bbs ... 1 areas\n"
             "cannot open area definition file b\\c.bbs.\n"

@@ -19,10 +19,15 @@
 #include "history/history_writer.h"
 #include "platform/console.h"
 #include "store/store.h"
+#include "testing/store_fill.h"
 #include "testing/test_env.h"
 
 namespace rendo {
 namespace {
+
+using testing::find_or_add_area;
+using testing::find_or_add_date;
+using testing::find_or_add_node;
 
 using testing::banner;
 using testing::file_exists;
@@ -223,7 +228,7 @@ void fill(Store& store, int month, int days) {
   area.daily_in[days - 1] = 9u * month;
   NodeStats& node = find_or_add_node(store, format("%d:%d/1", month, month));
   node.packet_bytes = 1000u * month;
-  add_dupe(store, store.nodes.current, 2u * month,
+  add_dupe(store, store.nodes.count() - 1, 2u * month,
            format("AREA.%c", 'A' + month));
 }
 
@@ -245,7 +250,7 @@ void keep_first(Store& store, int dates, int nodes, int areas) {
 TEST(KilledWhileAppending, EveryCompleteBlockSurvivesACutAtAnyByte) {
   ScratchDir dir;
   Console console;
-  Store first(console), second(console), killed(console), next(console);
+  Store first, second, killed, next;
   fill(first, 1, 3);
   fill(second, 2, 2);
   fill(killed, 3, 4);
@@ -256,7 +261,7 @@ TEST(KilledWhileAppending, EveryCompleteBlockSurvivesACutAtAnyByte) {
   const std::string cut_block = format_history_block(killed, {1994, 3, 5});
   const std::string next_block = format_history_block(next, {1994, 4, 2});
 
-  Store expected(console);
+  Store expected;
   read_history_file(expected, "GOOD.DAT", console);
   const std::string expected_records = records_of(expected);
 
@@ -264,7 +269,7 @@ TEST(KilledWhileAppending, EveryCompleteBlockSurvivesACutAtAnyByte) {
     SCOPED_TRACE(::testing::Message() << "cut after byte " << cut);
     write_file("CUT.DAT", good + cut_block.substr(0, cut));
     Console quiet;
-    Store got(quiet);
+    Store got;
     read_history_file(got, "CUT.DAT", quiet);
     ASSERT_GE(got.dates.count(), expected.dates.count());
     ASSERT_GE(got.nodes.count(), expected.nodes.count());
@@ -274,19 +279,21 @@ TEST(KilledWhileAppending, EveryCompleteBlockSurvivesACutAtAnyByte) {
     ASSERT_EQ(records_of(got), expected_records);
 
     write_file("CUT.DAT", good + cut_block.substr(0, cut) + next_block);
-    Store after(quiet);
+    Store after;
     read_history_file(after, "CUT.DAT", quiet);
-    ASSERT_TRUE(find_date(after, "1994-04-01"));
-    const int day = after.dates.current;
+    const int day = after.dates.find("1994-04-01");
+    ASSERT_GE(day, 0);
     EXPECT_EQ(after.dates[day].echo_in, 14u);
     EXPECT_EQ(after.dates[day].first_time, 3600u);
-    ASSERT_TRUE(find_area(after, "AREA.E"));
-    EXPECT_EQ(after.areas.current_record().echo_in, 400u);
+    const int area = after.areas.find("AREA.E");
+    ASSERT_GE(area, 0);
+    EXPECT_EQ(after.areas[area].echo_in, 400u);
     if (day < kDailySlots) {
-      EXPECT_EQ(after.areas.current_record().daily_in[day], 9u * 4);
+      EXPECT_EQ(after.areas[area].daily_in[day], 9u * 4);
     }
-    ASSERT_TRUE(find_node(after, "4:4/1"));
-    EXPECT_EQ(after.nodes.current_record().packet_bytes, 4000u);
+    const int node = after.nodes.find("4:4/1");
+    ASSERT_GE(node, 0);
+    EXPECT_EQ(after.nodes[node].packet_bytes, 4000u);
   }
 }
 

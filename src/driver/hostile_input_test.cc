@@ -310,7 +310,7 @@ TEST_F(HostileInputTest, FilesThatVanishAfterTheSearch) {
     return found.empty() ? std::string(name) : found[0].name;
   };
   Console console;
-  Store store(console);
+  Store store;
   read_history_file(store, found_then_gone("GONE.DAT"), console);
   read_areas_file(found_then_gone("GONE.BBS"), store, console);
   EXPECT_EQ(console.captured(),
@@ -318,8 +318,9 @@ TEST_F(HostileInputTest, FilesThatVanishAfterTheSearch) {
             "cannot open area definition file gone.bbs.\n");
 
   Console log_console;
+  LogParser parser;
   expect_exit(1, [&] {
-    read_log_file(found_then_gone("GONE.LOG"), 0, store, log_console);
+    read_log_file(found_then_gone("GONE.LOG"), 0, &parser, store, log_console);
   });
   EXPECT_EQ(log_console.captured(),
             "cannot open log file (gone.log) for input\n");

@@ -21,7 +21,6 @@ namespace {
 struct Program {
   explicit Program(Console& console)
       : console(console),
-        store(console),
         sink(options, store, console),
         reporting{options, store, sink, console} {}
 
@@ -42,12 +41,14 @@ int run_phases(Program& p, const std::vector<std::string>& args) {
   parse_command_line(args, &p.options, p.console);
   const Options& o = p.options;
 
+  // The day that log lines naming none count into: the history's last.
+  int day = -1;
   if (o.history_in != 0) {
-    read_history_files(p.store, o.history_in_name, p.console);
+    day = read_history_files(p.store, o.history_in_name, p.console);
   }
   // With -i and no log named, the history stands alone.
   if (o.history_in == 0 || o.log_named != 0) {
-    read_logs(o, p.store, p.console, &p.logs_read);
+    read_logs(o, day, p.store, p.console, &p.logs_read);
   }
 
   normalise_dates(p.store);
@@ -60,7 +61,9 @@ int run_phases(Program& p, const std::vector<std::string>& args) {
   // Without an areas file the Zero Traffic report knows only the areas that
   // had traffic, and says so.
   if (o.report_runtime != 0 || o.report_zero != 0) {
-    if (read_areas_files(o, p.store, p.console)) ++p.reporting.areas_read;
+    if (read_areas_files(o.areas_name, o.log_name, p.store, p.console)) {
+      ++p.reporting.areas_read;
+    }
   }
 
   if (p.store.dates.count() > 0) {

@@ -80,72 +80,95 @@ class BlockDates {
   size_t count_ = 0;
 };
 
-void read_date_record(Store& store, Fields& f, std::string_view key,
-                      BlockDates& block) {
-  DateStats& d = find_or_add_date(store, key);
-  block.add(store.dates.current);
-  d.first_time = std::min(d.first_time, f.next_number());
-  d.last_time = std::max(d.last_time, f.next_number());
-  for (uint32_t* counter :
-       {&d.echo_in, &d.echo_sent, &d.dupes, &d.bundle_bytes, &d.bundles,
-        &d.packet_bytes, &d.packets, &d.run_time, &d.runs, &d.net_in,
-        &d.net_out, &d.toss_time, &d.scan_time, &d.toss_scan_time}) {
-    *counter += f.next_number();
-  }
-}
+// What reading one file works with: the store, where failures go, the day
+// the last date record named.
+struct HistoryFile {
+  HistoryFile(Store& store, Console& console)
+      : store(store), console(console) {}
+  Store& store;
+  Console& console;
+  BlockDates block;
+  int last_date = -1;
 
-void read_node_record(Store& store, Fields& f, std::string_view key) {
-  NodeStats& n = find_or_add_node(store, key);
-  const int node = store.nodes.current;
-  for (uint32_t* counter : {&n.echo_in, &n.echo_sent, &n.dupes, &n.reserved_1,
-                            &n.reserved_2, &n.packet_bytes, &n.packets,
-                            &n.packet_bytes_to, &n.net_in, &n.net_out}) {
-    *counter += f.next_number();
+  template <class T>
+  int find_or_add(T& table, std::string_view key) {
+    const int i = table.find_or_add(key);
+    if (i < 0) console.fail("%s", table.full_message(key).c_str());
+    return i;
   }
-  while (!f.used_up()) {
-    std::string_view tag = f.next_text();
-    add_dupe(store, node, f.next_number(), tag);
-  }
-}
 
-void read_area_record(Store& store, Fields& f, std::string_view key,
-                      const BlockDates& block) {
-  AreaStats& a = find_or_add_area(store, key);
-  a.echo_in += f.next_number();
-  a.echo_sent += f.next_number();
-  a.dupes += f.next_number();
-  for (size_t position = 0; !f.used_up(); ++position) {
-    uint32_t value = f.next_number();
-    int slot = block.at(position);
-    // Past the block's dates, or on a day without a slot, the numbers no
-    // longer line up with any slot: this one and the rest are dropped.
-    if (slot < 0 || slot >= kDailySlots) break;
-    a.daily_in[slot] += value;
+  void date_record(Fields& f, std::string_view key) {
+    bool added;
+    const int i = store.dates.find_or_add(key, &added);
+    if (i < 0) console.fail("%s", store.dates.full_message(key).c_str());
+    if (added) console.print("  processing %s\n", store.dates[i].date.c_str());
+    block.add(i);
+    last_date = i;
+    DateStats& d = store.dates[i];
+    d.first_time = std::min(d.first_time, f.next_number());
+    d.last_time = std::max(d.last_time, f.next_number());
+    for (uint32_t* counter :
+         {&d.echo_in, &d.echo_sent, &d.dupes, &d.bundle_bytes, &d.bundles,
+          &d.packet_bytes, &d.packets, &d.run_time, &d.runs, &d.net_in,
+          &d.net_out, &d.toss_time, &d.scan_time, &d.toss_scan_time}) {
+      *counter += f.next_number();
+    }
   }
-}
 
-void read_record(Store& store, std::string_view line, BlockDates& block) {
-  if (line.empty()) return;
-  Fields f(line);
-  f.next_text();  // the type field; only its first character counts
-  std::string_view key = f.next_text();
-  switch (line[0]) {
-    case '0':
-      block.clear();
-      break;
-    case '1':
-      read_date_record(store, f, key, block);
-      break;
-    case '2':
-      read_node_record(store, f, key);
-      break;
-    case '3':
-      read_area_record(store, f, key, block);
-      break;
-    default:
-      break;  // not a record
+  void node_record(Fields& f, std::string_view key) {
+    const int node = find_or_add(store.nodes, key);
+    NodeStats& n = store.nodes[node];
+    for (uint32_t* counter : {&n.echo_in, &n.echo_sent, &n.dupes, &n.reserved_1,
+                              &n.reserved_2, &n.packet_bytes, &n.packets,
+                              &n.packet_bytes_to, &n.net_in, &n.net_out}) {
+      *counter += f.next_number();
+    }
+    while (!f.used_up()) {
+      std::string_view tag = f.next_text();
+      if (!add_dupe(store, node, f.next_number(), tag)) {
+        console.fail("%s", kDupeEntryFailure);
+      }
+    }
   }
-}
+
+  void area_record(Fields& f, std::string_view key) {
+    AreaStats& a = store.areas[find_or_add(store.areas, key)];
+    a.echo_in += f.next_number();
+    a.echo_sent += f.next_number();
+    a.dupes += f.next_number();
+    for (size_t position = 0; !f.used_up(); ++position) {
+      uint32_t value = f.next_number();
+      int slot = block.at(position);
+      // Past the block's dates, or on a day without a slot, the numbers no
+      // longer line up with any slot: this one and the rest are dropped.
+      if (slot < 0 || slot >= kDailySlots) break;
+      a.daily_in[slot] += value;
+    }
+  }
+
+  void record(std::string_view line) {
+    if (line.empty()) return;
+    Fields f(line);
+    f.next_text();  // the type field; only its first character counts
+    std::string_view key = f.next_text();
+    switch (line[0]) {
+      case '0':
+        block.clear();
+        break;
+      case '1':
+        date_record(f, key);
+        break;
+      case '2':
+        node_record(f, key);
+        break;
+      case '3':
+        area_record(f, key);
+        break;
+      default:
+        break;  // not a record
+    }
+  }
+};
 
 // The reader's line buffer grows to the longest line; only running out of
 // memory for it can stop the reading.
@@ -155,58 +178,58 @@ void read_record(Store& store, std::string_view line, BlockDates& block) {
 
 bool next_line(TextReader& reader, std::string_view* line, Console& console) {
   try {
-    if (!reader.read_line(line, TextReader::kWholeLine)) return false;
+    // The line is a C string to the record parser: a NUL byte ends it.
+    if (!reader.read_text(line, TextReader::kWholeLine)) return false;
   } catch (const std::bad_alloc&) {
     fail_no_buffer(console);
   }
   if (!line->empty() && line->back() == '\n') line->remove_suffix(1);
-  // The line is a C string to the record parser: a NUL byte ends it.
-  *line = line->substr(0, line->find('\0'));
   return true;
 }
 
-void read_file_with(TextReader& reader, Store& store, std::string_view path,
-                    Console& console) {
+// Returns the index of the last date record read, or -1.
+int read_file_with(TextReader& reader, Store& store, std::string_view path,
+                   Console& console) {
   const std::string shown = to_lower(path);
   if (!reader.open(path)) {
     console.print("can't open history file (%s) for read.\n", shown.c_str());
-    return;
+    return -1;
   }
   console.print("collecting data from history file (%s)\n", shown.c_str());
-  BlockDates block;
+  HistoryFile file(store, console);
   std::string_view line;
-  while (next_line(reader, &line, console)) read_record(store, line, block);
+  while (next_line(reader, &line, console)) file.record(line);
   reader.close();
+  return file.last_date;
 }
 
 std::unique_ptr<TextReader> make_reader(Console& console) {
-  try {
-    return std::make_unique<TextReader>();
-  } catch (const std::bad_alloc&) {
-    fail_no_buffer(console);
-  }
+  std::unique_ptr<TextReader> reader = TextReader::create();
+  if (reader == nullptr) fail_no_buffer(console);
+  return reader;
 }
 
 }  // namespace
 
-void read_history_files(Store& store, std::string_view pattern,
-                        Console& console) {
-  PathParts parts = split_path(pattern);
+int read_history_files(Store& store, std::string_view pattern,
+                       Console& console) {
   std::unique_ptr<TextReader> reader = make_reader(console);
-  std::vector<FoundFile> found = find_files(pattern);
+  const std::vector<MatchingPath> found = matching_paths(pattern);
   if (found.empty()) {
     console.fail("cannot locate history filename matching (%s)\n",
                  to_lower(pattern).c_str());
   }
-  for (const FoundFile& file : found) {
-    read_file_with(*reader, store, parts.drive + parts.dir + file.name,
-                   console);
+  int last_date = -1;
+  for (const MatchingPath& file : found) {
+    const int last = read_file_with(*reader, store, file.path, console);
+    if (last >= 0) last_date = last;
   }
+  return last_date;
 }
 
-void read_history_file(Store& store, std::string_view path, Console& console) {
+int read_history_file(Store& store, std::string_view path, Console& console) {
   std::unique_ptr<TextReader> reader = make_reader(console);
-  read_file_with(*reader, store, path, console);
+  return read_file_with(*reader, store, path, console);
 }
 
 }  // namespace rendo

@@ -12,12 +12,14 @@
 namespace rendo {
 
 // Reads every file matching the DOS pattern `pattern`, in search order. No
-// match at all ends the program.
-void read_history_files(Store& store, std::string_view pattern,
-                        Console& console);
+// match at all ends the program. Returns the store index of the day of the
+// last date record read (log lines that name no day count into it), or -1
+// when no date record was read.
+int read_history_files(Store& store, std::string_view pattern,
+                       Console& console);
 
 // Reads one history file; one that cannot be opened is reported and passed
-// over. Lines are read whole, however long.
-void read_history_file(Store& store, std::string_view path, Console& console);
+// over. Lines are read whole, however long. Returns as read_history_files.
+int read_history_file(Store& store, std::string_view path, Console& console);
 
 }  // namespace rendo

@@ -46,21 +46,23 @@ class HistoryReaderTest : public ::testing::Test {
     read_history_file(store_, "H.DAT", console_);
   }
   DateStats& date(const char* text) {
-    EXPECT_TRUE(find_date(store_, text)) << text;
-    return store_.dates.current_record();
+    const int i = store_.dates.find(text);
+    EXPECT_GE(i, 0) << text;
+    return store_.dates[i];
   }
   AreaStats& area(const char* tag) {
-    EXPECT_TRUE(find_area(store_, tag)) << tag;
-    return store_.areas.current_record();
+    const int i = store_.areas.find(tag);
+    EXPECT_GE(i, 0) << tag;
+    return store_.areas[i];
   }
 
   ScratchDir dir_;
   Console console_;
-  Store store_{console_};
+  Store store_;
 };
 
 TEST_F(HistoryReaderTest, BlocksOfDifferentDaysPutPerDateNumbersOnTheirDays) {
-  add_date(store_, "1993-12-31");  // the store numbers the days differently
+  store_.dates.add("1993-12-31");  // the store numbers the days differently
   read(std::string("\n") + kHeader + date_record("1994-01-01", 100, 200, 1) +
        date_record("1994-01-02", 100, 200, 2) + "3,FIDO.A,3,0,0,1,2\n" + "\n" +
        kHeader + date_record("1994-01-02", 100, 200, 4) +
@@ -76,7 +78,6 @@ TEST_F(HistoryReaderTest, BlocksOfDifferentDaysPutPerDateNumbersOnTheirDays) {
   EXPECT_EQ(area("FIDO.A").echo_in, 15u);
   EXPECT_EQ(slots(area("FIDO.A"), 5), (std::vector<uint32_t>{0, 1, 6, 8, 0}));
   EXPECT_EQ(console_.captured(),
-            "  processing 1993-12-31\n"
             "collecting data from history file (h.dat)\n"
             "  processing 1994-01-01\n"
             "  processing 1994-01-02\n"
@@ -132,7 +133,7 @@ TEST_F(HistoryReaderTest, NumberFields) {
       {"", 0},
   };
   for (const auto& c : cases) {
-    Store store(console_);
+    Store store;
     write_file("H.DAT", std::string("3,FIDO.A,") + c.field + ",5\n");
     read_history_file(store, "H.DAT", console_);
     ASSERT_EQ(store.areas.count(), 1);
@@ -163,8 +164,8 @@ TEST_F(HistoryReaderTest, OnlyTheFirstCharacterOfTheTypeFieldCounts) {
 }
 
 TEST_F(HistoryReaderTest, PerDateNumbersBeyondTheBlocksDatesAreDropped) {
-  add_date(store_, "1993-12-30");
-  add_date(store_, "1993-12-31");
+  store_.dates.add("1993-12-30");
+  store_.dates.add("1993-12-31");
   read(std::string(kHeader) + date_record("1994-01-01", 0, 0, 0) +
        date_record("1994-01-02", 0, 0, 0) + "3,FIDO.A,10,0,0,1,2,3,4\n");
   EXPECT_EQ(slots(area("FIDO.A"), 5), (std::vector<uint32_t>{0, 0, 1, 2, 0}));
@@ -178,7 +179,7 @@ TEST_F(HistoryReaderTest, AreaRecordBeforeAnyDateOfTheFileFillsNoSlot) {
 }
 
 TEST_F(HistoryReaderTest, DayWithoutSlotDropsThatNumberAndTheRest) {
-  for (int i = 0; i < 40; ++i) add_date(store_, format("1993-11-%02d", i));
+  for (int i = 0; i < 40; ++i) store_.dates.add(format("1993-11-%02d", i));
   // 1994-01-01 becomes the 41st day: it has no slot.
   read(std::string(kHeader) + date_record("1994-01-01", 0, 0, 0) +
        date_record("1993-11-00", 0, 0, 0) + "3,FIDO.A,0,0,0,5,6\n" + kHeader +

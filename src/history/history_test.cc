@@ -8,10 +8,15 @@
 #include "driver/main_sequence.h"
 #include "history/history_reader.h"
 #include "history/history_writer.h"
+#include "testing/store_fill.h"
 #include "testing/test_env.h"
 
 namespace rendo {
 namespace {
+
+using testing::find_or_add_area;
+using testing::find_or_add_date;
+using testing::find_or_add_node;
 
 using testing::banner;
 using testing::file_exists;
@@ -136,21 +141,21 @@ TEST_F(HistoryTest, WrittenStoreReadsBackUnchanged) {
   for (int dates : {3, 45}) {
     SCOPED_TRACE(dates);
     unlink("RENDO.DAT");
-    Store written(console_);
+    Store written;
     populate(written, dates);
     ASSERT_TRUE(write_history(written, "RENDO.DAT", console_));
-    Store read(console_);
+    Store read;
     read_history_files(read, "RENDO.DAT", console_);
     expect_same_store(written, read);
   }
 }
 
 TEST_F(HistoryTest, TwoRunsOverTheSameDataCountItTwice) {
-  Store written(console_);
+  Store written;
   populate(written, 3);
   ASSERT_TRUE(write_history(written, "RENDO.DAT", console_));
   ASSERT_TRUE(write_history(written, "RENDO.DAT", console_));
-  Store read(console_);
+  Store read;
   read_history_file(read, "RENDO.DAT", console_);
   EXPECT_EQ(read.dates[0].echo_in, 2 * written.dates[0].echo_in);
   EXPECT_EQ(read.dates[0].first_time, written.dates[0].first_time);
@@ -161,7 +166,7 @@ TEST_F(HistoryTest, TwoRunsOverTheSameDataCountItTwice) {
 // A run killed while appending leaves the last block torn; the blocks before
 // it read back whole, and the next run's block starts on a line of its own.
 TEST_F(HistoryTest, TornLastBlockLeavesEveryCompleteBlockIntact) {
-  Store first(console_), second(console_), torn(console_), next(console_);
+  Store first, second, torn, next;
   populate(first, 3);
   find_or_add_date(second, "1994-02-01").echo_in = 5;
   find_or_add_area(second, "FIDO.A").daily_in[0] = 5;
@@ -177,7 +182,7 @@ TEST_F(HistoryTest, TornLastBlockLeavesEveryCompleteBlockIntact) {
   block.resize(block.find("1,1994-02-03") + 8);  // "1,1994-0"
   write_file("TORN.DAT", whole + block);
 
-  Store expected(console_), got(console_);
+  Store expected, got;
   read_history_file(expected, "WHOLE.DAT", console_);
   read_history_file(got, "TORN.DAT", console_);
   ASSERT_EQ(got.dates.count(), expected.dates.count() + 2);
@@ -188,13 +193,14 @@ TEST_F(HistoryTest, TornLastBlockLeavesEveryCompleteBlockIntact) {
   expect_same_store(expected, got);
 
   ASSERT_TRUE(write_history(next, "TORN.DAT", console_));
-  Store after(console_);
+  Store after;
   read_history_file(after, "TORN.DAT", console_);
-  ASSERT_TRUE(find_date(after, "1994-02-04"));
-  const int day = after.dates.current;
+  const int day = after.dates.find("1994-02-04");
+  ASSERT_GE(day, 0);
   EXPECT_EQ(after.dates[day].echo_in, 8u);
-  ASSERT_TRUE(find_area(after, "FIDO.A"));
-  EXPECT_EQ(after.areas.current_record().daily_in[day], 8u);
+  const int area = after.areas.find("FIDO.A");
+  ASSERT_GE(area, 0);
+  EXPECT_EQ(after.areas[area].daily_in[day], 8u);
 }
 
 // The empty line and header of a block written on 1991-03-18.

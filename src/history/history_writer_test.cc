@@ -8,10 +8,15 @@
 
 #include <csignal>
 
+#include "testing/store_fill.h"
 #include "testing/test_env.h"
 
 namespace rendo {
 namespace {
+
+using testing::find_or_add_area;
+using testing::find_or_add_date;
+using testing::find_or_add_node;
 
 using testing::read_file;
 using testing::ScopedEnv;
@@ -39,13 +44,13 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 TEST(HistoryBlock, EmptyStoreStillWritesEmptyLineAndHeader) {
   Console console;
-  Store store(console);
+  Store store;
   EXPECT_EQ(format_history_block(store, kDay), "\n0,1,1991-03-18,Rendo v1.0\n");
 }
 
 TEST(HistoryBlock, HeaderDateAlwaysHasFourDigitYear) {
   Console console;
-  Store store(console);
+  Store store;
   const struct {
     LocalTime day;
     const char* header;
@@ -61,7 +66,7 @@ TEST(HistoryBlock, HeaderDateAlwaysHasFourDigitYear) {
 
 TEST(HistoryBlock, RecordsInTableOrderWithDupePairs) {
   Console console;
-  Store store(console);
+  Store store;
   DateStats& d = find_or_add_date(store, "1994-01-01");
   uint32_t value = 1;
   for (uint32_t* field :
@@ -80,8 +85,8 @@ TEST(HistoryBlock, RecordsInTableOrderWithDupePairs) {
                           &n.packet_bytes_to, &n.net_in, &n.net_out}) {
     *field = value++;
   }
-  add_dupe(store, store.nodes.current, 4, "FIDO.B");
-  add_dupe(store, store.nodes.current, 3, "FIDO.A");
+  add_dupe(store, store.nodes.find("2:250/1"), 4, "FIDO.B");
+  add_dupe(store, store.nodes.find("2:250/1"), 3, "FIDO.A");
   find_or_add_node(store, "local/unk");
 
   AreaStats& a = find_or_add_area(store, "FIDO.A");
@@ -106,9 +111,9 @@ TEST(HistoryBlock, RecordsInTableOrderWithDupePairs) {
 TEST(HistoryBlock, AreaRecordsCarryAtMostFortyPerDateNumbers) {
   for (int dates : {0, 3, 40, 45}) {
     Console console;
-    Store store(console);
+    Store store;
     for (int i = 0; i < dates; ++i) {
-      add_date(store, format("1994-%02d-%02d", 1 + i / 28, 1 + i % 28));
+      store.dates.add(format("1994-%02d-%02d", 1 + i / 28, 1 + i % 28));
     }
     AreaStats& area = find_or_add_area(store, "FIDO.A");
     area.daily_in.fill(1);
@@ -123,7 +128,7 @@ class HistoryFileTest : public ::testing::Test {
  protected:
   ScratchDir dir_;
   Console console_;
-  Store store_{console_};
+  Store store_;
 };
 
 TEST_F(HistoryFileTest, NewFileStartsWithEmptyLineAndRunsAppend) {

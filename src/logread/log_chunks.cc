@@ -30,8 +30,6 @@ void LogProgress::print() {
 
 namespace {
 
-constexpr char kDosEndOfFile = 0x1A;
-
 // The key texts a worker remembers, at most (and one chunk's worth).
 constexpr size_t kMaxKeyBytes = 1024 * 1024;
 
@@ -198,9 +196,8 @@ void decode_chunk(Chunk& c, Worker& w, const LogReadPlan& plan) {
   c.reset_nodes = w.nodes.full(plan.worker_keys);
   if (c.reset_nodes) w.nodes.clear();
   c.data_end = false;
-  size_t size = c.size;
-  if (const void* eof = std::memchr(c.raw.data(), kDosEndOfFile, size)) {
-    size = static_cast<const char*>(eof) - c.raw.data();
+  const size_t size = text_data_end(c.raw.data(), c.size);
+  if (size < c.size) {
     c.size = size;
     c.data_end = true;
   }
@@ -217,13 +214,13 @@ void decode_chunk(Chunk& c, Worker& w, const LogReadPlan& plan) {
     return id;
   };
 
-  PieceSplitter pieces(c.raw.data(), size);
-  std::string_view text;
+  BlockPieces pieces(c.raw.data(), size);
+  TextPiece piece;
   DecodedLine d;
-  while (c.events.size() < plan.chunk_pieces && pieces.next(&text)) {
-    decode_log_line(text, &w.tag, &d);
+  while (c.events.size() < plan.chunk_pieces && pieces.next(&piece)) {
+    decode_log_line(piece.text, &w.tag, &d);
     LogEvent& e = d.event;
-    e.bytes = static_cast<uint16_t>(text.size() + 1);
+    e.bytes = static_cast<uint16_t>(log_piece_bytes(piece));
     switch (e.kind) {
       case LineKind::kEchomail:
         e.key = intern(w.areas, c.new_areas, d.tag);
@@ -256,51 +253,48 @@ struct ChunkKeys {
   WorkerMap& map;
   Chunk& chunk;
   Store& store;
+  Console& console;
   int& local_index;  // "local/unk", once found: -1 before
   bool direct;       // duplicates go to their lists at once
 
-  AreaStats& area(const LogEvent& e) {
+  int area(const LogEvent& e) {
     MappedKey& k = map.areas.keys[e.key];
     if (k.record == nullptr) {
-      k.record = &find_or_add_area(store, map.areas.text(k));
-      k.index = store.areas.current;
-    } else {
-      store.areas.current = k.index;
+      k.index = find_or_add_key(store.areas, map.areas.text(k), console);
+      k.record = &store.areas[k.index];
     }
-    return *static_cast<AreaStats*>(k.record);
+    return k.index;
   }
-  void dupes(const LogEvent& e, uint32_t count) {
+  void dupes(const LogEvent& e, int node, uint32_t count) {
+    const MappedKey& k = map.areas.keys[e.key];
     if (direct) {
-      const MappedKey& k = map.areas.keys[e.key];
-      add_dupe(store, store.nodes.current, count, map.areas.text(k), k.hash);
+      if (!add_dupe(store, node, count, map.areas.text(k), k.hash)) {
+        console.fail("%s", kDupeEntryFailure);
+      }
     } else {
       chunk.dupes.push_back(
-          DupeCount{&store.nodes.current_record().dupe_list, e.key, count});
+          DupeCount{&store.nodes[node].dupe_list, e.key, count});
     }
   }
-  NodeStats& node(uint32_t id) {
+  int node(uint32_t id) {
     MappedKey& k = map.nodes.keys[id];
     if (k.record == nullptr) {
-      k.record = &find_or_add_node(store, map.nodes.text(k));
-      k.index = store.nodes.current;
-    } else {
-      store.nodes.current = k.index;
+      k.index = find_or_add_key(store.nodes, map.nodes.text(k), console);
+      k.record = &store.nodes[k.index];
     }
-    return *static_cast<NodeStats*>(k.record);
+    return k.index;
   }
-  NodeStats& dest(const LogEvent& e) { return node(e.key); }
-  NodeStats& origin(const LogEvent& e) { return node(e.n[1]); }
-  NodeStats& local() {
+  int dest(const LogEvent& e) { return node(e.key); }
+  int origin(const LogEvent& e) { return node(e.n[1]); }
+  int local() {
     if (local_index < 0) {
-      find_or_add_node(store, kLocalOrigin);
-      local_index = store.nodes.current;
-    } else {
-      store.nodes.current = local_index;
+      local_index = find_or_add_key(store.nodes, kLocalOrigin, console);
     }
-    return store.nodes.current_record();
+    return local_index;
   }
-  std::string_view date(const LogEvent& e) const {
-    return std::string_view(chunk.texts.data() + e.key, e.n[2]);
+  int date(const LogEvent& e) const {
+    return find_or_add_day(
+        store, std::string_view(chunk.texts.data() + e.key, e.n[2]), console);
   }
 };
 
@@ -343,11 +337,13 @@ class ChunkPipeline {
   ~ChunkPipeline() { stop(); }
 
   // False when not even one worker and the reader could be started.
-  bool start(int fd);
+  bool start(InputFile& file);
   void stop();
-  void apply(LogParser* parser, LogProgress* progress, Store& store);
+  void apply(LogParser* parser, LogProgress* progress, Store& store,
+             Console& console);
   // Reading without threads, in the same blocks.
-  void read_alone(LogParser* parser, LogProgress* progress, Store& store);
+  void read_alone(LogParser* parser, LogProgress* progress, Store& store,
+                  Console& console);
 
  private:
   void read();
@@ -359,16 +355,16 @@ class ChunkPipeline {
   void free_chunk(Chunk& c);
   // Waits until the duplicate thread has done all it was handed; then
   // fails as it would have, had it run out of memory.
-  void wait_for_dupes(Store& store);
+  void wait_for_dupes(Console& console);
   // Ends chunk c at the last place in raw[0, have) where a piece ends and
   // keeps the rest in carry_; returns the length of the rest.
   size_t cut(Chunk& c, size_t have);
   // Fills raw[have..] from the file; false at its end or on a read error.
   bool fill(std::vector<char>& raw, size_t* have);
   void apply_chunk(Chunk& c, LogParser* parser, LogProgress* progress,
-                   Store& store);
+                   Store& store, Console& console);
 
-  int fd_ = -1;
+  InputFile* file_ = nullptr;
   LogReadPlan plan_;
   std::vector<Chunk> chunks_;
   std::vector<Worker> workers_;
@@ -410,8 +406,8 @@ size_t ChunkPipeline::cut(Chunk& c, size_t have) {
   return rest;
 }
 
-bool ChunkPipeline::start(int fd) {
-  fd_ = fd;
+bool ChunkPipeline::start(InputFile& file) {
+  file_ = &file;
   try {
     for (int i = 0; i < plan_.workers; ++i) {
       threads_.emplace_back([this, i] { decode(i); });
@@ -450,7 +446,7 @@ void ChunkPipeline::stop() {
 }
 
 void ChunkPipeline::read_alone(LogParser* parser, LogProgress* progress,
-                               Store& store) {
+                               Store& store, Console& console) {
   Chunk& c = chunks_[0];
   size_t carried = 0;
   do {
@@ -462,28 +458,22 @@ void ChunkPipeline::read_alone(LogParser* parser, LogProgress* progress,
       c.size = have;
       c.last = true;
     }
-    size_t size = c.size;
-    if (const void* eof = std::memchr(c.raw.data(), kDosEndOfFile, size)) {
-      size = static_cast<const char*>(eof) - c.raw.data();
-      c.last = true;
-    }
-    PieceSplitter pieces(c.raw.data(), size);
-    std::string_view text;
-    while (pieces.next(&text)) {
-      progress->piece(text.size() + 1);
-      parse_log_line(text, parser, store);
+    const size_t size = text_data_end(c.raw.data(), c.size);
+    if (size < c.size) c.last = true;
+    BlockPieces pieces(c.raw.data(), size);
+    TextPiece piece;
+    while (pieces.next(&piece)) {
+      progress->piece(log_piece_bytes(piece));
+      parse_log_line(piece.text, parser, store, console);
     }
   } while (!c.last);
 }
 
 bool ChunkPipeline::fill(std::vector<char>& raw, size_t* have) {
-  while (*have < raw.size()) {
-    ssize_t n = ::read(fd_, raw.data() + *have, raw.size() - *have);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    *have += static_cast<size_t>(n);
-  }
-  return true;
+  const size_t want = raw.size() - *have;
+  const size_t n = file_->read(raw.data() + *have, want);
+  *have += n;
+  return n == want;
 }
 
 void ChunkPipeline::read() {
@@ -560,7 +550,7 @@ void ChunkPipeline::decode(int worker) {
 }
 
 void ChunkPipeline::apply(LogParser* parser, LogProgress* progress,
-                          Store& store) {
+                          Store& store, Console& console) {
   for (uint64_t seq = 0;; ++seq) {
     Chunk& c = chunks_[seq % chunks_.size()];
     bool ready;
@@ -575,10 +565,10 @@ void ChunkPipeline::apply(LogParser* parser, LogProgress* progress,
       ready = c.state == Chunk::kDecoded;
       out_of_memory = out_of_memory_;
     }
-    if (out_of_memory) wait_for_dupes(store);
+    if (out_of_memory) wait_for_dupes(console);
     if (!ready) break;
-    if (c.failed) store.console.fail("Out of memory getting read/write buffer");
-    apply_chunk(c, parser, progress, store);
+    if (c.failed) console.fail("Out of memory getting read/write buffer");
+    apply_chunk(c, parser, progress, store, console);
     const bool end = c.last || c.data_end;
     {
       std::lock_guard<std::mutex> lock(mu_);
@@ -590,7 +580,7 @@ void ChunkPipeline::apply(LogParser* parser, LogProgress* progress,
     }
     if (end) break;
   }
-  wait_for_dupes(store);
+  wait_for_dupes(console);
 }
 
 void ChunkPipeline::hand_on(Chunk& c) {
@@ -606,7 +596,7 @@ void ChunkPipeline::free_chunk(Chunk& c) {
   if (applier_waiting_ && freed_ == applied_) decoded_cv_.notify_all();
 }
 
-void ChunkPipeline::wait_for_dupes(Store& store) {
+void ChunkPipeline::wait_for_dupes(Console& console) {
   {
     std::unique_lock<std::mutex> lock(mu_);
     if (dupe_thread_) {
@@ -619,7 +609,7 @@ void ChunkPipeline::wait_for_dupes(Store& store) {
     }
     if (!out_of_memory_) return;
   }
-  store.console.fail("unable to allocate space for new dupe entry\n");
+  console.fail("%s", kDupeEntryFailure);
 }
 
 void ChunkPipeline::add_dupes() {
@@ -676,12 +666,13 @@ void ChunkPipeline::add_dupes() {
 }
 
 void ChunkPipeline::apply_chunk(Chunk& c, LogParser* parser,
-                                LogProgress* progress, Store& store) {
+                                LogProgress* progress, Store& store,
+                                Console& console) {
   WorkerMap& map = maps_[c.worker];
   take_new_keys(c, c.reset_areas, c.new_areas, true, &map.areas);
   take_new_keys(c, c.reset_nodes, c.new_nodes, false, &map.nodes);
   c.dupes.clear();
-  ChunkKeys keys{map, c, store, local_index_, !dupe_thread_};
+  ChunkKeys keys{map, c, store, console, local_index_, !dupe_thread_};
   const LogEvent* events = c.events.data();
   const size_t n = c.events.size();
   for (size_t i = 0; i < n; ++i) {
@@ -693,37 +684,37 @@ void ChunkPipeline::apply_chunk(Chunk& c, LogParser* parser,
         if (const void* record = map.areas.keys[e.key].record) {
           const AreaStats* area = static_cast<const AreaStats*>(record);
           __builtin_prefetch(&area->echo_in, 1);
-          if (store.dates.current < kDailySlots) {
-            __builtin_prefetch(&area->daily_in[store.dates.current], 1);
+          if (parser->day >= 0 && parser->day < kDailySlots) {
+            __builtin_prefetch(&area->daily_in[parser->day], 1);
           }
         }
       }
     }
     const LogEvent& e = events[i];
     progress->piece(e.bytes);
-    apply_log_event(e, keys, parser, store);
+    apply_log_event(e, keys, parser, store, console);
   }
   if (c.resume_at < c.size) {
     // The chunk held more pieces than a worker decodes: the rest is read
     // here, line by line, adding duplicates at once, after the ones
     // counted before.
     if (dupe_thread_) {
-      wait_for_dupes(store);
+      wait_for_dupes(console);
       try {
         for (const DupeCount& d : c.dupes) {
           const MappedKey& k = map.areas.keys[d.tag];
           d.list->add(map.areas.text(k), d.count, k.hash);
         }
       } catch (const std::bad_alloc&) {
-        store.console.fail("unable to allocate space for new dupe entry\n");
+        console.fail("%s", kDupeEntryFailure);
       }
       c.dupes.clear();
     }
-    PieceSplitter pieces(c.raw.data() + c.resume_at, c.size - c.resume_at);
-    std::string_view text;
-    while (pieces.next(&text)) {
-      progress->piece(text.size() + 1);
-      parse_log_line(text, parser, store);
+    BlockPieces pieces(c.raw.data() + c.resume_at, c.size - c.resume_at);
+    TextPiece piece;
+    while (pieces.next(&piece)) {
+      progress->piece(log_piece_bytes(piece));
+      parse_log_line(piece.text, parser, store, console);
     }
   }
 }
@@ -733,20 +724,21 @@ ChunkedLogReader::ChunkedLogReader(const LogReadPlan& plan)
 
 ChunkedLogReader::~ChunkedLogReader() = default;
 
-void ChunkedLogReader::read(int fd, LogParser* parser, LogProgress* progress,
-                            Store& store) {
-  if (pipeline_->start(fd)) {
+void ChunkedLogReader::read(InputFile& file, LogParser* parser,
+                            LogProgress* progress, Store& store,
+                            Console& console) {
+  if (pipeline_->start(file)) {
     // The threads are done with the file before this returns: the caller
     // closes it, also when the store ends the program.
     try {
-      pipeline_->apply(parser, progress, store);
+      pipeline_->apply(parser, progress, store, console);
     } catch (...) {
       pipeline_->stop();
       throw;
     }
     pipeline_->stop();
   } else {
-    pipeline_->read_alone(parser, progress, store);
+    pipeline_->read_alone(parser, progress, store, console);
   }
 }
 

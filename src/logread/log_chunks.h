@@ -14,6 +14,8 @@
 
 #include "logread/log_parser.h"
 #include "platform/console.h"
+#include "platform/files.h"
+#include "platform/text_mode.h"
 #include "store/store.h"
 
 namespace rendo {
@@ -60,23 +62,32 @@ struct LogProgress {
   void print();
 };
 
-// Cuts a block of text-mode data into the pieces TextReader::read_text
-// gives: a CR LF pair reads as LF (rewritten in place), a line longer than
-// kLogPieceMax comes in several pieces, and a piece's text ends before its
-// first NUL. The block begins where a piece begins, and ends either where
-// the data ends or where a piece ends without a line feed just after it.
-class PieceSplitter {
+// What a piece adds to bytes_read: its text and the carriage return that
+// text mode took away.
+inline size_t log_piece_bytes(const TextPiece& piece) {
+  return piece.text.size() + 1;
+}
+
+// The pieces TextReader::read_text gives, cut from a block of a log's
+// data that begins where a piece begins and ends either where the data
+// ends or where a piece ends without a line feed just after it.
+class BlockPieces {
  public:
-  PieceSplitter(char* data, size_t size) : data_(data), size_(size) {}
-  bool next(std::string_view* text);
+  BlockPieces(char* data, size_t size) : data_(data), size_(size) {}
+  bool next(TextPiece* piece) {
+    if (!next_text_piece(data_, size_, &pos_, kLogPieceMax, true, piece)) {
+      return false;
+    }
+    piece->text = nul_.cut(data_, size_, piece->text);
+    return true;
+  }
   size_t position() const { return pos_; }  // where the next piece begins
 
  private:
   char* data_;
   size_t size_;
   size_t pos_ = 0;
-  size_t nul_ = 0;  // the first NUL at or after nul_from_, or size_
-  size_t nul_from_ = static_cast<size_t>(-1);
+  NulCutter nul_;
 };
 
 class ChunkPipeline;
@@ -90,48 +101,15 @@ class ChunkedLogReader {
   ChunkedLogReader(const ChunkedLogReader&) = delete;
   ChunkedLogReader& operator=(const ChunkedLogReader&) = delete;
 
-  // Reads the open file `fd` to the end of its data, handing every piece
-  // to `progress` and into the store. When the threads cannot be started
-  // the file is read on this thread alone. The threads are stopped and
-  // joined however this returns, a failure of the store included.
-  void read(int fd, LogParser* parser, LogProgress* progress, Store& store);
+  // Reads the open file to the end of its data, handing every piece to
+  // `progress` and into the store. When the threads cannot be started the
+  // file is read on this thread alone. The threads are stopped and joined
+  // however this returns, a failure of the store included.
+  void read(InputFile& file, LogParser* parser, LogProgress* progress,
+            Store& store, Console& console);
 
  private:
   std::unique_ptr<ChunkPipeline> pipeline_;
 };
-
-inline bool PieceSplitter::next(std::string_view* text) {
-  const size_t begin = pos_;
-  if (begin == size_) return false;
-  char* from = data_ + begin;
-  const size_t avail = size_ - begin;
-  const size_t span = avail <= kLogPieceMax ? avail : kLogPieceMax + 1;
-  size_t len;
-  if (void* found = std::memchr(from, '\n', span)) {
-    const size_t nl = static_cast<char*>(found) - from;
-    const bool crlf = nl > 0 && from[nl - 1] == '\r';
-    if (nl - crlf >= kLogPieceMax) {
-      // Only the bytes before a final CR can be in this piece.
-      len = kLogPieceMax;
-      pos_ += len;
-    } else {
-      if (crlf) from[nl - 1] = '\n';
-      len = nl + !crlf;
-      pos_ += nl + 1;
-    }
-  } else {
-    // Short of kLogPieceMax only at the end of the data.
-    len = avail < kLogPieceMax ? avail : kLogPieceMax;
-    pos_ += len;
-  }
-  if (nul_from_ > begin || nul_ < begin) {
-    const void* nul = std::memchr(from, '\0', size_ - begin);
-    nul_ = nul != nullptr ? static_cast<const char*>(nul) - data_ : size_;
-    nul_from_ = begin;
-  }
-  if (nul_ < begin + len) len = nul_ - begin;
-  *text = std::string_view(from, len);
-  return true;
-}
 
 }  // namespace rendo

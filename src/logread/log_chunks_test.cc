@@ -24,11 +24,11 @@ namespace {
 using testing::ScratchDir;
 using testing::write_file;
 
-// Every field of the store, one record a line, in table order.
-std::string dump_store(const Store& store) {
+// Every field of the store, one record a line, in table order, and the day
+// the parser counts into.
+std::string dump_store(const Store& store, const LogParser& parser) {
   std::ostringstream out;
-  out << "current area " << store.areas.current << " node "
-      << store.nodes.current << " date " << store.dates.current << "\n";
+  out << "day " << parser.day << "\n";
   for (int i = 0; i < store.areas.count(); ++i) {
     const AreaStats& a = store.areas[i];
     out << "area " << i << " [" << a.name << "] " << a.echo_in << " "
@@ -67,10 +67,10 @@ struct Outcome {
 
 // Starts the store as a history file could have left it: entries whose
 // texts differ from the log's only in case, and a day to count into.
-void seed_store(Store& store) {
-  add_node(store, "Local/unk");
-  add_area(store, "FIDO.general");
-  add_date(store, "1993-12-30");
+void seed_store(Store& store, LogParser* parser) {
+  store.nodes.add("Local/unk");
+  store.areas.add("FIDO.general");
+  parser->day = store.dates.add("1993-12-30");
 }
 
 // Reads `files` (written to the scratch directory already) one after the
@@ -78,20 +78,21 @@ void seed_store(Store& store) {
 Outcome read_files(const std::vector<std::string>& files,
                    const LogReadPlan& plan, bool seeded) {
   Console console;
-  Store store(console);
+  Store store;
+  LogParser parser;
   Outcome outcome;
   try {
-    if (seeded) seed_store(store);
+    if (seeded) seed_store(store, &parser);
     for (const std::string& file : files) {
       const uint64_t size = testing::read_file(file).size();
-      read_log_file(file, size, store, console, plan);
+      read_log_file(file, size, &parser, store, console, plan);
     }
   } catch (const ExitProgram& exit) {
     outcome.status = exit.status;
   }
   outcome.console = console.captured();
   // After a failure the program writes nothing: only the console counts.
-  if (outcome.status == 0) outcome.store = dump_store(store);
+  if (outcome.status == 0) outcome.store = dump_store(store, parser);
   return outcome;
 }
 

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "logread/log_parser.h"
+#include "platform/console.h"
 #include "store/store.h"
 
 namespace rendo {
@@ -70,89 +71,97 @@ inline constexpr std::string_view kLocalOrigin = "local/unk";
 // out of the run time (the run itself still counts).
 inline constexpr uint32_t kLongestRun = 20864;
 
+// A find-or-add of the log reader: a key that finds no room ends the run
+// with the table's message. A new day is announced.
+template <class T>
+int find_or_add_key(T& table, std::string_view key, Console& console) {
+  const int i = table.find_or_add(key);
+  if (i < 0) console.fail("%s", table.full_message(key).c_str());
+  return i;
+}
+int find_or_add_day(Store& store, std::string_view date, Console& console);
+
 // Counts one decoded piece into the store. `Keys` finds or adds the
-// event's keys, making each entry current as find-or-add does:
-//   AreaStats& area(const LogEvent&);  NodeStats& local();
-//   NodeStats& dest(const LogEvent&);  NodeStats& origin(...);
-//   std::string_view date(...);
-// and adds an echomail line's duplicates to the list of the current
-// address, as add_dupe does, by the time reading ends:
-//   void dupes(const LogEvent&, uint32_t count);
+// event's keys (a full table ends the run) and returns their indices:
+//   int area(const LogEvent&);  int local();  int dest(const LogEvent&);
+//   int origin(const LogEvent&);  int date(const LogEvent&);
+// and adds an echomail line's duplicates to the list of the address at
+// `node`, as add_dupe does, by the time reading ends:
+//   void dupes(const LogEvent&, int node, uint32_t count);
 template <class Keys>
 inline void apply_log_event(const LogEvent& e, Keys& keys, LogParser* parser,
-                            Store& store) {
+                            Store& store, Console& console) {
+  // Without a day there is nowhere to count echomail, packets, bundles and
+  // netmail: they are passed over as if they were not there.
+  const int today = parser->day;
   switch (e.kind) {
     case LineKind::kNone:
       return;
     case LineKind::kEchomail: {
-      // Without a day there is nowhere to count these: passed over as if
-      // they were not there (so are packets, bundles and netmail).
-      if (store.dates.empty()) return;
-      AreaStats& area = keys.area(e);
+      if (today < 0) return;
+      AreaStats& area = store.areas[keys.area(e)];
       const uint32_t n_in = e.n[0], n_sent = e.n[1], n_dupes = e.n[2];
       area.echo_in += n_in;
-      if (store.dates.current < kDailySlots) {
-        area.daily_in[store.dates.current] += n_in;
-      }
+      if (today < kDailySlots) area.daily_in[today] += n_in;
       area.echo_sent += n_sent;
       area.dupes += n_dupes;
-      DateStats& day = store.dates.current_record();
+      DateStats& day = store.dates[today];
       day.echo_in += n_in;
       day.echo_sent += n_sent;
       day.dupes += n_dupes;
-      NodeStats& node =
-          parser->origin_known ? store.nodes.current_record() : keys.local();
+      const int from = parser->origin >= 0 ? parser->origin : keys.local();
+      NodeStats& node = store.nodes[from];
       node.echo_in += n_in;
       node.echo_sent += n_sent;
       node.dupes += n_dupes;
-      if (n_dupes > 0) keys.dupes(e, n_dupes);
+      if (n_dupes > 0) keys.dupes(e, from, n_dupes);
       return;
     }
     case LineKind::kPacketClear:
-      if (store.dates.empty()) return;
-      parser->origin_known = false;
+      if (today < 0) return;
+      parser->origin = -1;
       return;
     case LineKind::kPacketNoSize:
-      if (store.dates.empty()) return;
-      parser->origin_known = false;
+      if (today < 0) return;
+      parser->origin = -1;
       // The size is unknown: the packet counts for "local/unk" alone, so
       // that no day gets bytes that were never read.
-      keys.local().packets += 1;
+      store.nodes[keys.local()].packets += 1;
       return;
     case LineKind::kPacket: {
-      if (store.dates.empty()) return;
-      parser->origin_known = false;
+      if (today < 0) return;
+      parser->origin = -1;
       const uint32_t size = e.n[0];
-      DateStats& day = store.dates.current_record();
+      DateStats& day = store.dates[today];
       day.packet_bytes += size;
       day.packets += 1;
-      if (e.flags & kHasDest) keys.dest(e).packet_bytes_to += size;
+      if (e.flags & kHasDest) store.nodes[keys.dest(e)].packet_bytes_to += size;
       if (e.flags & kHasOrigin) {
-        NodeStats& origin = keys.origin(e);
-        origin.packet_bytes += size;
-        origin.packets += 1;
-        parser->origin_known = true;
+        const int origin = keys.origin(e);
+        store.nodes[origin].packet_bytes += size;
+        store.nodes[origin].packets += 1;
+        parser->origin = origin;
       }
       return;
     }
     case LineKind::kBundle:
-      if (store.dates.empty()) return;
-      parser->origin_known = false;
+      if (today < 0) return;
+      parser->origin = -1;
       if (e.flags & kHasNumber) {
-        DateStats& day = store.dates.current_record();
+        DateStats& day = store.dates[today];
         day.bundle_bytes += e.n[0];
         day.bundles += 1;
       }
       return;
     case LineKind::kNetmailIn:
-      if (store.dates.empty()) return;
-      store.dates.current_record().net_in += e.n[0];
-      if (parser->origin_known) store.nodes.current_record().net_in += e.n[0];
+      if (today < 0) return;
+      store.dates[today].net_in += e.n[0];
+      if (parser->origin >= 0) store.nodes[parser->origin].net_in += e.n[0];
       return;
     case LineKind::kNetmailOut:
-      if (store.dates.empty()) return;
-      store.dates.current_record().net_out += e.n[0];
-      if (parser->origin_known) store.nodes.current_record().net_out += e.n[0];
+      if (today < 0) return;
+      store.dates[today].net_out += e.n[0];
+      if (parser->origin >= 0) store.nodes[parser->origin].net_out += e.n[0];
       return;
     case LineKind::kTotals:
       parser->run_kind = static_cast<int16_t>(e.n[0]);
@@ -161,17 +170,17 @@ inline void apply_log_event(const LogEvent& e, Keys& keys, LogParser* parser,
     case LineKind::kEnd:
       break;
   }
-  parser->origin_known = false;
-  find_or_add_date(store, keys.date(e));
-  if (e.flags & kHasTime) note_seconds_of_day(store, e.n[0]);
+  parser->origin = -1;
+  parser->day = keys.date(e);
+  DateStats& day = store.dates[parser->day];
+  if (e.flags & kHasTime) note_seconds_of_day(day, e.n[0]);
   if (e.kind == LineKind::kBegin) return;
-  DateStats& day = store.dates.current_record();
   day.runs += 1;
   if (e.flags & kHasNumber) {
     const uint32_t seconds = e.n[1];
     if (seconds > kLongestRun) {
-      store.console.print("    unusual execute time of %lu seconds ignored\n",
-                          static_cast<unsigned long>(seconds));
+      console.print("    unusual execute time of %lu seconds ignored\n",
+                    static_cast<unsigned long>(seconds));
     } else {
       day.run_time += seconds;
       switch (parser->run_kind) {

@@ -249,16 +249,25 @@ void decode_day(std::string_view line, std::string_view rest, bool end,
 struct TextKeys {
   const DecodedLine& line;
   Store& store;
-  AreaStats& area(const LogEvent&) { return find_or_add_area(store, line.tag); }
-  void dupes(const LogEvent&, uint32_t count) {
-    add_dupe(store, store.nodes.current, count, line.tag);
+  Console& console;
+  int area(const LogEvent&) {
+    return find_or_add_key(store.areas, line.tag, console);
   }
-  NodeStats& dest(const LogEvent&) { return find_or_add_node(store, line.tag); }
-  NodeStats& origin(const LogEvent&) {
-    return find_or_add_node(store, line.origin);
+  void dupes(const LogEvent&, int node, uint32_t count) {
+    if (!add_dupe(store, node, count, line.tag)) {
+      console.fail("%s", kDupeEntryFailure);
+    }
   }
-  NodeStats& local() { return find_or_add_node(store, kLocalOrigin); }
-  std::string_view date(const LogEvent&) { return line.date; }
+  int dest(const LogEvent&) {
+    return find_or_add_key(store.nodes, line.tag, console);
+  }
+  int origin(const LogEvent&) {
+    return find_or_add_key(store.nodes, line.origin, console);
+  }
+  int local() { return find_or_add_key(store.nodes, kLocalOrigin, console); }
+  int date(const LogEvent&) {
+    return find_or_add_day(store, line.date, console);
+  }
 };
 
 }  // namespace
@@ -320,11 +329,20 @@ void decode_log_line(std::string_view line, std::string* tag_buffer,
   }
 }
 
-void parse_log_line(std::string_view line, LogParser* parser, Store& store) {
+int find_or_add_day(Store& store, std::string_view date, Console& console) {
+  bool added;
+  const int i = store.dates.find_or_add(date, &added);
+  if (i < 0) console.fail("%s", store.dates.full_message(date).c_str());
+  if (added) console.print("  processing %s\n", store.dates[i].date.c_str());
+  return i;
+}
+
+void parse_log_line(std::string_view line, LogParser* parser, Store& store,
+                    Console& console) {
   DecodedLine decoded;
   decode_log_line(line, &parser->tag, &decoded);
-  TextKeys keys{decoded, store};
-  apply_log_event(decoded.event, keys, parser, store);
+  TextKeys keys{decoded, store, console};
+  apply_log_event(decoded.event, keys, parser, store, console);
 }
 
 }  // namespace rendo

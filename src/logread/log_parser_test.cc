@@ -15,14 +15,13 @@ class LogParserTest : public ::testing::Test {
  protected:
   // Lines as the reader hands them on: with their line feed.
   void parse(const std::string& line) {
-    parse_log_line(line + "\n", &parser_, store_);
+    parse_log_line(line + "\n", &parser_, store_, console_);
   }
   void parse_all(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) parse(line);
   }
 
-  // Looks entries up without touching the current indices, which the
-  // parser relies on between lines.
+  // Looks entries up by their exact text.
   const AreaStats* area(std::string_view name) const {
     for (int i = 0; i < store_.areas.count(); ++i) {
       if (store_.areas[i].name == name) return &store_.areas[i];
@@ -38,7 +37,7 @@ class LogParserTest : public ::testing::Test {
   const DateStats& day(int i) const { return store_.dates[i]; }
 
   Console console_;
-  Store store_{console_};
+  Store store_;
   LogParser parser_;
 };
 
@@ -59,7 +58,7 @@ TEST_F(LogParserTest, ExampleRunCountsEveryLineKind) {
   EXPECT_EQ(node("1:234/6")->packet_bytes, 4096u);
   EXPECT_EQ(node("1:234/6")->packets, 1u);
   EXPECT_EQ(node("1:234/6")->packet_bytes_to, 0u);
-  EXPECT_TRUE(parser_.origin_known);
+  EXPECT_GE(parser_.origin, 0);
 
   parse("+ E FIDO.GENERAL ........ 12 (Sent=24) (Dupes=1)");
   const AreaStats* general = area("FIDO.GENERAL");
@@ -83,7 +82,7 @@ TEST_F(LogParserTest, ExampleRunCountsEveryLineKind) {
   parse("& Unpacking 00EF0006.MO1 from 1:234/6; 20480b");
   EXPECT_EQ(day(0).bundle_bytes, 20480u);
   EXPECT_EQ(day(0).bundles, 1u);
-  EXPECT_FALSE(parser_.origin_known);
+  EXPECT_EQ(parser_.origin, -1);
 
   parse("# Netmail ....... 3");
   parse("% PACK: Sent ....... 2");
@@ -356,10 +355,10 @@ TEST_F(LogParserTest, OriginOfEchomailAndNetmail) {
 TEST_F(LogParserTest, PacketLines) {
   parse("B 01-01-1994 00:00:00");
   parse("@ Processing 00000001.PKT S=100b D=1:1/1 O=2:2/2");
-  ASSERT_TRUE(parser_.origin_known);
+  ASSERT_GE(parser_.origin, 0);
   // ".PKT" at the end of the line is not followed by a blank.
-  parse_log_line("@ Processing 00000002.PKT\n", &parser_, store_);
-  EXPECT_FALSE(parser_.origin_known);
+  parse_log_line("@ Processing 00000002.PKT\n", &parser_, store_, console_);
+  EXPECT_EQ(parser_.origin, -1);
   parse("@ Processing 00000003.pkt S=100b O=2:2/2");
   parse("@ Processing 00000004.PKT size=100b O=2:2/2");
   // "%s" skips blanks first, so the destination read is "O=", and no
@@ -368,7 +367,7 @@ TEST_F(LogParserTest, PacketLines) {
   EXPECT_EQ(day(0).packets, 2u);
   EXPECT_EQ(day(0).packet_bytes, 200u);
   EXPECT_EQ(node("2:2/2")->packets, 1u);
-  EXPECT_FALSE(parser_.origin_known);
+  EXPECT_EQ(parser_.origin, -1);
   ASSERT_NE(node("O="), nullptr);
   EXPECT_EQ(node("O=")->packet_bytes_to, 100u);
   EXPECT_EQ(store_.nodes.count(), 3);
@@ -380,7 +379,7 @@ TEST_F(LogParserTest, PacketLines) {
   // " O=" is looked for in the whole line, also before the size.
   parse("@ O=4:4/4 00000007.PKT S=1b");
   EXPECT_EQ(node("4:4/4")->packets, 1u);
-  EXPECT_TRUE(parser_.origin_known);
+  EXPECT_GE(parser_.origin, 0);
   parse("@ Processing 00000008.PKT S= 30b O=\t5:5/5");
   EXPECT_EQ(node("5:5/5")->packet_bytes, 30u);
 }
@@ -389,7 +388,7 @@ TEST_F(LogParserTest, PacketWithoutSizeCountsForLocalOnly) {
   parse("B 01-01-1994 00:00:00");
   parse("@ Processing 00000001.PKT S=100b D=1:1/1 O=2:2/2");
   parse("@ Processing 00000002.PKT S=b D=1:1/1 O=2:2/2");
-  EXPECT_FALSE(parser_.origin_known);
+  EXPECT_EQ(parser_.origin, -1);
   const NodeStats* local = node("local/unk");
   ASSERT_NE(local, nullptr);
   EXPECT_EQ(local->packets, 1u);
@@ -419,16 +418,16 @@ TEST_F(LogParserTest, BundleAndNetmailLines) {
 }
 
 TEST_F(LogParserTest, LinesWithoutADayAreIgnored) {
-  parser_.origin_known = true;
+  parser_.origin = 0;  // as if a packet had named one
   parse_all({"+ E AREA 5 (Sent=1) (Dupes=1)",
              "@ Processing 1.PKT S=5b D=1:1/1 O=2:2/2", "& Unpacking; 5b",
              "# Netmail ....... 3", "% PACK: Sent ....... 2"});
   EXPECT_EQ(store_.areas.count(), 0);
   EXPECT_EQ(store_.nodes.count(), 0);
-  EXPECT_TRUE(parser_.origin_known);
+  EXPECT_EQ(parser_.origin, 0);
 
   // Totals, Begin and End lines work without a day before them.
-  parser_.origin_known = false;
+  parser_.origin = -1;
   parse("* Totals (EMail=1) (Sent=0)");
   parse("E 01-01-1994 00:10:00 (30 sec)");
   ASSERT_EQ(store_.dates.count(), 1);

@@ -1,8 +1,5 @@
 #include "logread/log_reader.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <memory>
 #include <new>
@@ -28,12 +25,8 @@ constexpr unsigned kMostWorkers = 8;
 // the processor's cache to the tables.
 constexpr size_t kLogBlock = 64 * 1024;
 
-std::unique_ptr<TextReader> new_reader(Console& console) {
-  try {
-    return std::make_unique<TextReader>(kLogBlock);
-  } catch (const std::bad_alloc&) {
-    console.fail("Out of memory getting read/write buffer");
-  }
+[[noreturn]] void fail_no_buffer(Console& console) {
+  console.fail("Out of memory getting read/write buffer");
 }
 
 void announce(const std::string& shown, uint64_t size, Console& console) {
@@ -41,45 +34,42 @@ void announce(const std::string& shown, uint64_t size, Console& console) {
                 static_cast<long long>(size));
 }
 
-void read_with_workers(const std::string& path, uint64_t size, Store& store,
-                       Console& console, const LogReadPlan& plan) {
+void read_with_workers(const std::string& path, uint64_t size,
+                       LogParser* parser, Store& store, Console& console,
+                       const LogReadPlan& plan) {
   std::unique_ptr<ChunkedLogReader> reader;
   try {
     reader = std::make_unique<ChunkedLogReader>(plan);
   } catch (const std::bad_alloc&) {
-    console.fail("Out of memory getting read/write buffer");
+    fail_no_buffer(console);
   }
   const std::string shown = to_lower(path);
-  const int fd = ::open(resolve_path(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    console.fail("cannot open log file (%s) for input\n", shown.c_str());
   // Closed however the reading ends, also when a full table ends the run.
-  struct CloseOnExit {
-    int fd;
-    ~CloseOnExit() { ::close(fd); }
-  } closer{fd};
+  InputFile file;
+  if (!file.open(path)) {
+    console.fail("cannot open log file (%s) for input\n", shown.c_str());
+  }
   announce(shown, size, console);
-  LogParser parser;
   LogProgress progress(size, console);
-  reader->read(fd, &parser, &progress, store);
+  reader->read(file, parser, &progress, store, console);
 }
 
 }  // namespace
 
-void read_logs(const Options& options, Store& store, Console& console,
-               std::vector<std::string>* logs_read) {
-  const std::vector<FoundFile> found = find_files(options.log_name);
+void read_logs(const Options& options, int start_day, Store& store,
+               Console& console, std::vector<std::string>* logs_read) {
+  const std::vector<MatchingPath> found = matching_paths(options.log_name);
   if (found.empty()) {
     if (options.history_in != 0) return;
     console.fail("cannot locate log filename matching (%s)\n",
                  to_lower(options.log_name).c_str());
   }
-  const PathParts parts = split_path(options.log_name);
+  LogParser parser;
+  parser.day = start_day;
   const uint64_t start = monotonic_ms();
-  for (const FoundFile& file : found) {
-    std::string path = parts.drive + parts.dir + file.name;
-    read_log_file(path, file.size, store, console);
-    logs_read->push_back(std::move(path));
+  for (const MatchingPath& file : found) {
+    read_log_file(file.path, file.size, &parser, store, console);
+    logs_read->push_back(file.path);
   }
   const uint64_t elapsed = monotonic_ms() - start;
   if (options.debug_level > 0) {
@@ -97,30 +87,32 @@ LogReadPlan default_log_read_plan(uint64_t size) {
   return plan;
 }
 
-void read_log_file(const std::string& path, uint64_t size, Store& store,
-                   Console& console) {
-  read_log_file(path, size, store, console, default_log_read_plan(size));
+void read_log_file(const std::string& path, uint64_t size, LogParser* parser,
+                   Store& store, Console& console) {
+  read_log_file(path, size, parser, store, console,
+                default_log_read_plan(size));
 }
 
-void read_log_file(const std::string& path, uint64_t size, Store& store,
-                   Console& console, const LogReadPlan& plan) {
+void read_log_file(const std::string& path, uint64_t size, LogParser* parser,
+                   Store& store, Console& console, const LogReadPlan& plan) {
+  parser->start_file();
   if (plan.workers > 0) {
-    read_with_workers(path, size, store, console, plan);
+    read_with_workers(path, size, parser, store, console, plan);
     return;
   }
-  std::unique_ptr<TextReader> reader = new_reader(console);
+  std::unique_ptr<TextReader> reader = TextReader::create(kLogBlock);
+  if (reader == nullptr) fail_no_buffer(console);
   const std::string shown = to_lower(path);
   if (!reader->open(path)) {
     console.fail("cannot open log file (%s) for input\n", shown.c_str());
   }
   announce(shown, size, console);
-  LogParser parser;
   LogProgress progress(size, console);
-  std::string_view piece;
+  TextPiece piece;
   // A NUL byte ends a line's text, also for bytes_read.
   while (reader->read_text(&piece, kLogPieceMax)) {
-    progress.piece(piece.size() + 1);
-    parse_log_line(piece, &parser, store);
+    progress.piece(log_piece_bytes(piece));
+    parse_log_line(piece.text, parser, store, console);
   }
   reader->close();
 }

@@ -57,11 +57,11 @@ TEST(ReadLogsTest, CountsOfAllFilesAddUp) {
              "+ E FIDO.GENERAL 2\n"
              "E 01-01-1994 11:00:00 (40 sec)\n");
   Console console;
-  Store store(console);
+  Store store;
   Options options;
   options.log_name = "*.LOG";
   std::vector<std::string> read;
-  read_logs(options, store, console, &read);
+  read_logs(options, -1, store, console, &read);
   EXPECT_EQ(read, (std::vector<std::string>{"A.LOG", "B.LOG"}));
   ASSERT_EQ(store.dates.count(), 1);
   const DateStats& day = store.dates[0];
@@ -123,8 +123,9 @@ TEST(ReadLogsTest, NulEndsTheTextOfALine) {
   text += repeat(std::string("; x\0yz\n", 7), 349);
   write_file("VORN.LOG", text);
   Console console;
-  Store store(console);
-  read_log_file("VORN.LOG", 1, store, console);
+  Store store;
+  LogParser parser;
+  read_log_file("VORN.LOG", 1, &parser, store, console);
   ASSERT_EQ(store.areas.count(), 1);
   EXPECT_EQ(store.areas[0].echo_in, 5u);
   EXPECT_EQ(store.areas[0].echo_sent, 0u);
@@ -149,8 +150,9 @@ TEST(ReadLogsTest, LongLinesArriveInPiecesOf2046) {
   text += repeat("; x\n", 348);
   write_file("VORN.LOG", text);
   Console console;
-  Store store(console);
-  read_log_file("VORN.LOG", 0, store, console);
+  Store store;
+  LogParser parser;
+  read_log_file("VORN.LOG", 0, &parser, store, console);
   ASSERT_EQ(store.areas.count(), 2);
   EXPECT_EQ(store.areas[0].name, "SECOND");
   EXPECT_EQ(store.areas[0].echo_in, 3u);
@@ -164,8 +166,9 @@ TEST(ReadLogsTest, LongLinesArriveInPiecesOf2046) {
   // The pieces and the lines after them make 351 reads:
   // 2047 + 2047 + 910 + 348 * 5 bytes.
   Console again;
-  Store other(again);
-  read_log_file("VORN.LOG", 3372, other, again);
+  Store other;
+  LogParser other_parser;
+  read_log_file("VORN.LOG", 3372, &other_parser, other, again);
   EXPECT_EQ(again.captured(),
             "\rreading log file vorn.log (3372 bytes)\n"
             "  processing 01-01-1994\n"
@@ -201,16 +204,16 @@ TEST(ReadLogsTest, MissingDefaultLog) {
 TEST(ReadLogsTest, NoMatchWithHistoryIsSilent) {
   ScratchDir dir;
   Console console;
-  Store store(console);
+  Store store;
   Options options;
   options.log_name = "GONE*.LOG";
   options.history_in = 1;
   std::vector<std::string> read;
-  read_logs(options, store, console, &read);
+  read_logs(options, -1, store, console, &read);
   EXPECT_EQ(console.captured(), "");
   EXPECT_TRUE(read.empty());
   options.history_in = 0;
-  EXPECT_THROW(read_logs(options, store, console, &read), ExitProgram);
+  EXPECT_THROW(read_logs(options, -1, store, console, &read), ExitProgram);
   EXPECT_EQ(console.captured(),
             "cannot locate log filename matching (gone*.log)\n");
 }

@@ -68,9 +68,8 @@ TEST(ZoneRepairTest, ZonesAbove4095TakeTheSystemZone) {
         << cases[i].first;
   }
   // The repaired texts are the ones found from now on.
-  EXPECT_TRUE(find_node(env.store, "2:1/2"));
-  EXPECT_EQ(env.store.nodes.current, 3);
-  EXPECT_FALSE(find_node(env.store, "9999:250/10.3"));
+  EXPECT_EQ(env.store.nodes.find("2:1/2"), 3);
+  EXPECT_EQ(env.store.nodes.find("9999:250/10.3"), -1);
 }
 
 TEST(ZeroTrafficTest, ThresholdRule) {

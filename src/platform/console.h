@@ -6,6 +6,7 @@
 // and returns the status.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ struct ExitProgram {
 
 // printf into a std::string of whatever length the result needs.
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// The program's 32-bit counters print with "%lu".
+inline unsigned long lu(uint32_t value) { return value; }
 
 class Console {
  public:

@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,6 +130,15 @@ std::vector<FoundFile> find_files(std::string_view pattern) {
   return found;
 }
 
+std::vector<MatchingPath> matching_paths(std::string_view pattern) {
+  const PathParts parts = split_path(pattern);
+  std::vector<MatchingPath> paths;
+  for (FoundFile& file : find_files(pattern)) {
+    paths.push_back({parts.drive + parts.dir + file.name, file.size});
+  }
+  return paths;
+}
+
 std::FILE* open_file(std::string_view path, const char* mode) {
   return std::fopen(resolve_path(path).c_str(), mode);
 }
@@ -139,6 +150,95 @@ void delete_file(std::string_view path) {
 bool sync_to_disk(int fd) {
   if (::fsync(fd) == 0) return true;
   return errno == EINVAL || errno == EROFS;
+}
+
+bool sync_stream(std::FILE* file) { return sync_to_disk(fileno(file)); }
+
+std::FILE* create_new_file(std::string_view path) {
+  // O_EXCL: never an existing file, also not one whose name differs only in
+  // case, since the name is resolved first.
+  const int fd = ::open(resolve_path(path).c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) ::close(fd);
+  return file;
+}
+
+bool InputFile::open(std::string_view path) {
+  close();
+  fd_ = ::open(resolve_path(path).c_str(), O_RDONLY | O_CLOEXEC);
+  return fd_ >= 0;
+}
+
+void InputFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+size_t InputFile::read(char* data, size_t size) {
+  size_t have = 0;
+  while (have < size && fd_ >= 0) {
+    const ssize_t n = ::read(fd_, data + have, size - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    have += static_cast<size_t>(n);
+  }
+  return have;
+}
+
+bool AppendFile::open(std::string_view path) {
+  close();
+  path_ = resolve_path(path);
+  fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0) return false;
+  // The lock keeps a second writing run from interleaving its block with
+  // ours; readers are not held off.
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    close();
+    return false;
+  }
+  struct stat st;
+  regular_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+  size_at_open_ = regular_ ? static_cast<uint64_t>(st.st_size) : 0;
+  return true;
+}
+
+bool AppendFile::append(std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd_, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool AppendFile::sync() {
+  if (!sync_to_disk(fd_)) return false;
+  if (regular_ && size_at_open_ == 0) {
+    // A file made by this run is only safe once its directory entry is on
+    // disk too.
+    const PathParts parts = split_path(path_);
+    const std::string dir = parts.dir.empty() ? "." : parts.dir;
+    const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd >= 0) {
+      (void)::fsync(dir_fd);
+      ::close(dir_fd);
+    }
+  }
+  return true;
+}
+
+bool AppendFile::cut_to(uint64_t size) {
+  return ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
+}
+
+bool AppendFile::close() {
+  if (fd_ < 0) return true;
+  const bool ok = ::close(fd_) == 0;
+  fd_ = -1;
+  return ok;
 }
 
 }  // namespace rendo

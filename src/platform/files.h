@@ -45,6 +45,13 @@ struct PathParts {
 };
 PathParts split_path(std::string_view path);
 
+struct MatchingPath {
+  std::string path;  // the pattern's drive and directory, and the found name
+  uint64_t size = 0;
+};
+// Every file find_files finds for `pattern`, as the path to open it by.
+std::vector<MatchingPath> matching_paths(std::string_view pattern);
+
 // Resolves each component: an exact match is taken, else the first entry
 // (ascending byte order) equal ignoring ASCII case, else it stays as written.
 // Separators in the result are '/'.
@@ -59,5 +66,68 @@ void delete_file(std::string_view path);
 // Has the written data of the open file `fd` on disk (fsync). A device or
 // pipe that cannot be synchronised counts as done: it has taken the data.
 bool sync_to_disk(int fd);
+// The same for a stream, once it is flushed.
+bool sync_stream(std::FILE* file);
+
+// Creates `path` for writing raw bytes. Never replaces a file: nullptr when
+// one exists under that name (in any letter case, as resolve_path finds
+// it) or the file cannot be made.
+std::FILE* create_new_file(std::string_view path);
+
+// A file read as raw bytes from its start, with no sharing restriction.
+class InputFile {
+ public:
+  InputFile() = default;
+  ~InputFile() { close(); }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Opens the (case-resolved) path; false when it cannot be opened.
+  bool open(std::string_view path);
+  void close();
+  // Reads as much of data[0, size) as the file still holds. Returns the
+  // bytes read; fewer than `size` only at the end of the file, or on a read
+  // error, which counts as the end.
+  size_t read(char* data, size_t size);
+
+ private:
+  int fd_ = -1;
+};
+
+// A file appended to under an exclusive lock that every other writer of
+// the program respects; the lock lasts until the file is closed.
+class AppendFile {
+ public:
+  AppendFile() = default;
+  ~AppendFile() { close(); }
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+
+  // Opens the (case-resolved) path for appending, creating it, and takes
+  // the lock without waiting; false when it cannot be opened or another
+  // writer holds the lock.
+  bool open(std::string_view path);
+  bool is_open() const { return fd_ >= 0; }
+  // A regular file, not a device or a pipe: only it has a length to cut
+  // back to.
+  bool regular() const { return regular_; }
+  // The file's length when it was opened (0 for a new file).
+  uint64_t size_at_open() const { return size_at_open_; }
+  // All of `data`, or false.
+  bool append(std::string_view data);
+  // Has what was appended on disk (and, for a file this run made, its
+  // directory entry too).
+  bool sync();
+  // Cuts the file back to `size` bytes.
+  bool cut_to(uint64_t size);
+  // False when the close reports an error.
+  bool close();
+
+ private:
+  int fd_ = -1;
+  bool regular_ = false;
+  uint64_t size_at_open_ = 0;
+  std::string path_;  // as resolved
+};
 
 }  // namespace rendo

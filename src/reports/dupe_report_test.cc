@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "testing/report_fixture.h"
+#include "testing/store_fill.h"
 
 namespace rendo {
 namespace {
+
+using testing::find_or_add_node;
 
 using testing::lines;
 using testing::pad;
@@ -33,8 +36,9 @@ class DupeReportTest : public testing::ReportTest {
   NodeStats& node_with(std::string_view address,
                        std::vector<std::pair<std::string, uint32_t>> dupes) {
     NodeStats& node = find_or_add_node(store, address);
+    const int index = store.nodes.find(address);
     for (const auto& [area, count] : dupes) {
-      add_dupe(store, store.nodes.current, count, area);
+      add_dupe(store, index, count, area);
       node.dupes += count;
     }
     return node;
@@ -85,9 +89,8 @@ TEST_F(DupeReportTest, AddressBlocksFillersNameLengthsAndTotal) {
   // Purely textual order, kept for the rest of the run with a working index.
   EXPECT_EQ(addresses(), (std::vector<std::string>{"1:105/6", "1:28/9",
                                                    "2:280/1000", "local/unk"}));
-  ASSERT_TRUE(find_node(store, "LOCAL/unk") == false);
-  ASSERT_TRUE(find_node(store, "Local/unk"));
-  EXPECT_EQ(store.nodes.current, 3);
+  EXPECT_EQ(store.nodes.find("LOCAL/unk"), -1);
+  EXPECT_EQ(store.nodes.find("Local/unk"), 3);
   EXPECT_EQ(sink.report_title, "Duplicate Statistics (continued)");
 }
 

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "testing/report_fixture.h"
+#include "testing/store_fill.h"
 
 namespace rendo {
 namespace {
+
+using testing::find_or_add_node;
 
 using testing::lines;
 using testing::ReportEnv;
@@ -97,8 +100,7 @@ TEST_F(InboundReportTest, RowsFillerSharesAndTotals) {
   // The packet order stays, and the index follows it.
   EXPECT_EQ(addresses(), (std::vector<std::string>{"2:280/1000", "1:105/6",
                                                    "2:280/1", "local/unk"}));
-  ASSERT_TRUE(find_node(store, "local/UNK"));
-  EXPECT_EQ(store.nodes.current, 3);
+  EXPECT_EQ(store.nodes.find("local/UNK"), 3);
 }
 
 TEST_F(InboundReportTest, WideTableShowsEchoOutAndLongAddressesWiden) {

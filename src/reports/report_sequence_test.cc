@@ -4,9 +4,13 @@
 
 #include "output/report_driver.h"
 #include "testing/report_fixture.h"
+#include "testing/store_fill.h"
 
 namespace rendo {
 namespace {
+
+using testing::find_or_add_area;
+using testing::find_or_add_node;
 
 using testing::lines;
 
@@ -21,7 +25,7 @@ class ReportSequenceTest : public testing::ReportTest {
     origin.packet_bytes = 100;
     origin.echo_in = 4;
     origin.dupes = 1;
-    add_dupe(store, store.nodes.current, 1, "AREA");
+    add_dupe(store, store.nodes.find("1:105/6"), 1, "AREA");
     // Repaired with the system's zone before any report shows it.
     find_or_add_node(store, "9999:250/10.3").packet_bytes = 50;
     AreaStats& area = find_or_add_area(store, "AREA");

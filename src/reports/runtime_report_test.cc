@@ -206,7 +206,7 @@ TEST(RuntimeReportTest, SumsWrapAndOneDayIsBothEndsOfThePeriod) {
   d.packets = 1;
   env.area("AREA");
   // The same day given twice stays two entries that share the text.
-  add_date(env.store, "1994-01-01");
+  env.store.dates.add("1994-01-01");
   DateStats& again = env.store.dates[1];
   again.packet_bytes = 2;
   again.packets = 1;

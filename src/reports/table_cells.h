@@ -16,7 +16,4 @@ std::string filled_cell(std::string_view text, size_t width, char filler);
 // and held in single precision, as the TRAFFIC columns print it.
 float share_percent(uint32_t part, uint32_t total);
 
-// The counters print with "%lu".
-inline unsigned long lu(uint32_t value) { return value; }
-
 }  // namespace rendo

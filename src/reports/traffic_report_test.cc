@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "testing/report_fixture.h"
+#include "testing/store_fill.h"
 
 namespace rendo {
 namespace {
+
+using testing::find_or_add_area;
 
 using testing::lines;
 using testing::ReportEnv;
@@ -116,9 +119,8 @@ TEST_F(TrafficReportTest, RowsMarkersNameCellsTotalAndLegend) {
   EXPECT_EQ(console.captured().find("only the first"), std::string::npos);
   // The name order stays for the rest of the run; the index follows it.
   EXPECT_EQ(area_names().front(), "EMPTY");
-  ASSERT_TRUE(find_area(store, "net_dev") == false);  // first byte exact
-  ASSERT_TRUE(find_area(store, "NET_dev"));
-  EXPECT_EQ(store.areas.current, 3);
+  EXPECT_EQ(store.areas.find("net_dev"), -1);  // first byte exact
+  EXPECT_EQ(store.areas.find("NET_dev"), 3);
 }
 
 TEST_F(TrafficReportTest, ZeroThresholdAndSingularLegend) {

@@ -31,52 +31,9 @@ void KeyIndex::insert(std::string_view key, uint32_t hash, int position) {
   slots_[i] = Slot{hash, position, key_at, static_cast<uint32_t>(key.size())};
 }
 
-bool find_area(Store& store, std::string_view tag) {
-  return store.areas.find(tag);
-}
-
-void add_area(Store& store, std::string_view tag) {
-  store.areas.add(tag, store.console);
-}
-
-bool find_node(Store& store, std::string_view address) {
-  return store.nodes.find(address);
-}
-
-void add_node(Store& store, std::string_view address) {
-  store.nodes.add(address, store.console);
-}
-
-bool find_date(Store& store, std::string_view date) {
-  return store.dates.find(date.substr(0, kDateTextMax));
-}
-
-void add_date(Store& store, std::string_view date) {
-  date = date.substr(0, kDateTextMax);
-  store.dates.ensure_room(date, store.console);
-  store.console.print("  processing %.*s\n", static_cast<int>(date.size()),
-                      date.data());
-  store.dates.add(date, store.console);
-}
-
-AreaStats& find_or_add_area(Store& store, std::string_view tag) {
-  if (!find_area(store, tag)) add_area(store, tag);
-  return store.areas.current_record();
-}
-
-NodeStats& find_or_add_node(Store& store, std::string_view address) {
-  if (!find_node(store, address)) add_node(store, address);
-  return store.nodes.current_record();
-}
-
-DateStats& find_or_add_date(Store& store, std::string_view date) {
-  if (!find_date(store, date)) add_date(store, date);
-  return store.dates.current_record();
-}
-
-void note_time_of_day(Store& store, std::string_view time) {
+void note_time_of_day(DateStats& day, std::string_view time) {
   uint32_t t;
-  if (read_time_of_day(time, &t)) note_seconds_of_day(store, t);
+  if (read_time_of_day(time, &t)) note_seconds_of_day(day, t);
 }
 
 bool read_time_of_day(std::string_view time, uint32_t* seconds) {
@@ -91,8 +48,7 @@ bool read_time_of_day(std::string_view time, uint32_t* seconds) {
   return true;
 }
 
-void note_seconds_of_day(Store& store, uint32_t seconds) {
-  DateStats& day = store.dates.current_record();
+void note_seconds_of_day(DateStats& day, uint32_t seconds) {
   if (seconds < day.first_time) day.first_time = seconds;
   if (seconds > day.last_time) day.last_time = seconds;
 }
@@ -146,18 +102,19 @@ void normalise_dates(Store& store) {
   }
 }
 
-void add_dupe(Store& store, int node_index, uint32_t count,
+bool add_dupe(Store& store, int node_index, uint32_t count,
               std::string_view area_tag) {
-  add_dupe(store, node_index, count, area_tag, DupeList::hash(area_tag));
+  return add_dupe(store, node_index, count, area_tag, DupeList::hash(area_tag));
 }
 
-void add_dupe(Store& store, int node_index, uint32_t count,
+bool add_dupe(Store& store, int node_index, uint32_t count,
               std::string_view area_tag, uint32_t tag_hash) {
   try {
     store.nodes[node_index].dupe_list.add(area_tag, count, tag_hash);
   } catch (const std::bad_alloc&) {
-    store.console.fail("unable to allocate space for new dupe entry\n");
+    return false;
   }
+  return true;
 }
 
 }  // namespace rendo

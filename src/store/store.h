@@ -1,10 +1,6 @@
 // The statistics store: one table of echomail areas, one of net addresses and
 // one of days, each of fixed capacity, plus a duplicate list per address.
-//
-// Readers use find-or-add: the find operation of a table and, when it fails,
-// the add operation; either way the entry becomes the table's current entry,
-// and the current indices carry over from line to line, file to file and
-// phase to phase.
+// Entries stay in the order they were first added; nothing is removed.
 //
 // Keys compare without regard to ASCII case, except one byte at a fixed
 // position per table (area: 1st, address: 3rd, date: 5th) that must be the
@@ -22,7 +18,7 @@
 #include <vector>
 
 #include "platform/ascii.h"
-#include "platform/console.h"
+#include "platform/console.h"  // format
 #include "store/dupe_list.h"
 
 namespace rendo {
@@ -177,12 +173,17 @@ inline bool KeyIndex::equivalent(std::string_view a, std::string_view b) const {
   return same_bytes(a, b) || equal_folded(a, b);
 }
 
-// `Key` names the record's key text.
+// `Key` names the record's key text. Keys longer than `key_max` are cut to
+// their first key_max characters before they are looked up or stored.
 template <class Record, std::string Record::*Key>
 class Table {
  public:
-  Table(const char* kind, int capacity, size_t check_pos)
-      : kind_(kind), capacity_(capacity), index_(capacity, check_pos) {}
+  Table(const char* kind, int capacity, size_t check_pos,
+        size_t key_max = std::string_view::npos)
+      : kind_(kind),
+        capacity_(capacity),
+        key_max_(key_max),
+        index_(capacity, check_pos) {}
 
   int count() const { return static_cast<int>(rows_.size()); }
   int capacity() const { return capacity_; }
@@ -190,36 +191,40 @@ class Table {
   Record& operator[](int i) { return *rows_[i]; }
   const Record& operator[](int i) const { return *rows_[i]; }
 
-  // The entry that the last find or add made current.
-  int current = 0;
-  Record& current_record() { return *rows_[current]; }
-
-  // On success the entry becomes current.
-  bool find(std::string_view key) {
-    int found = index_.find(key, KeyIndex::hash(key));
-    if (found < 0) return false;
-    current = found;
-    return true;
+  // The index of the first entry whose key is equivalent to `key`, or -1.
+  int find(std::string_view key) const {
+    key = key.substr(0, key_max_);
+    return index_.find(key, KeyIndex::hash(key));
   }
-
-  // Fails the program when the table is full; `console` takes the message.
-  void ensure_room(std::string_view key, Console& console) const {
-    if (count() >= capacity_) fail_full(key, console);
-  }
-
-  // Appends an entry with all counters zero and makes it current.
-  Record& add(std::string_view key, Console& console) {
-    ensure_room(key, console);
+  // Appends an entry with all counters zero and returns its index; -1 when
+  // the table is full or the memory for it cannot be had (nothing added).
+  int add(std::string_view key) {
+    key = key.substr(0, key_max_);
+    if (count() >= capacity_) return -1;
     try {
       auto record = std::make_unique<Record>();
       (*record).*Key = std::string(key);
       index_.insert(key, KeyIndex::hash(key), count());
       rows_.push_back(std::move(record));
     } catch (const std::bad_alloc&) {
-      fail_full(key, console);
+      return -1;
     }
-    current = count() - 1;
-    return *rows_[current];
+    return count() - 1;
+  }
+  // find, and add when that fails; *added tells which happened.
+  int find_or_add(std::string_view key, bool* added = nullptr) {
+    int i = find(key);
+    const bool adding = i < 0;
+    if (adding) i = add(key);
+    if (added != nullptr) *added = adding && i >= 0;
+    return i;
+  }
+
+  // What a reader prints, ending the run, when `key` found no room.
+  std::string full_message(std::string_view key) const {
+    key = key.substr(0, key_max_);
+    return format("unable to allocate space for %s %.*s (#%d)\n", kind_,
+                  static_cast<int>(key.size()), key.data(), count());
   }
 
   // Lets `reorder` permute (or edit the keys of) the rows in place; the
@@ -231,10 +236,6 @@ class Table {
   }
 
  private:
-  [[noreturn]] void fail_full(std::string_view key, Console& console) const {
-    console.fail("unable to allocate space for %s %.*s (#%d)\n", kind_,
-                 static_cast<int>(key.size()), key.data(), count());
-  }
   void rebuild_index() {
     index_.clear();
     for (int i = 0; i < count(); ++i) {
@@ -245,6 +246,7 @@ class Table {
 
   const char* kind_;
   int capacity_;
+  size_t key_max_;
   std::vector<std::unique_ptr<Record>> rows_;
   KeyIndex index_;
 };
@@ -254,47 +256,38 @@ inline constexpr int kNodeCapacity = 4096;
 inline constexpr int kDateCapacity = 370;
 
 // Everything the program learns from its inputs; owned by the main sequence.
+// Readers only add to it, through find-or-add: a full table is reported to
+// the reader, which prints the table's full_message and ends the run.
 struct Store {
-  explicit Store(Console& console) : console(console) {}
-  Console& console;  // takes "processing" lines and failure messages
   Table<AreaStats, &AreaStats::name> areas{"area", kAreaCapacity, 0};
   Table<NodeStats, &NodeStats::address> nodes{"address", kNodeCapacity, 2};
-  Table<DateStats, &DateStats::date> dates{"date", kDateCapacity, 4};
+  Table<DateStats, &DateStats::date> dates{"date", kDateCapacity, 4,
+                                           kDateTextMax};
 };
 
-bool find_area(Store& store, std::string_view tag);
-void add_area(Store& store, std::string_view tag);
-bool find_node(Store& store, std::string_view address);
-void add_node(Store& store, std::string_view address);
-// Date texts are cut to their first kDateTextMax characters.
-bool find_date(Store& store, std::string_view date);
-// Prints "  processing <date>" before the entry is added.
-void add_date(Store& store, std::string_view date);
-
-// Find-or-add in one step; the entry becomes current and is returned.
-AreaStats& find_or_add_area(Store& store, std::string_view tag);
-NodeStats& find_or_add_node(Store& store, std::string_view address);
-DateStats& find_or_add_date(Store& store, std::string_view date);
-
-// Folds a time of day "h:m:s" into the current date's first and last time.
-// A text that does not read as three numbers notes nothing.
-void note_time_of_day(Store& store, std::string_view time);
+// Folds a time of day "h:m:s" into the day's first and last time. A text
+// that does not read as three numbers notes nothing.
+void note_time_of_day(DateStats& day, std::string_view time);
 // The two halves of note_time_of_day, for readers that take the text apart
 // before they touch the store: (h * 60 + m) * 60 + s modulo 2^32, or false.
 bool read_time_of_day(std::string_view time, uint32_t* seconds);
-void note_seconds_of_day(Store& store, uint32_t seconds);
+void note_seconds_of_day(DateStats& day, uint32_t seconds);
 
 // Rewrites month-first dates ("12-31-1993") year-first ("1993-12-31") and
 // sorts the date table stably by text; every area's daily slots follow their
 // days.
 void normalise_dates(Store& store);
 
+// The message a reader prints, ending the run, when add_dupe fails.
+inline constexpr const char* kDupeEntryFailure =
+    "unable to allocate space for new dupe entry\n";
+
 // Adds `count` duplicates of `area_tag` (compared exactly) to the list of
-// the address at `node_index`.
-void add_dupe(Store& store, int node_index, uint32_t count,
+// the address at `node_index`; false when the memory cannot be had.
+bool add_dupe(Store& store, int node_index, uint32_t count,
               std::string_view area_tag);
 // The same, with DupeList::hash(area_tag) at hand.
-void add_dupe(Store& store, int node_index, uint32_t count,
+bool add_dupe(Store& store, int node_index, uint32_t count,
               std::string_view area_tag, uint32_t tag_hash);
 
 }  // namespace rendo

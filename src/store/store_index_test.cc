@@ -25,8 +25,7 @@ int plain_find(const Store& store, std::string_view tag) {
 }
 
 TEST(StoreIndexTest, FindsWhatAPlainScanFinds) {
-  Console console;
-  Store store(console);
+  Store store;
   const std::string letters = "aB.z\xe4\xc4_9[@`{Zq";
   std::vector<std::string> keys;
   for (size_t len = 0; len <= 20; ++len) {
@@ -42,26 +41,17 @@ TEST(StoreIndexTest, FindsWhatAPlainScanFinds) {
   }
   // Every third key is added; every key is then looked for.
   for (size_t i = 0; i < keys.size(); i += 3) {
-    if (plain_find(store, keys[i]) < 0) add_area(store, keys[i]);
+    if (plain_find(store, keys[i]) < 0) store.areas.add(keys[i]);
   }
   for (const std::string& key : keys) {
-    const int expected = plain_find(store, key);
-    store.areas.current = -1;
-    EXPECT_EQ(find_area(store, key), expected >= 0) << key;
-    if (expected >= 0) {
-      EXPECT_EQ(store.areas.current, expected) << key;
-    }
+    EXPECT_EQ(store.areas.find(key), plain_find(store, key)) << key;
   }
   // After the rows are reordered, the index follows them.
   store.areas.reorder([](std::vector<std::unique_ptr<AreaStats>>& rows) {
     std::reverse(rows.begin(), rows.end());
   });
   for (const std::string& key : keys) {
-    const int expected = plain_find(store, key);
-    EXPECT_EQ(find_area(store, key), expected >= 0) << key;
-    if (expected >= 0) {
-      EXPECT_EQ(store.areas.current, expected) << key;
-    }
+    EXPECT_EQ(store.areas.find(key), plain_find(store, key)) << key;
   }
 }
 

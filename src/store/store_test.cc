@@ -6,46 +6,46 @@
 
 #include "gtest/gtest.h"
 #include "platform/console.h"
-#include "testing/test_env.h"
 
 namespace rendo {
 namespace {
 
 enum class Kind { kArea, kNode, kDate };
 
-bool find_in(Store& s, Kind kind, std::string_view key) {
+int find_in(Store& s, Kind kind, std::string_view key) {
   switch (kind) {
     case Kind::kArea:
-      return find_area(s, key);
+      return s.areas.find(key);
     case Kind::kNode:
-      return find_node(s, key);
+      return s.nodes.find(key);
     case Kind::kDate:
-      return find_date(s, key);
-  }
-  return false;
-}
-
-void add_to(Store& s, Kind kind, std::string_view key) {
-  switch (kind) {
-    case Kind::kArea:
-      return add_area(s, key);
-    case Kind::kNode:
-      return add_node(s, key);
-    case Kind::kDate:
-      return add_date(s, key);
-  }
-}
-
-int current_of(const Store& s, Kind kind) {
-  switch (kind) {
-    case Kind::kArea:
-      return s.areas.current;
-    case Kind::kNode:
-      return s.nodes.current;
-    case Kind::kDate:
-      return s.dates.current;
+      return s.dates.find(key);
   }
   return -1;
+}
+
+int add_to(Store& s, Kind kind, std::string_view key) {
+  switch (kind) {
+    case Kind::kArea:
+      return s.areas.add(key);
+    case Kind::kNode:
+      return s.nodes.add(key);
+    case Kind::kDate:
+      return s.dates.add(key);
+  }
+  return -1;
+}
+
+std::string full_message_of(const Store& s, Kind kind, std::string_view key) {
+  switch (kind) {
+    case Kind::kArea:
+      return s.areas.full_message(key);
+    case Kind::kNode:
+      return s.nodes.full_message(key);
+    case Kind::kDate:
+      return s.dates.full_message(key);
+  }
+  return "";
 }
 
 int count_of(const Store& s, Kind kind) {
@@ -98,67 +98,60 @@ TEST(StoreLookup, ExactByteAtTheCheckPositionFoldedElsewhere) {
       {Kind::kDate, "1993-12-31", "1993-12-3", false},
   };
   for (const Case& c : cases) {
-    Console console;
-    Store s(console);
-    add_to(s, c.kind, "other text");
-    add_to(s, c.kind, c.stored);
-    add_to(s, c.kind, "last entry");
-    EXPECT_EQ(current_of(s, c.kind), 2);
-    EXPECT_EQ(find_in(s, c.kind, c.probe), c.found)
-        << c.stored << " / " << c.probe;
-    // Found: the entry is current; not found: the current index stays.
-    EXPECT_EQ(current_of(s, c.kind), c.found ? 1 : 2)
+    Store s;
+    EXPECT_EQ(add_to(s, c.kind, "other text"), 0);
+    EXPECT_EQ(add_to(s, c.kind, c.stored), 1);
+    EXPECT_EQ(add_to(s, c.kind, "last entry"), 2);
+    EXPECT_EQ(find_in(s, c.kind, c.probe), c.found ? 1 : -1)
         << c.stored << " / " << c.probe;
   }
 }
 
-TEST(StoreLookup, FindOrAddMakesTheEntryCurrent) {
-  Console console;
-  Store s(console);
-  find_or_add_area(s, "B").echo_in += 1;
-  find_or_add_area(s, "A").echo_in += 2;
-  EXPECT_EQ(s.areas.current, 1);
-  find_or_add_area(s, "b").echo_in += 4;  // a first byte of another case
-  find_or_add_area(s, "B").echo_in += 8;
-  EXPECT_EQ(s.areas.current, 0);
+TEST(StoreLookup, FindOrAddFindsTheFirstEquivalentEntry) {
+  Store s;
+  bool added;
+  EXPECT_EQ(s.areas.find_or_add("B", &added), 0);
+  EXPECT_TRUE(added);
+  EXPECT_EQ(s.areas.find_or_add("A", &added), 1);
+  EXPECT_EQ(s.areas.find_or_add("b", &added),
+            2);  // a first byte of another case
+  EXPECT_TRUE(added);
+  EXPECT_EQ(s.areas.find_or_add("B", &added), 0);
+  EXPECT_FALSE(added);
   ASSERT_EQ(s.areas.count(), 3);
   EXPECT_EQ(s.areas[0].name, "B");
-  EXPECT_EQ(s.areas[0].echo_in, 9u);
-  EXPECT_EQ(s.areas[1].echo_in, 2u);
   EXPECT_EQ(s.areas[2].name, "b");
-  EXPECT_EQ(s.areas[2].echo_in, 4u);
 
-  NodeStats& unk = find_or_add_node(s, "local/unk");
-  EXPECT_EQ(&find_or_add_node(s, "Local/unk"), &unk);
-  EXPECT_NE(&find_or_add_node(s, "LOCAL/UNK"), &unk);
-  EXPECT_EQ(s.nodes.count(), 2);
+  EXPECT_EQ(s.nodes.find_or_add("local/unk"), 0);
+  EXPECT_EQ(s.nodes.find_or_add("Local/unk"), 0);
+  EXPECT_EQ(s.nodes.find_or_add("LOCAL/UNK"), 1);
   EXPECT_EQ(s.nodes[1].address, "LOCAL/UNK");  // kept as given
-  EXPECT_EQ(console.captured(), "");
 
-  DateStats& day = find_or_add_date(s, "1994-01-02");
+  const DateStats& day = s.dates[s.dates.find_or_add("1994-01-02")];
   EXPECT_EQ(day.first_time, 99999u);
   EXPECT_EQ(day.last_time, 0u);
-  EXPECT_EQ(&find_or_add_date(s, "1994-01-02"), &day);
-  EXPECT_EQ(console.captured(), "  processing 1994-01-02\n");
+  EXPECT_EQ(s.dates.find_or_add("1994-01-02", &added), 0);
+  EXPECT_FALSE(added);
 }
 
 TEST(StoreLookup, DateTextsAreCutToTenCharacters) {
-  Console console;
-  Store s(console);
-  add_date(s, "1993-12-31T23:59");
-  EXPECT_EQ(console.captured(), "  processing 1993-12-31\n");
+  Store s;
+  EXPECT_EQ(s.dates.add("1993-12-31T23:59"), 0);
   EXPECT_EQ(s.dates[0].date, "1993-12-31");
-  EXPECT_TRUE(find_date(s, "1993-12-31"));
-  EXPECT_TRUE(find_date(s, "1993-12-31 anything"));
-  EXPECT_FALSE(find_date(s, "1993-12-3"));
-  find_or_add_date(s, "1994-01-01 12:00");
-  find_or_add_date(s, "1994-01-01 13:00");
+  EXPECT_EQ(s.dates.find("1993-12-31"), 0);
+  EXPECT_EQ(s.dates.find("1993-12-31 anything"), 0);
+  EXPECT_EQ(s.dates.find("1993-12-3"), -1);
+  bool added;
+  EXPECT_EQ(s.dates.find_or_add("1994-01-01 12:00", &added), 1);
+  EXPECT_TRUE(added);
+  EXPECT_EQ(s.dates.find_or_add("1994-01-01 13:00", &added), 1);
+  EXPECT_FALSE(added);
   EXPECT_EQ(s.dates.count(), 2);
-  EXPECT_EQ(console.captured(),
-            "  processing 1993-12-31\n  processing 1994-01-01\n");
+  EXPECT_EQ(s.dates.full_message("1995-01-01 00:00"),
+            "unable to allocate space for date 1995-01-01 (#2)\n");
 }
 
-TEST(StoreCapacity, FullTablesEndTheRun) {
+TEST(StoreCapacity, FullTablesTakeNoMoreAndSayWhy) {
   struct Case {
     Kind kind;
     int capacity;
@@ -172,25 +165,24 @@ TEST(StoreCapacity, FullTablesEndTheRun) {
       {Kind::kDate, 370, "unable to allocate space for date ONE.MORE (#370)\n"},
   };
   for (const Case& c : cases) {
-    Console console;
-    Store s(console);
+    Store s;
     for (int i = 0; i < c.capacity; ++i) {
       std::string key = format("Kx%d", i);
-      ASSERT_FALSE(find_in(s, c.kind, key));
-      add_to(s, c.kind, key);
+      ASSERT_EQ(find_in(s, c.kind, key), -1);
+      ASSERT_EQ(add_to(s, c.kind, key), i);
     }
     EXPECT_EQ(count_of(s, c.kind), c.capacity);
-    EXPECT_TRUE(find_in(s, c.kind, format("KX%d", c.capacity - 1)));
-    EXPECT_EQ(current_of(s, c.kind), c.capacity - 1);
-    const size_t before = console.captured().size();
-    testing::expect_exit(1, [&] { add_to(s, c.kind, "ONE.MORE"); });
-    // No "processing" line for a date that does not fit.
-    EXPECT_EQ(console.captured().substr(before), c.message);
+    EXPECT_EQ(find_in(s, c.kind, format("KX%d", c.capacity - 1)),
+              c.capacity - 1);
+    EXPECT_EQ(add_to(s, c.kind, "ONE.MORE"), -1);
+    EXPECT_EQ(full_message_of(s, c.kind, "ONE.MORE"), c.message);
     EXPECT_EQ(count_of(s, c.kind), c.capacity);
+    // Keys already there are still found.
+    EXPECT_EQ(find_in(s, c.kind, "KX0"), 0);
   }
 }
 
-TEST(NoteTimeOfDay, FoldsIntoTheCurrentDay) {
+TEST(NoteTimeOfDay, FoldsIntoTheDay) {
   struct Case {
     std::vector<const char*> times;
     uint32_t first;
@@ -214,12 +206,10 @@ TEST(NoteTimeOfDay, FoldsIntoTheCurrentDay) {
       {{"10:00:00", "x", "11:00:00"}, 36000, 39600},
   };
   for (const Case& c : cases) {
-    Console console;
-    Store s(console);
-    find_or_add_date(s, "1994-01-01");
-    find_or_add_date(s, "1994-01-02");
-    find_date(s, "1994-01-01");
-    for (const char* t : c.times) note_time_of_day(s, t);
+    Store s;
+    s.dates.add("1994-01-01");
+    s.dates.add("1994-01-02");
+    for (const char* t : c.times) note_time_of_day(s.dates[0], t);
     const std::string label = c.times.empty() ? "(none)" : c.times[0];
     EXPECT_EQ(s.dates[0].first_time, c.first) << label;
     EXPECT_EQ(s.dates[0].last_time, c.last) << label;
@@ -255,11 +245,9 @@ TEST(NormaliseDates, RewritesMonthFirstAndSortsStably) {
       {{"\xE9", "z"}, {"z", "\xE9"}, {1, 0}},  // bytes compare unsigned
   };
   for (const Case& c : cases) {
-    Console console;
-    Store s(console);
+    Store s;
     for (size_t i = 0; i < c.added.size(); ++i) {
-      add_date(s, c.added[i]);
-      s.dates.current_record().echo_in = static_cast<uint32_t>(i);
+      s.dates[s.dates.add(c.added[i])].echo_in = static_cast<uint32_t>(i);
     }
     normalise_dates(s);
     std::vector<std::string> dates;
@@ -274,8 +262,7 @@ TEST(NormaliseDates, RewritesMonthFirstAndSortsStably) {
 }
 
 TEST(NormaliseDates, ManySpellingsOfEachDayStayInInsertionOrder) {
-  Console console;
-  Store s(console);
+  Store s;
   // Thirty days, latest first, each in three spellings that all become the
   // same text.
   std::vector<std::string> spellings;
@@ -285,8 +272,7 @@ TEST(NormaliseDates, ManySpellingsOfEachDayStayInInsertionOrder) {
     spellings.push_back(format("1-%d-1994", day));
   }
   for (size_t i = 0; i < spellings.size(); ++i) {
-    add_date(s, spellings[i]);
-    s.dates.current_record().echo_in = static_cast<uint32_t>(i);
+    s.dates[s.dates.add(spellings[i])].echo_in = static_cast<uint32_t>(i);
   }
   normalise_dates(s);
   ASSERT_EQ(s.dates.count(), 90);
@@ -299,39 +285,35 @@ TEST(NormaliseDates, ManySpellingsOfEachDayStayInInsertionOrder) {
 }
 
 TEST(NormaliseDates, LookupsSeeTheNewTextsFirstEntryFirst) {
-  Console console;
-  Store s(console);
-  add_date(s, "12-31-1993");
-  add_date(s, "1994-01-01");
-  add_date(s, "1993-12-31");
+  Store s;
+  s.dates.add("12-31-1993");
+  s.dates.add("1994-01-01");
+  s.dates.add("1993-12-31");
   normalise_dates(s);
-  EXPECT_FALSE(find_date(s, "12-31-1993"));
-  ASSERT_TRUE(find_date(s, "1993-12-31"));
-  EXPECT_EQ(s.dates.current, 0);
-  ASSERT_TRUE(find_date(s, "1994-01-01"));
-  EXPECT_EQ(s.dates.current, 2);
+  EXPECT_EQ(s.dates.find("12-31-1993"), -1);
+  EXPECT_EQ(s.dates.find("1993-12-31"), 0);
+  EXPECT_EQ(s.dates.find("1994-01-01"), 2);
 }
 
-// Counts `amount` inbound echomail for `area` on the current day, as the log
-// reader does.
-void count_in(Store& s, std::string_view area, uint32_t amount) {
-  AreaStats& a = find_or_add_area(s, area);
+// Counts `amount` inbound echomail for `area` on `day`, as the log reader
+// does.
+void count_in(Store& s, int day, std::string_view area, uint32_t amount) {
+  AreaStats& a = s.areas[s.areas.find_or_add(area)];
   a.echo_in += amount;
-  if (s.dates.current < kDailySlots) a.daily_in[s.dates.current] += amount;
+  if (day < kDailySlots) a.daily_in[day] += amount;
 }
 
 TEST(NormaliseDates, DailySlotsFollowTheirDays) {
-  Console console;
-  Store s(console);
-  find_or_add_date(s, "01-03-1994");
-  count_in(s, "A", 30);
-  count_in(s, "B", 3);
-  find_or_add_date(s, "1994-01-01");
-  count_in(s, "A", 10);
-  find_or_add_date(s, "01-02-1994");
-  count_in(s, "A", 20);
-  count_in(s, "B", 2);
-  find_or_add_area(s, "C");  // never counted
+  Store s;
+  int day = s.dates.add("01-03-1994");
+  count_in(s, day, "A", 30);
+  count_in(s, day, "B", 3);
+  day = s.dates.add("1994-01-01");
+  count_in(s, day, "A", 10);
+  day = s.dates.add("01-02-1994");
+  count_in(s, day, "A", 20);
+  count_in(s, day, "B", 2);
+  s.areas.add("C");  // never counted
   normalise_dates(s);
   ASSERT_EQ(s.dates[0].date, "1994-01-01");
   ASSERT_EQ(s.dates[1].date, "1994-01-02");
@@ -348,16 +330,14 @@ TEST(NormaliseDates, DailySlotsFollowTheirDays) {
 }
 
 TEST(NormaliseDates, DayWithoutASlotBringsZero) {
-  Console console;
-  Store s(console);
+  Store s;
   // Days 1994-02-01 .. 1994-02-40 take positions 0-39, each counting its
   // day number; the day at position 40 sorts first and had no slot.
   for (int day = 1; day <= kDailySlots; ++day) {
-    find_or_add_date(s, format("1994-02-%02d", day));
-    count_in(s, "AREA", static_cast<uint32_t>(day));
+    count_in(s, s.dates.add(format("1994-02-%02d", day)), "AREA",
+             static_cast<uint32_t>(day));
   }
-  find_or_add_date(s, "1994-01-31");
-  count_in(s, "AREA", 1000);
+  count_in(s, s.dates.add("1994-01-31"), "AREA", 1000);
   normalise_dates(s);
   const AreaStats& a = s.areas[0];
   EXPECT_EQ(s.dates[0].date, "1994-01-31");
@@ -369,12 +349,9 @@ TEST(NormaliseDates, DayWithoutASlotBringsZero) {
 }
 
 TEST(NormaliseDates, SortedDaysKeepTheirSlots) {
-  Console console;
-  Store s(console);
-  find_or_add_date(s, "12-31-1993");
-  count_in(s, "A", 1);
-  find_or_add_date(s, "01-01-1994");
-  count_in(s, "A", 2);
+  Store s;
+  count_in(s, s.dates.add("12-31-1993"), "A", 1);
+  count_in(s, s.dates.add("01-01-1994"), "A", 2);
   normalise_dates(s);
   EXPECT_EQ(s.areas[0].daily_in[0], 1u);
   EXPECT_EQ(s.areas[0].daily_in[1], 2u);
@@ -390,10 +367,9 @@ std::vector<std::pair<std::string, uint32_t>> dupes_of(const Store& s,
 }
 
 TEST(DupeList, OneEntryPerExactTagInFirstSeenOrder) {
-  Console console;
-  Store s(console);
-  find_or_add_node(s, "2:280/1");
-  find_or_add_node(s, "local/unk");
+  Store s;
+  s.nodes.add("2:280/1");
+  s.nodes.add("local/unk");
   EXPECT_TRUE(s.nodes[0].dupe_list.empty());
   add_dupe(s, 0, 2, "B");
   add_dupe(s, 0, 1, "A");
@@ -404,13 +380,11 @@ TEST(DupeList, OneEntryPerExactTagInFirstSeenOrder) {
   using List = std::vector<std::pair<std::string, uint32_t>>;
   EXPECT_EQ(dupes_of(s, 0), (List{{"B", 5}, {"A", 1}, {"b", 4}, {"C", 0}}));
   EXPECT_EQ(dupes_of(s, 1), (List{{"B", 7}}));
-  EXPECT_EQ(console.captured(), "");
 }
 
 TEST(DupeList, LongListsStillSumPerTag) {
-  Console console;
-  Store s(console);
-  find_or_add_node(s, "1:1/1");
+  Store s;
+  s.nodes.add("1:1/1");
   std::vector<std::pair<std::string, uint32_t>> expected;
   for (int i = 0; i < 40; ++i) {
     add_dupe(s, 0, static_cast<uint32_t>(i), format("AREA%02d", i));

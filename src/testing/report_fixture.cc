@@ -7,6 +7,7 @@
 #include "driver/command_line.h"
 #include "output/message_writer.h"
 #include "platform/scan.h"
+#include "testing/store_fill.h"
 
 namespace rendo::testing {
 
@@ -32,7 +33,10 @@ void ReportEnv::use_messages(bool also_file) {
 }
 
 DateStats& ReportEnv::date(std::string_view text) {
+  // A reader announces every new day.
+  const bool added = store.dates.find(text) < 0;
   DateStats& d = find_or_add_date(store, text);
+  if (added) console.print("  processing %s\n", d.date.c_str());
   console_mark = console.captured().size();
   return d;
 }

@@ -78,7 +78,7 @@ struct ReportEnv {
   ScratchDir dir;
   Console console;
   Options options;
-  Store store{console};
+  Store store;
   ReportSink sink{options, store, console};
   Reporting reporting{options, store, sink, console};
   size_t console_mark = 0;
