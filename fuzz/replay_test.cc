@@ -19,6 +19,8 @@ struct Target {
   int (*body)(const uint8_t*, size_t);
 };
 
+void PrintTo(const Target& target, std::ostream* os) { *os << target.name; }
+
 const Target kTargets[] = {
     {"log_line", log_line},
     {"log_file", log_file},

@@ -130,8 +130,12 @@ struct LineCase {
   std::function<void(const Store&)> check;
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << '"' << c.line << '"';
+}
+
 class EdgeLineTest : public LogParserTest,
-                     public ::testing::WithParamInterface<int> {};
+                     public ::testing::WithParamInterface<LineCase> {};
 
 const AreaStats* find_exact(const Store& store, std::string_view name) {
   for (int i = 0; i < store.areas.count(); ++i) {
@@ -215,16 +219,15 @@ const std::vector<LineCase>& edge_cases() {
 }
 
 TEST_P(EdgeLineTest, CountsOnlyWhatTheLineSays) {
-  const LineCase& c = edge_cases()[GetParam()];
+  const LineCase& c = GetParam();
   parse("B 01-01-1994 00:00:00");
   parse(c.line);
   SCOPED_TRACE(c.line);
   c.check(store_);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, EdgeLineTest,
-    ::testing::Range(0, static_cast<int>(edge_cases().size())));
+INSTANTIATE_TEST_SUITE_P(Lines, EdgeLineTest,
+                         ::testing::ValuesIn(edge_cases()));
 
 // Which time of the next End line a totals line makes it.
 struct TotalsCase {
