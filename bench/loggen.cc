@@ -1,14 +1,29 @@
 // Writes a large synthetic Vorn log for timing rendo: runs of Begin, bundle,
-// packet, echomail, netmail, totals and End lines, spread over a number of
-// days, with a chosen number of areas and origin addresses.
+// packet, echomail, netmail, totals, export and End lines with CR LF line
+// ends, spread over a number of days, with a chosen number of areas and
+// links (origin addresses).
 //
-//   rendo_loggen OUT SIZE_MB [AREAS] [ADDRESSES] [DAYS]
+//   rendo_loggen [--profile=NAME] OUT SIZE_MB [AREAS] [ADDRESSES] [DAYS]
+//
+// Profiles, each with 3000 areas and 800 links unless told otherwise:
+//   mixed  a few hubs that carry most echoes and many downlinks that write
+//          in a handful of popular ones; 15 % of area lines with duplicates
+//          (the default).
+//   hub    a busy hub: every link feeds 60-400 areas, drawn with a skewed
+//          (Pareto-like) preference for the popular ones; a packet names
+//          1-40 of its link's areas; 15 % of area lines with duplicates.
+//   dupes  duplicate-heavy: every packet comes from a random link and
+//          names 40 areas drawn evenly from all of them; 40 % of area lines
+//          carry duplicates, so that the duplicate lists hold a large share
+//          of all link/area pairs (about 1.2 million at 300 MB).
 //
 // The output is the same for the same arguments.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -72,15 +87,29 @@ std::vector<std::string> make_addresses(int count, Random& rng) {
   return addresses;
 }
 
-// The areas each address sends: the first few addresses are hubs that
-// carry most of the echoes, the rest are downlinks and points that write in
-// a handful of popular ones.
-std::vector<std::vector<int>> make_feeds(int address_count, int hubs,
-                                         int area_count, Random& rng) {
+enum class Profile { kMixed, kHub, kDupes };
+
+// The areas each address sends. Mixed: the first few addresses are hubs
+// that carry most of the echoes, the rest are downlinks and points that
+// write in a handful of popular ones. Hub: every link feeds 60-400 areas,
+// the popular ones more likely. Dupes: feeds are not used.
+std::vector<std::vector<int>> make_feeds(Profile profile, int address_count,
+                                         int hubs, int area_count,
+                                         Random& rng) {
   std::vector<std::vector<int>> feeds(address_count);
   for (int a = 0; a < address_count; ++a) {
     std::vector<int>& feed = feeds[a];
-    if (a < hubs) {
+    if (profile == Profile::kHub) {
+      const int n = std::min(area_count, rng.between(60, 400));
+      std::vector<bool> taken(area_count, false);
+      while (static_cast<int>(feed.size()) < n) {
+        const int area = rng.skewed(area_count);
+        if (!taken[area]) {
+          taken[area] = true;
+          feed.push_back(area);
+        }
+      }
+    } else if (a < hubs) {
       for (int i = 0; i < area_count; ++i) {
         if (rng.chance(70)) feed.push_back(i);
       }
@@ -119,8 +148,24 @@ std::string clock_text(int seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  Profile profile = Profile::kMixed;
+  if (argc > 1 && std::strncmp(argv[1], "--profile=", 10) == 0) {
+    const std::string name = argv[1] + 10;
+    if (name == "hub") {
+      profile = Profile::kHub;
+    } else if (name == "dupes") {
+      profile = Profile::kDupes;
+    } else if (name != "mixed") {
+      std::fprintf(stderr, "%s: profiles are mixed, hub and dupes\n", argv[0]);
+      return 2;
+    }
+    ++argv;
+    --argc;
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s OUT SIZE_MB [AREAS] [ADDRESSES] [DAYS]\n",
+    std::fprintf(stderr,
+                 "usage: %s [--profile=mixed|hub|dupes] OUT SIZE_MB [AREAS] "
+                 "[ADDRESSES] [DAYS]\n",
                  argv[0]);
     return 2;
   }
@@ -145,7 +190,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> addresses = make_addresses(address_count, rng);
   const int hubs = address_count / 50 + 1;
   const std::vector<std::vector<int>> feeds =
-      make_feeds(address_count, hubs, area_count, rng);
+      make_feeds(profile, address_count, hubs, area_count, rng);
+  const int dupe_percent = profile == Profile::kDupes ? 40 : 15;
   const char* const us = "1:234/5";
 
   uint64_t written = 0;
@@ -176,8 +222,11 @@ int main(int argc, char** argv) {
         line("%s", ": Unpacking mail bundles in C:\\FIDO\\INBOUND\r\n");
         const int bundles = rng.between(1, 12);
         for (int b = 0; b < bundles && written < day_end; ++b) {
-          const int sender = rng.chance(60) ? rng.between(0, hubs - 1)
-                                            : rng.skewed(address_count);
+          const int sender =
+              profile == Profile::kMixed
+                  ? (rng.chance(60) ? rng.between(0, hubs - 1)
+                                    : rng.skewed(address_count))
+                  : rng.between(0, address_count - 1);
           const std::string& from = addresses[sender];
           const std::vector<int>& feed = feeds[sender];
           line("& Unpacking %08X.MO%d from %s; %db\r\n", ++bundle_name,
@@ -197,12 +246,16 @@ int main(int argc, char** argv) {
                        : addresses[rng.skewed(address_count)].c_str(),
                    from.c_str());
             }
-            const int echoes = rng.between(1, 40);
+            const int echoes =
+                profile == Profile::kDupes ? 40 : rng.between(1, 40);
             for (int e = 0; e < echoes; ++e) {
               const std::string& tag =
-                  areas[feed[rng.skewed(static_cast<int>(feed.size()))]];
+                  profile == Profile::kDupes
+                      ? areas[rng.between(0, area_count - 1)]
+                      : areas[feed[rng.skewed(static_cast<int>(feed.size()))]];
               const int in = rng.between(1, 60);
-              const int dup = rng.chance(15) ? rng.between(1, 5) : 0;
+              const int dup =
+                  rng.chance(dupe_percent) ? rng.between(1, 5) : 0;
               const int out_copies = scan ? in * rng.between(0, 4) : 0;
               email += in;
               sent += out_copies;

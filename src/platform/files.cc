@@ -187,6 +187,18 @@ size_t InputFile::read(char* data, size_t size) {
   return have;
 }
 
+size_t InputFile::read_at(uint64_t offset, char* data, size_t size) const {
+  size_t have = 0;
+  while (have < size && fd_ >= 0) {
+    const ssize_t n = ::pread(fd_, data + have, size - have,
+                              static_cast<off_t>(offset + have));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    have += static_cast<size_t>(n);
+  }
+  return have;
+}
+
 bool AppendFile::open(std::string_view path) {
   close();
   path_ = resolve_path(path);

@@ -89,6 +89,9 @@ class InputFile {
   // bytes read; fewer than `size` only at the end of the file, or on a read
   // error, which counts as the end.
   size_t read(char* data, size_t size);
+  // The same from `offset` on, without moving the position read() reads
+  // from; several threads may call it at once.
+  size_t read_at(uint64_t offset, char* data, size_t size) const;
 
  private:
   int fd_ = -1;

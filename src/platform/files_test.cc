@@ -180,5 +180,79 @@ TEST(SplitPath, Table) {
   }
 }
 
+TEST(MatchingPaths, DirectoryOfThePatternAndFoundNames) {
+  ScratchDir scratch;
+  ASSERT_EQ(mkdir("Logs", 0755), 0);
+  write_file("Logs/Vorn1.Log", "12345");
+  write_file("Logs/vorn2.log", "");
+  const std::vector<MatchingPath> found = matching_paths("LOGS/VORN*.LOG");
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].path, "LOGS/Vorn1.Log");  // as typed, then as found
+  EXPECT_EQ(found[0].size, 5u);
+  EXPECT_EQ(found[1].path, "LOGS/vorn2.log");
+  EXPECT_TRUE(matching_paths("LOGS/NONE*.LOG").empty());
+}
+
+TEST(InputFile, ReadsFromTheStartOrAnyOffset) {
+  ScratchDir scratch;
+  write_file("In.Dat", "abcdefgh");
+  InputFile file;
+  EXPECT_FALSE(file.open("missing.dat"));
+  ASSERT_TRUE(file.open("IN.DAT"));
+  char buffer[16];
+  EXPECT_EQ(file.read_at(5, buffer, sizeof buffer), 3u);
+  EXPECT_EQ(std::string(buffer, 3), "fgh");
+  EXPECT_EQ(file.read(buffer, 3), 3u);  // read_at left the position alone
+  EXPECT_EQ(std::string(buffer, 3), "abc");
+  EXPECT_EQ(file.read(buffer, sizeof buffer), 5u);
+  EXPECT_EQ(file.read(buffer, sizeof buffer), 0u);
+  EXPECT_EQ(file.read_at(8, buffer, sizeof buffer), 0u);
+}
+
+TEST(AppendFile, AppendsUnderALockAndCutsBack) {
+  ScratchDir scratch;
+  write_file("Hist.Dat", "old\n");
+  AppendFile file;
+  ASSERT_TRUE(file.open("HIST.DAT"));
+  EXPECT_TRUE(file.regular());
+  EXPECT_EQ(file.size_at_open(), 4u);
+  // A second writer is held off while the first has the file open.
+  AppendFile other;
+  EXPECT_FALSE(other.open("hist.dat"));
+  EXPECT_TRUE(file.append("new\n"));
+  EXPECT_TRUE(file.sync());
+  EXPECT_EQ(testing::read_file("Hist.Dat"), "old\nnew\n");
+  EXPECT_TRUE(file.cut_to(file.size_at_open()));
+  EXPECT_TRUE(file.close());
+  EXPECT_EQ(testing::read_file("Hist.Dat"), "old\n");
+  ASSERT_TRUE(other.open("hist.dat"));
+  EXPECT_TRUE(other.close());
+
+  AppendFile fresh;
+  ASSERT_TRUE(fresh.open("NEW.DAT"));
+  EXPECT_EQ(fresh.size_at_open(), 0u);
+  EXPECT_TRUE(fresh.append("x"));
+  EXPECT_TRUE(fresh.sync());
+  EXPECT_TRUE(fresh.close());
+  EXPECT_EQ(testing::read_file("NEW.DAT"), "x");
+  AppendFile nowhere;
+  EXPECT_FALSE(nowhere.open("no/such/dir/H.DAT"));
+}
+
+TEST(CreateNewFile, NeverReplacesAFileInAnyCase) {
+  ScratchDir scratch;
+  write_file("18.MSG", "keep");
+  EXPECT_EQ(create_new_file("18.msg"), nullptr);
+  EXPECT_EQ(create_new_file("18.MSG"), nullptr);
+  EXPECT_EQ(testing::read_file("18.MSG"), "keep");
+  std::FILE* made = create_new_file("19.msg");
+  ASSERT_NE(made, nullptr);
+  std::fputs("a\r\n", made);  // raw bytes: no line-end translation
+  EXPECT_TRUE(std::fflush(made) == 0 && sync_stream(made));
+  std::fclose(made);
+  EXPECT_EQ(testing::read_file("19.msg"), "a\r\n");
+  EXPECT_EQ(create_new_file("missing/20.msg"), nullptr);
+}
+
 }  // namespace
 }  // namespace rendo
