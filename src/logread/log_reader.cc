@@ -4,12 +4,12 @@
 #include <memory>
 #include <new>
 #include <string_view>
-#include <thread>
 
 #include "logread/log_parser.h"
 #include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/processors.h"
 #include "platform/text_reader.h"
 
 namespace rendo {
@@ -80,7 +80,7 @@ void read_logs(const Options& options, int start_day, Store& store,
 
 LogReadPlan default_log_read_plan(uint64_t size) {
   LogReadPlan plan;
-  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned cores = usable_processors();
   if (size >= kParallelFrom && cores > 1) {
     plan.workers = static_cast<int>(std::min(cores, kMostWorkers));
   }
