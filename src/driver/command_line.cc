@@ -70,12 +70,13 @@ std::string message_name(std::string_view value) {
   return name;
 }
 
-// On POSIX an absolute path begins with '/', which would read as a switch;
-// an argument holding a second '/' is taken as a path.
+// Where an absolute path begins with '/', which would read as a switch, an
+// argument holding a second '/' is taken as a path (kSlashPathsAreWords).
 bool is_switch(std::string_view arg) {
   if (arg.empty()) return false;
   if (arg[0] == '-') return true;
-  return arg[0] == '/' && arg.find('/', 1) == std::string_view::npos;
+  if (arg[0] != '/') return false;
+  return !kSlashPathsAreWords || arg.find('/', 1) == std::string_view::npos;
 }
 
 [[noreturn]] void reject(const char* message, Console& console) {

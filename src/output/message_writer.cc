@@ -1,8 +1,5 @@
 #include "output/message_writer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstring>
 
 #include "platform/files.h"
@@ -82,13 +79,10 @@ void message_open_part(ReportSink& sink) {
   const std::string dir = message_directory(sink);
   int number = find_last_message_number(sink) + 1;
   sink.message_path = format("%s%d.MSG", dir.c_str(), number);
-  // O_EXCL: a part never replaces an existing message, also not one whose
-  // name differs only in case.
-  int fd = ::open(resolve_path(sink.message_path).c_str(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "wb");
+  // A part never replaces an existing message, also not one whose name
+  // differs only in case.
+  std::FILE* file = create_new_file(sink.message_path);
   if (file == nullptr) {
-    if (fd >= 0) ::close(fd);
     sink.console.fail("Could not create message in %s", dir.c_str());
   }
   sink.message_file = file;

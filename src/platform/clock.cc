@@ -26,10 +26,16 @@ bool epoch_from_environment(std::time_t* when) {
 LocalTime local_now() {
   std::time_t now;
   if (!epoch_from_environment(&now)) now = std::time(nullptr);
-  // localtime_r need not look at TZ again; tzset makes a changed TZ count.
-  tzset();
   std::tm tm{};
+  // The conversion need not look at TZ again; tzset makes a changed TZ
+  // count.
+#ifdef _WIN32
+  _tzset();
+  localtime_s(&tm, &now);
+#else
+  tzset();
   localtime_r(&now, &tm);
+#endif
   LocalTime t;
   t.year = tm.tm_year + 1900;
   t.month = tm.tm_mon + 1;

@@ -1,9 +1,10 @@
-// The DOS file services the program was written against, on a POSIX host.
+// The DOS file services the program was written against, on a POSIX or a
+// Windows host.
 //
 // Paths use '/' or '\' as separators. Every path that is opened, created,
 // searched or deleted goes through resolve_path first, so that names typed
 // in any case (and stored upper-cased) find the files of a case-sensitive
-// file system.
+// file system; Windows ignores the case of names itself.
 #pragma once
 
 #include <cstdint>
@@ -14,13 +15,24 @@
 
 namespace rendo {
 
-// The line end written by text-mode output files.
-inline constexpr std::string_view kTextLineEnd = "\n";
+// The line end written by text-mode output files: LF on POSIX, CR LF on
+// Windows.
+extern const std::string_view kTextLineEnd;
 
 inline bool is_path_separator(char c) { return c == '/' || c == '\\'; }
 
-// The separator appended when a directory name is completed.
-inline constexpr char kPathSeparator = '/';
+// The separator appended when a directory name is completed: '/' on POSIX,
+// '\' on Windows.
+extern const char kPathSeparator;
+
+// On POSIX an absolute path begins with '/', which the DOS command line
+// takes for a switch; there an argument that begins with '/' and holds a
+// second '/' is a path. On Windows every such argument is a switch.
+extern const bool kSlashPathsAreWords;
+
+// The length of the drive that begins `path`: 2 for "X:" on Windows, and
+// always 0 on POSIX, which has no drives.
+size_t drive_length(std::string_view path);
 
 // DOS wildcard match of one file name: '*' any run (also empty, also dots),
 // '?' exactly one character, ASCII letters without regard to case; the
@@ -32,13 +44,15 @@ struct FoundFile {
   uint64_t size = 0;
 };
 
-// Find first / find next: every plain file (a regular file, or a link to
-// one, whose name does not begin with '.') that matches the name part of
+// Find first / find next: every plain file that matches the name part of
 // `pattern` in its directory part, in ascending byte order of the names.
+// A plain file is, on POSIX, a regular file (or a link to one) whose name
+// does not begin with '.'; on Windows a file that is neither a directory
+// nor hidden nor a system file (read-only and archived files are plain).
 std::vector<FoundFile> find_files(std::string_view pattern);
 
 struct PathParts {
-  std::string drive;  // always empty on POSIX
+  std::string drive;  // "X:" on Windows; always empty on POSIX
   std::string dir;    // up to and including the last separator
   std::string name;   // without the extension
   std::string ext;    // from the last '.' of the file name, or empty
@@ -52,19 +66,22 @@ struct MatchingPath {
 // Every file find_files finds for `pattern`, as the path to open it by.
 std::vector<MatchingPath> matching_paths(std::string_view pattern);
 
-// Resolves each component: an exact match is taken, else the first entry
-// (ascending byte order) equal ignoring ASCII case, else it stays as written.
-// Separators in the result are '/'.
+// On POSIX resolves each component: an exact match is taken, else the
+// first entry (ascending byte order) equal ignoring ASCII case, else it
+// stays as written; separators in the result are '/'. On Windows the file
+// system resolves names itself and the path is returned as written.
 std::string resolve_path(std::string_view path);
 
-// fopen of the resolved path.
+// fopen of the resolved path, always in binary mode: the bytes written are
+// the bytes given (text files end their lines with kTextLineEnd).
 std::FILE* open_file(std::string_view path, const char* mode);
 
 // Deletes the file; the result is deliberately not reported.
 void delete_file(std::string_view path);
 
-// Has the written data of the open file `fd` on disk (fsync). A device or
-// pipe that cannot be synchronised counts as done: it has taken the data.
+// Has the written data of the open file `fd` on disk (fsync on POSIX,
+// FlushFileBuffers on Windows). A device or pipe that cannot be
+// synchronised counts as done: it has taken the data.
 bool sync_to_disk(int fd);
 // The same for a stream, once it is flushed.
 bool sync_stream(std::FILE* file);
@@ -74,7 +91,8 @@ bool sync_stream(std::FILE* file);
 // it) or the file cannot be made.
 std::FILE* create_new_file(std::string_view path);
 
-// A file read as raw bytes from its start, with no sharing restriction.
+// A file read as raw bytes from its start, with no sharing restriction: on
+// Windows too, others may write or delete it while it is read.
 class InputFile {
  public:
   InputFile() = default;
@@ -94,11 +112,14 @@ class InputFile {
   size_t read_at(uint64_t offset, char* data, size_t size) const;
 
  private:
-  int fd_ = -1;
+  intptr_t handle_ = -1;   // a descriptor on POSIX, a HANDLE on Windows
+  uint64_t position_ = 0;  // where read() goes on, on Windows
 };
 
 // A file appended to under an exclusive lock that every other writer of
-// the program respects; the lock lasts until the file is closed.
+// the program respects; the lock lasts until the file is closed. On POSIX
+// it is an advisory flock, on Windows a share mode that denies every other
+// writer (readers are let in on both).
 class AppendFile {
  public:
   AppendFile() = default;
@@ -110,7 +131,7 @@ class AppendFile {
   // the lock without waiting; false when it cannot be opened or another
   // writer holds the lock.
   bool open(std::string_view path);
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return handle_ != -1; }
   // A regular file, not a device or a pipe: only it has a length to cut
   // back to.
   bool regular() const { return regular_; }
@@ -127,7 +148,7 @@ class AppendFile {
   bool close();
 
  private:
-  int fd_ = -1;
+  intptr_t handle_ = -1;  // a descriptor on POSIX, a HANDLE on Windows
   bool regular_ = false;
   uint64_t size_at_open_ = 0;
   std::string path_;  // as resolved

@@ -1,18 +1,34 @@
 #include "platform/processors.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sched.h>
+#endif
 
+#include <bitset>
 #include <thread>
 
 namespace rendo {
 
 unsigned usable_processors() {
+#ifdef _WIN32
+  DWORD_PTR process_mask = 0;
+  DWORD_PTR system_mask = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask,
+                             &system_mask)) {
+    const size_t count =
+        std::bitset<sizeof(DWORD_PTR) * 8>(process_mask).count();
+    if (count > 0) return static_cast<unsigned>(count);
+  }
+#else
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) == 0) {
     const int count = CPU_COUNT(&set);
     if (count > 0) return static_cast<unsigned>(count);
   }
+#endif
   const unsigned all = std::thread::hardware_concurrency();
   return all > 0 ? all : 1;
 }

@@ -1,0 +1,228 @@
+// The file services on Windows: the system searches directories and
+// ignores the case of names itself; the history lock is a share mode that
+// denies every other writer. Names are bytes of the ANSI code page, as the
+// program's DOS ancestor had them.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/files.h"
+
+namespace rendo {
+
+const std::string_view kTextLineEnd = "\r\n";
+const char kPathSeparator = '\\';
+const bool kSlashPathsAreWords = false;
+
+namespace {
+
+HANDLE handle_of(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+intptr_t handle_value(HANDLE handle) {
+  return reinterpret_cast<intptr_t>(handle);
+}
+
+bool is_drive_letter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Attributes that keep an entry out of a search: only plain files match.
+constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN |
+                            FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE;
+
+// Whether the handle is a file on a disk, which has a length and can be
+// flushed; devices, consoles and pipes are not.
+bool on_disk(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_DISK; }
+
+// ReadFile at `offset` on a handle opened for synchronous reading: the
+// offset goes with the call, so threads reading at once do not disturb
+// each other.
+size_t read_at_offset(HANDLE handle, uint64_t offset, char* data, size_t size) {
+  size_t have = 0;
+  while (have < size) {
+    const DWORD want = static_cast<DWORD>(
+        std::min<size_t>(size - have, static_cast<size_t>(1) << 30));
+    OVERLAPPED where{};
+    const uint64_t at = offset + have;
+    where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD got = 0;
+    if (!ReadFile(handle, data + have, want, &got, &where) || got == 0) break;
+    have += got;
+  }
+  return have;
+}
+
+}  // namespace
+
+size_t drive_length(std::string_view path) {
+  return path.size() >= 2 && is_drive_letter(path[0]) && path[1] == ':' ? 2 : 0;
+}
+
+std::string resolve_path(std::string_view path) { return std::string(path); }
+
+std::vector<FoundFile> find_files(std::string_view pattern) {
+  const PathParts parts = split_path(pattern);
+  const std::string name_pattern = parts.name + parts.ext;
+  // Every entry is listed and matched here: the system's own wildcards
+  // would also match the short 8.3 names and treat "*.*" and '?' in ways
+  // of their own.
+  const std::string search = parts.drive + parts.dir + "*";
+  std::vector<FoundFile> found;
+  WIN32_FIND_DATAA entry;
+  HANDLE search_handle = FindFirstFileA(search.c_str(), &entry);
+  if (search_handle == INVALID_HANDLE_VALUE) return found;
+  do {
+    if ((entry.dwFileAttributes & kNotPlain) != 0) continue;
+    const std::string name = entry.cFileName;
+    if (!wildcard_match(name_pattern, name)) continue;
+    const uint64_t size =
+        (static_cast<uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+    found.push_back({name, size});
+  } while (FindNextFileA(search_handle, &entry));
+  FindClose(search_handle);
+  std::sort(found.begin(), found.end(),
+            [](const FoundFile& a, const FoundFile& b) {
+              return std::string_view(a.name) < std::string_view(b.name);
+            });
+  return found;
+}
+
+void delete_file(std::string_view path) {
+  (void)DeleteFileA(std::string(path).c_str());
+}
+
+bool sync_to_disk(int fd) {
+  const intptr_t os_handle = _get_osfhandle(fd);
+  if (os_handle == -1) return false;
+  HANDLE handle = handle_of(os_handle);
+  if (!on_disk(handle)) return true;
+  return FlushFileBuffers(handle) != 0;
+}
+
+std::FILE* create_new_file(std::string_view path) {
+  // CREATE_NEW: never an existing file, and the system finds one whose name
+  // differs only in case.
+  HANDLE handle =
+      CreateFileA(std::string(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  const int fd = _open_osfhandle(handle_value(handle), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  std::FILE* file = _fdopen(fd, "wb");
+  if (file == nullptr) _close(fd);
+  return file;
+}
+
+bool InputFile::open(std::string_view path) {
+  close();
+  HANDLE handle =
+      CreateFileA(std::string(path).c_str(), GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  handle_ = handle_value(handle);
+  position_ = 0;
+  return true;
+}
+
+void InputFile::close() {
+  if (handle_ != -1) CloseHandle(handle_of(handle_));
+  handle_ = -1;
+}
+
+size_t InputFile::read(char* data, size_t size) {
+  if (handle_ == -1) return 0;
+  HANDLE handle = handle_of(handle_);
+  size_t have = 0;
+  if (on_disk(handle)) {
+    have = read_at_offset(handle, position_, data, size);
+  } else {
+    // A pipe or device has no offsets to read at.
+    while (have < size) {
+      const DWORD want = static_cast<DWORD>(
+          std::min<size_t>(size - have, static_cast<size_t>(1) << 30));
+      DWORD got = 0;
+      if (!ReadFile(handle, data + have, want, &got, nullptr) || got == 0) {
+        break;
+      }
+      have += got;
+    }
+  }
+  position_ += have;
+  return have;
+}
+
+size_t InputFile::read_at(uint64_t offset, char* data, size_t size) const {
+  if (handle_ == -1) return 0;
+  return read_at_offset(handle_of(handle_), offset, data, size);
+}
+
+bool AppendFile::open(std::string_view path) {
+  close();
+  path_ = std::string(path);
+  // Sharing only reading denies the file to every other writer for as long
+  // as it is open, and fails when another writer has it open already.
+  HANDLE handle =
+      CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  handle_ = handle_value(handle);
+  regular_ = on_disk(handle);
+  LARGE_INTEGER size{};
+  if (regular_ && !GetFileSizeEx(handle, &size)) {
+    close();
+    return false;
+  }
+  size_at_open_ = regular_ ? static_cast<uint64_t>(size.QuadPart) : 0;
+  return true;
+}
+
+bool AppendFile::append(std::string_view data) {
+  HANDLE handle = handle_of(handle_);
+  // No other writer can move the end while the file is open.
+  if (regular_) {
+    LARGE_INTEGER zero{};
+    if (!SetFilePointerEx(handle, zero, nullptr, FILE_END)) return false;
+  }
+  while (!data.empty()) {
+    const DWORD want = static_cast<DWORD>(
+        std::min<size_t>(data.size(), static_cast<size_t>(1) << 30));
+    DWORD wrote = 0;
+    if (!WriteFile(handle, data.data(), want, &wrote, nullptr) || wrote == 0) {
+      return false;
+    }
+    data.remove_prefix(wrote);
+  }
+  return true;
+}
+
+bool AppendFile::sync() {
+  // The directory entry of a new file is the file system's to keep: Windows
+  // gives no way to flush a directory.
+  HANDLE handle = handle_of(handle_);
+  if (!on_disk(handle)) return true;
+  return FlushFileBuffers(handle) != 0;
+}
+
+bool AppendFile::cut_to(uint64_t size) {
+  HANDLE handle = handle_of(handle_);
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(size);
+  return SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) &&
+         SetEndOfFile(handle);
+}
+
+bool AppendFile::close() {
+  if (handle_ == -1) return true;
+  const bool ok = CloseHandle(handle_of(handle_)) != 0;
+  handle_ = -1;
+  return ok;
+}
+
+}  // namespace rendo
