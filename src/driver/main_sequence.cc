@@ -6,10 +6,10 @@
 #include "history/history_writer.h"
 #include "logread/log_reader.h"
 #include "options/options.h"
-#include "output/report_driver.h"
 #include "output/sink.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
+#include "reports/report_driver.h"
 #include "store/store.h"
 
 namespace rendo {

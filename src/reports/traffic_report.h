@@ -3,7 +3,7 @@
 // total row and the legend of the '!' and '#' markers.
 #pragma once
 
-#include "output/report_driver.h"
+#include "reports/report_driver.h"
 
 namespace rendo {
 

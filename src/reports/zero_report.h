@@ -2,7 +2,7 @@
 // none above the -z threshold, four names to a line.
 #pragma once
 
-#include "output/report_driver.h"
+#include "reports/report_driver.h"
 
 namespace rendo {
 

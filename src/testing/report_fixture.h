@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "options/options.h"
-#include "output/report_driver.h"
 #include "output/sink.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "reports/report_driver.h"
 #include "store/store.h"
 #include "testing/test_env.h"
 

@@ -1,4 +1,4 @@
-#include "output/report_driver.h"
+#include "reports/report_driver.h"
 
 #include "platform/scan.h"
 #include "reports/dupe_report.h"

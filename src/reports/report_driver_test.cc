@@ -1,4 +1,4 @@
-#include "output/report_driver.h"
+#include "reports/report_driver.h"
 
 #include <gtest/gtest.h>
 
