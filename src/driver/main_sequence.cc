@@ -22,7 +22,7 @@ struct Program {
   explicit Program(Console& console)
       : console(console),
         store(console),
-        sink(options, store, console),
+        sink(options, console),
         reporting{options, store, sink, console} {}
 
   Console& console;
@@ -69,11 +69,11 @@ int run_phases(Program& p, const std::vector<std::string>& args) {
     p.console.print("No log data found!\n");
   }
 
-  message_close_part(p.sink);
-  close_report_file(p.sink);
+  p.sink.message_close_part();
+  p.sink.close_report_file();
   // Output that could not be written is a failed run, and the logs it came
   // from stay.
-  if (p.sink.write_failed) return 1;
+  if (p.sink.write_failed()) return 1;
 
   return finish_run(o, p.history_failed, p.logs_read, p.console);
 }

@@ -88,7 +88,7 @@ TEST_F(DupeReportTest, AddressBlocksFillersNameLengthsAndTotal) {
   ASSERT_TRUE(find_node(store, "LOCAL/unk") == false);
   ASSERT_TRUE(find_node(store, "Local/unk"));
   EXPECT_EQ(store.nodes.current, 3);
-  EXPECT_EQ(sink.report_title, "Duplicate Statistics (continued)");
+  EXPECT_EQ(sink.report_title(), "Duplicate Statistics (continued)");
 }
 
 TEST_F(DupeReportTest, LongNamesNeverThirdAndAlwaysEndTheirLine) {
