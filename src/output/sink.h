@@ -2,7 +2,9 @@
 // the message series, or both. The report file is created at the first
 // output that reaches it (never when nothing does); a message part is
 // opened whenever text arrives and none is open. The header block is
-// written once, before the first text of the run.
+// written once, before the first text of the run. A long report breaks into
+// further message parts through break_part_if_full, which keeps the report
+// file out of the break.
 #pragma once
 
 #include <cstdint>
