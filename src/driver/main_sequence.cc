@@ -6,10 +6,10 @@
 #include "history/history_writer.h"
 #include "logread/log_reader.h"
 #include "options/options.h"
-#include "output/report_driver.h"
 #include "output/sink.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
+#include "reports/report_driver.h"
 #include "store/store.h"
 
 namespace rendo {
@@ -21,7 +21,7 @@ namespace {
 struct Program {
   explicit Program(Console& console)
       : console(console),
-        sink(options, store, console),
+        sink(options, console),
         reporting{options, store, sink, console} {}
 
   Console& console;
@@ -72,11 +72,11 @@ int run_phases(Program& p, const std::vector<std::string>& args) {
     p.console.print("No log data found!\n");
   }
 
-  message_close_part(p.sink);
-  close_report_file(p.sink);
+  p.sink.message_close_part();
+  p.sink.close_report_file();
   // Output that could not be written is a failed run, and the logs it came
   // from stay.
-  if (p.sink.write_failed) return 1;
+  if (p.sink.write_failed()) return 1;
 
   return finish_run(o, p.history_failed, p.logs_read, p.console);
 }

@@ -1,6 +1,7 @@
 #include "output/message_writer.h"
 
 #include <cstring>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/scan.h"
@@ -25,33 +26,24 @@ void put_u16(unsigned char* field, uint32_t value) {
 
 }  // namespace
 
-std::string message_directory(const ReportSink& sink) {
-  std::string dir = sink.options.msg_dir;
+std::string message_directory(std::string_view msg_dir) {
+  std::string dir(msg_dir);
   if (!dir.empty() && !is_path_separator(dir.back())) dir += kPathSeparator;
   return dir;
 }
 
-int16_t find_last_message_number(ReportSink& sink) {
-  std::vector<FoundFile> found = find_files(message_directory(sink) + "*.MSG");
-  int16_t result = 1;
-  for (size_t i = 0; i < found.size(); ++i) {
-    int16_t number = static_cast<int16_t>(parse_atoi(found[i].name));
-    if (i == 0 || number > result) result = number;
-  }
-  sink.last_msg_number = result;
-  return result;
-}
-
 std::array<unsigned char, kMessageHeaderSize> message_header(
-    const ReportSink& sink, const LocalTime& now) {
+    std::string_view from_name, std::string_view to_name,
+    std::string_view title, const SystemAddress& system, int16_t part_number,
+    const LocalTime& now) {
   std::array<unsigned char, kMessageHeaderSize> header{};
-  const int part = sink.part_number;
+  const int part = part_number;
   const int part_digit = part % 10 < 0 ? -(part % 10) : part % 10;
-  put_text(&header[0], 36, sink.options.from_name);
-  put_text(&header[36], 36, sink.options.to_name);
+  put_text(&header[0], 36, from_name);
+  put_text(&header[36], 36, to_name);
   put_text(&header[72], 72,
-           format("(part %d) %s for %s", part, sink.report_title.c_str(),
-                  sink.system_address.c_str()));
+           format("(part %d) %s for %s", part, std::string(title).c_str(),
+                  system.text.c_str()));
   const int minute = now.minute / 10 * 10 + part_digit;
   const int second = now.second / 10 * 10 + part_digit;
   put_text(&header[144], 20,
@@ -62,10 +54,10 @@ std::array<unsigned char, kMessageHeaderSize> message_header(
       static_cast<uint32_t>((now.year - 1980) * 512 + now.month * 32 + now.day);
   const uint32_t dos_time =
       static_cast<uint32_t>(now.hour * 2048 + minute * 32 + second / 2);
-  put_u16(&header[166], static_cast<uint16_t>(sink.system_node));
-  put_u16(&header[168], static_cast<uint16_t>(sink.system_node));
-  put_u16(&header[172], static_cast<uint16_t>(sink.system_net));
-  put_u16(&header[174], static_cast<uint16_t>(sink.system_net));
+  put_u16(&header[166], static_cast<uint16_t>(system.node));
+  put_u16(&header[168], static_cast<uint16_t>(system.node));
+  put_u16(&header[172], static_cast<uint16_t>(system.net));
+  put_u16(&header[174], static_cast<uint16_t>(system.net));
   put_u16(&header[176], dos_date);
   put_u16(&header[178], dos_time);
   put_u16(&header[180], dos_date);
@@ -74,24 +66,63 @@ std::array<unsigned char, kMessageHeaderSize> message_header(
   return header;
 }
 
-void message_open_part(ReportSink& sink) {
-  if (sink.message_open != 0) message_close_part(sink);
-  const std::string dir = message_directory(sink);
-  int number = find_last_message_number(sink) + 1;
-  sink.message_path = format("%s%d.MSG", dir.c_str(), number);
+bool close_output(std::FILE* file, bool to_disk) {
+  bool ok = std::fflush(file) == 0 && std::ferror(file) == 0;
+  if (ok && to_disk) ok = sync_stream(file);
+  return std::fclose(file) == 0 && ok;
+}
+
+MessageSeries::~MessageSeries() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+int16_t MessageSeries::find_last_message_number() {
+  std::vector<FoundFile> found =
+      find_files(message_directory(options_.msg_dir) + "*.MSG");
+  int16_t result = 1;
+  for (size_t i = 0; i < found.size(); ++i) {
+    int16_t number = static_cast<int16_t>(parse_atoi(found[i].name));
+    if (i == 0 || number > result) result = number;
+  }
+  last_msg_number_ = result;
+  return result;
+}
+
+void MessageSeries::open_part(std::string_view title,
+                              const SystemAddress& system) {
+  if (is_open()) close_part();
+  const std::string dir = message_directory(options_.msg_dir);
+  int number = find_last_message_number() + 1;
+  path_ = format("%s%d.MSG", dir.c_str(), number);
   // A part never replaces an existing message, also not one whose name
   // differs only in case.
-  std::FILE* file = create_new_file(sink.message_path);
+  std::FILE* file = create_new_file(path_);
   if (file == nullptr) {
-    sink.console.fail("Could not create message in %s", dir.c_str());
+    console_.fail("Could not create message in %s", dir.c_str());
   }
-  sink.message_file = file;
-  ++sink.part_number;
-  sink.console.print("writing message part %d to %s [%s]\n", sink.part_number,
-                     sink.message_path.c_str(), sink.report_title.c_str());
-  sink.message_open = 1;
-  auto header = message_header(sink, local_now());
-  std::fwrite(header.data(), 1, header.size(), sink.message_file);
+  file_ = file;
+  ++part_number_;
+  const std::string title_text(title);
+  console_.print("writing message part %d to %s [%s]\n", part_number_,
+                 path_.c_str(), title_text.c_str());
+  auto header = message_header(options_.from_name, options_.to_name, title,
+                               system, part_number_, local_now());
+  std::fwrite(header.data(), 1, header.size(), file_);
+}
+
+void MessageSeries::write(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), file_);
+}
+
+void MessageSeries::close_part() {
+  if (!is_open()) return;
+  std::fputc('\0', file_);
+  const bool failed = !close_output(file_, options_.delete_logs != 0);
+  file_ = nullptr;
+  if (failed) {
+    console_.print("error writing %s\n", path_.c_str());
+    write_failed_ = true;
+  }
 }
 
 }  // namespace rendo

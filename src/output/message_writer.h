@@ -4,30 +4,80 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <string_view>
 
-#include "output/sink.h"
+#include "options/options.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 
 namespace rendo {
 
 inline constexpr size_t kMessageHeaderSize = 190;
 inline constexpr uint16_t kMessageAttributeLocal = 0x0100;
 
+// The system's own address, chosen before the reports run: the output is
+// titled for it, and the message parts go from and to its net and node.
+struct SystemAddress {
+  std::string text;  // at most 63 characters
+  int16_t zone = 0;
+  int16_t net = 0;
+  int16_t node = 0;
+};
+
 // The -m directory completed with a separator; an empty name stays empty
 // and means the working directory (completing it would make it the root).
-std::string message_directory(const ReportSink& sink);
+std::string message_directory(std::string_view msg_dir);
 
-// Highest message number in the directory (1 when it holds none); stored in
-// sink.last_msg_number.
-int16_t find_last_message_number(ReportSink& sink);
-
-// Creates the next message file and writes its header; never replaces an
-// existing file.
-void message_open_part(ReportSink& sink);
-
-// The 190-byte header of part `part_number` written at `now`.
+// The 190-byte header of part `part_number` with the subject "(part N)
+// title for address", written at `now`.
 std::array<unsigned char, kMessageHeaderSize> message_header(
-    const ReportSink& sink, const LocalTime& now);
+    std::string_view from_name, std::string_view to_name,
+    std::string_view title, const SystemAddress& system, int16_t part_number,
+    const LocalTime& now);
+
+// Flushes and closes an output file; false on any write, flush or close
+// error. With `to_disk` the data reaches the disk before the close: under -k
+// the logs go only once what was made from them is stored.
+bool close_output(std::FILE* file, bool to_disk);
+
+// The run's numbered series of message parts; at most one is open.
+class MessageSeries {
+ public:
+  MessageSeries(const Options& options, Console& console)
+      : options_(options), console_(console) {}
+  ~MessageSeries();  // closes an open part as it is
+  MessageSeries(const MessageSeries&) = delete;
+  MessageSeries& operator=(const MessageSeries&) = delete;
+
+  bool is_open() const { return file_ != nullptr; }
+
+  // Highest message number in the directory (1 when it holds none); kept
+  // as last_msg_number().
+  int16_t find_last_message_number();
+  // Creates the next message file, announces it with `title` and writes its
+  // header; never replaces an existing file. An open part is closed first.
+  void open_part(std::string_view title, const SystemAddress& system);
+  // Appends to the open part.
+  void write(std::string_view text);
+  // Writes the terminating NUL and closes the part, if one is open; a write
+  // error is reported and remembered.
+  void close_part();
+
+  int16_t last_msg_number() const { return last_msg_number_; }
+  int16_t part_number() const { return part_number_; }  // parts opened
+  const std::string& path() const { return path_; }     // the latest part
+  bool write_failed() const { return write_failed_; }
+
+ private:
+  const Options& options_;
+  Console& console_;
+  int16_t last_msg_number_ = 0;
+  int16_t part_number_ = 0;
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  bool write_failed_ = false;
+};
 
 }  // namespace rendo

@@ -32,18 +32,17 @@ void expect_field(const std::string& bytes, size_t offset, size_t width,
       << "at " << offset;
 }
 
-// The header of a part written at `epoch`, `part_number` parts before it.
+// The header of part `part_number` written at `epoch`.
 std::string header_at(const char* epoch, int16_t part_number) {
   ReportEnv env;
   env.set_clock(epoch);
-  env.sink.part_number = part_number;
-  auto header = message_header(env.sink, local_now());
+  auto header = message_header("", "", "", {}, part_number, local_now());
   return std::string(header.begin(), header.end());
 }
 
-void open_and_close(ReportEnv& env) {
-  message_open_part(env.sink);
-  message_close_part(env.sink);
+void open_and_close(MessageSeries& series, std::string_view title = "") {
+  series.open_part(title, {});
+  series.close_part();
 }
 
 TEST(MessageNumberTest, NextNameFollowsTheHighestNumberInTheDirectory) {
@@ -67,9 +66,10 @@ TEST(MessageNumberTest, NextNameFollowsTheHighestNumberInTheDirectory) {
     std::filesystem::create_directory("msgs");
     for (const std::string& name : c.present) write_file("msgs/" + name, "");
     env.parse({"-mmsgs"});
-    open_and_close(env);
+    MessageSeries series(env.options, env.console);
+    open_and_close(series);
     EXPECT_TRUE(file_exists("msgs/" + c.next)) << c.next;
-    EXPECT_EQ(env.sink.message_path, "MSGS/" + c.next);
+    EXPECT_EQ(series.path(), "MSGS/" + c.next);
   }
 }
 
@@ -79,19 +79,20 @@ TEST(MessageNumberTest, OnlyPlainFilesCount) {
   write_file("msgs/.50.MSG", "");
   write_file("msgs/4.MSG", "");
   env.parse({"-mmsgs"});
-  EXPECT_EQ(find_last_message_number(env.sink), 4);
-  EXPECT_EQ(env.sink.last_msg_number, 4);
+  MessageSeries series(env.options, env.console);
+  EXPECT_EQ(series.find_last_message_number(), 4);
+  EXPECT_EQ(series.last_msg_number(), 4);
 }
 
 TEST(MessageNumberTest, EachPartScansTheDirectoryAgain) {
   ReportEnv env;
   std::filesystem::create_directory("msgs");
   env.parse({"-mMSGS"});
-  set_report_title(env.sink, "Runtime Statistics");
-  open_and_close(env);
+  MessageSeries series(env.options, env.console);
+  open_and_close(series, "Runtime Statistics");
   write_file("msgs/10.MSG", "");  // another program posts meanwhile
-  open_and_close(env);
-  open_and_close(env);
+  open_and_close(series, "Runtime Statistics");
+  open_and_close(series, "Runtime Statistics");
   EXPECT_TRUE(file_exists("msgs/2.MSG"));
   EXPECT_TRUE(file_exists("msgs/11.MSG"));
   EXPECT_TRUE(file_exists("msgs/12.MSG"));
@@ -111,17 +112,16 @@ TEST(MessageDirectoryTest, SeparatorIsAddedOnlyWhenMissing) {
                {"C:\\MSG\\COORD", "C:\\MSG\\COORD/"},
                {"", ""}};
   for (const auto& c : cases) {
-    ReportEnv env;
-    env.options.msg_dir = c.dir;
-    EXPECT_EQ(message_directory(env.sink), c.completed) << c.dir;
+    EXPECT_EQ(message_directory(c.dir), c.completed) << c.dir;
   }
 }
 
 TEST(MessageDirectoryTest, EmptyDirectoryMeansTheWorkingDirectory) {
   ReportEnv env;
   env.parse({"-m", ""});
-  open_and_close(env);
-  open_and_close(env);
+  MessageSeries series(env.options, env.console);
+  open_and_close(series);
+  open_and_close(series);
   EXPECT_TRUE(file_exists("2.MSG"));
   EXPECT_TRUE(file_exists("3.MSG"));
   EXPECT_EQ(env.console_output(),
@@ -134,7 +134,8 @@ TEST(MessageDirectoryTest, DirectoryNamedInAnotherCaseIsFound) {
   std::filesystem::create_directories("Fido/Msg");
   write_file("Fido/Msg/7.msg", "");
   env.parse({"-mfido/msg"});
-  open_and_close(env);
+  MessageSeries series(env.options, env.console);
+  open_and_close(series);
   EXPECT_TRUE(file_exists("Fido/Msg/8.MSG"));
   EXPECT_EQ(env.console_output(),
             "writing message part 1 to FIDO/MSG/8.MSG []\n");
@@ -146,18 +147,20 @@ TEST(MessageCreateTest, ExistingNameIsNeverReplaced) {
   write_file("msgs/32767.MSG", "");
   write_file("msgs/32768.msg", "keep");
   env.parse({"-mmsgs"});
-  expect_exit(1, [&] { message_open_part(env.sink); });
+  MessageSeries series(env.options, env.console);
+  expect_exit(1, [&] { series.open_part("", {}); });
   EXPECT_EQ(env.console_output(), "Could not create message in MSGS/");
   EXPECT_EQ(read_file("msgs/32768.msg"), "keep");
-  EXPECT_EQ(env.sink.message_open, 0);
+  EXPECT_FALSE(series.is_open());
 }
 
 TEST(MessageCreateTest, MissingDirectoryFails) {
   ReportEnv env;
   env.parse({"-mnowhere"});
-  EXPECT_THROW(message_open_part(env.sink), ExitProgram);
+  MessageSeries series(env.options, env.console);
+  EXPECT_THROW(series.open_part("", {}), ExitProgram);
   EXPECT_EQ(env.console_output(), "Could not create message in NOWHERE/");
-  EXPECT_EQ(env.sink.part_number, 0);
+  EXPECT_EQ(series.part_number(), 0);
 }
 
 TEST(MessageHeaderTest, FieldsOfPartThree) {
@@ -165,18 +168,18 @@ TEST(MessageHeaderTest, FieldsOfPartThree) {
   env.set_clock(k18Mar1991_143752);
   std::filesystem::create_directory("msgs");
   env.parse({"-mmsgs", "-uSysop_of_the_node", "-xCoordinator"});
-  env.sink.system_address = "2:250/10";
-  env.sink.system_zone = 2;
-  env.sink.system_net = 250;
-  env.sink.system_node = 10;
-  env.sink.part_number = 2;
-  env.sink.header_written = 1;  // the header block is tested with the reports
-  set_report_title(env.sink, "Inbound Distribution Statistics");
-  report_text(env.sink, "line");
-  report_end_line(env.sink);
-  message_close_part(env.sink);
+  env.sink.set_system_address({"2:250/10", 2, 250, 10});
+  env.sink.mark_header_written();  // the header block is tested elsewhere
+  env.sink.set_report_title("Inbound Distribution Statistics");
+  for (int part = 1; part <= 2; ++part) {
+    env.sink.report_text("x");
+    env.sink.message_close_part();
+  }
+  env.sink.report_text("line");
+  env.sink.report_end_line();
+  env.sink.message_close_part();
 
-  const std::string m = read_file("msgs/2.MSG");
+  const std::string m = read_file("msgs/4.MSG");
   ASSERT_EQ(m.size(), 190u + 5 + 1);
   expect_field(m, 0, 36, "Sysop of the node");
   expect_field(m, 36, 36, "Coordinator");
@@ -199,7 +202,11 @@ TEST(MessageHeaderTest, FieldsOfPartThree) {
   EXPECT_EQ(u16_at(m, 188), 0u);                        // next reply
   EXPECT_EQ(m.substr(190), std::string("line\r") + '\0');
   EXPECT_EQ(env.console_output(),
-            "writing message part 3 to MSGS/2.MSG "
+            "writing message part 1 to MSGS/2.MSG "
+            "[Inbound Distribution Statistics]\n"
+            "writing message part 2 to MSGS/3.MSG "
+            "[Inbound Distribution Statistics]\n"
+            "writing message part 3 to MSGS/4.MSG "
             "[Inbound Distribution Statistics]\n");
 }
 
@@ -246,17 +253,18 @@ TEST(MessageHeaderTest, TextFieldsAreCutToTheirWidth) {
   ReportEnv env;
   env.parse(
       {"-m", "", "-u" + std::string(40, 'F'), "-x" + std::string(35, 'T')});
-  env.sink.system_address = "2:250/10";
-  env.sink.part_number = 12;
-  set_report_title(env.sink, std::string(71, 'S'));
-  auto h = message_header(env.sink, local_now());
+  const Options& o = env.options;
+  const SystemAddress system{"2:250/10"};
+  auto h = message_header(o.from_name, o.to_name, std::string(71, 'S'), system,
+                          12, local_now());
   const std::string m(h.begin(), h.end());
   expect_field(m, 0, 36, std::string(35, 'F'));
   expect_field(m, 36, 36, std::string(35, 'T'));
   expect_field(m, 72, 72, ("(part 12) " + std::string(71, 'S')).substr(0, 71));
 
-  set_report_title(env.sink, "Inbound Distribution Statistics (continued)");
-  h = message_header(env.sink, local_now());
+  h = message_header(o.from_name, o.to_name,
+                     "Inbound Distribution Statistics (continued)", system, 12,
+                     local_now());
   const std::string n(h.begin(), h.end());
   expect_field(n, 72, 72,
                "(part 12) Inbound Distribution Statistics (continued) for "

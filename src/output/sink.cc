@@ -1,8 +1,6 @@
 #include "output/sink.h"
 
-#include "output/message_writer.h"
 #include "platform/files.h"
-#include "store/store.h"
 
 namespace rendo {
 
@@ -11,123 +9,119 @@ namespace {
 constexpr size_t kReportFileBuffer = 16384;
 constexpr int kCentreColumn = 40;
 
-bool file_active(const ReportSink& sink) {
-  return sink.options.report_to_file != 0 && sink.report_file_suppressed == 0;
-}
-
-// Flushes and closes `file`; false on any write, flush or close error.
-// When -k is to delete the logs the data is put on disk first: the logs
-// go only once what was made from them is stored.
-bool close_output(std::FILE* file, const Options& options) {
-  bool ok = std::fflush(file) == 0 && std::ferror(file) == 0;
-  if (ok && options.delete_logs != 0) ok = sync_to_disk(fileno(file));
-  return std::fclose(file) == 0 && ok;
-}
-
 }  // namespace
 
 ReportSink::~ReportSink() {
-  if (message_file != nullptr) std::fclose(message_file);
-  if (report_file != nullptr) std::fclose(report_file);
+  if (report_file_ != nullptr) std::fclose(report_file_);
 }
 
-void report_text(ReportSink& sink, std::string_view text) {
-  if (sink.header_written == 0) {
-    sink.header_written = 1;
-    report_header(sink);
-  }
-  if (sink.options.message_mode != 0) message_write(sink, text);
-  if (file_active(sink)) {
-    if (sink.report_file_open == 0) open_report_file(sink);
-    std::fwrite(text.data(), 1, text.size(), sink.report_file);
-  }
+void ReportSink::set_period(std::string_view first_date,
+                            std::string_view last_date) {
+  first_date_ = first_date;
+  last_date_ = last_date;
 }
 
-void report_end_line(ReportSink& sink) {
-  if (sink.options.message_mode != 0 && sink.message_open != 0) {
-    message_write(sink, "\r");
+void ReportSink::report_text(std::string_view text) {
+  if (!header_written_) {
+    header_written_ = true;
+    report_header();
   }
-  if (file_active(sink)) {
-    if (sink.report_file_open == 0) open_report_file(sink);
-    std::fwrite(kTextLineEnd.data(), 1, kTextLineEnd.size(), sink.report_file);
-  }
+  if (options_.message_mode != 0) message_write(text);
+  report_file_write(text);
 }
 
-void report_centered(ReportSink& sink, std::string_view text) {
+void ReportSink::report_end_line() {
+  if (options_.message_mode != 0 && messages_.is_open()) message_write("\r");
+  report_file_write(kTextLineEnd);
+}
+
+void ReportSink::report_centered(std::string_view text) {
   int pad = kCentreColumn - static_cast<int>(text.size() / 2);
-  for (int i = 0; i < pad; ++i) report_text(sink, " ");
-  report_text(sink, text);
-  report_end_line(sink);
+  for (int i = 0; i < pad; ++i) report_text(" ");
+  report_text(text);
+  report_end_line();
 }
 
-void report_heading(ReportSink& sink, std::string_view text) {
-  report_centered(sink, text);
-  report_centered(sink, std::string(text.size(), '='));
+void ReportSink::report_heading(std::string_view text) {
+  report_centered(text);
+  report_centered(std::string(text.size(), '='));
 }
 
-void set_report_title(ReportSink& sink, std::string_view title) {
-  sink.report_title = std::string(title.substr(0, kReportTitleMax));
+void ReportSink::report_period_line() {
+  report_centered(
+      format("Period: %s to %s", first_date_.c_str(), last_date_.c_str()));
 }
 
-void mark_title_continued(ReportSink& sink) {
-  set_report_title(sink, sink.report_title + kContinuedSuffix);
+void ReportSink::set_report_title(std::string_view title) {
+  report_title_ = std::string(title.substr(0, kReportTitleMax));
 }
 
-void report_header(ReportSink& sink) {
-  report_centered(sink, format("EchoMail Processing Log of Activity for %s",
-                               sink.system_address.c_str()));
-  if (!sink.options.title.empty()) report_centered(sink, sink.options.title);
-  report_end_line(sink);
+void ReportSink::mark_title_continued() {
+  set_report_title(report_title_ + kContinuedSuffix);
 }
 
-void report_period_line(ReportSink& sink) {
-  const auto& dates = sink.store.dates;
-  report_centered(sink, format("Period: %s to %s", dates[0].date.c_str(),
-                               dates[dates.count() - 1].date.c_str()));
+bool ReportSink::break_part_if_full(PartEnd end,
+                                    const std::function<void()>& heading) {
+  if (options_.message_mode == 0 || part_lines_ <= kPartLineLimit) {
+    return false;
+  }
+  report_file_held_back_ = true;
+  if (end != PartEnd::kOpenLine) report_end_line();
+  if (end == PartEnd::kFooter) report_centered(kContinuedFooter);
+  message_close_part();
+  heading();
+  part_lines_ = 0;
+  report_file_held_back_ = false;
+  return true;
 }
 
-void open_report_file(ReportSink& sink) {
-  const char* name = sink.options.report_name.c_str();
-  sink.console.print("generating report to file %s\n", name);
-  sink.report_file = open_file(sink.options.report_name, "w");
-  if (sink.report_file == nullptr) {
-    sink.console.fail("cannot open report file (%s) for output\n", name);
+void ReportSink::close_report_file() {
+  if (report_file_ == nullptr) return;
+  const bool failed = !close_output(report_file_, options_.delete_logs != 0);
+  report_file_ = nullptr;
+  if (failed) {
+    console_.print("error writing %s\n", options_.report_name.c_str());
+    report_write_failed_ = true;
+  }
+}
+
+void ReportSink::report_header() {
+  report_centered(format("EchoMail Processing Log of Activity for %s",
+                         system_.text.c_str()));
+  if (!options_.title.empty()) report_centered(options_.title);
+  report_end_line();
+}
+
+void ReportSink::open_report_file() {
+  const char* name = options_.report_name.c_str();
+  console_.print("generating report to file %s\n", name);
+  report_file_ = open_file(options_.report_name, "w");
+  if (report_file_ == nullptr) {
+    console_.fail("cannot open report file (%s) for output\n", name);
   }
   try {
-    sink.report_file_buffer.resize(kReportFileBuffer);
-    std::setvbuf(sink.report_file, sink.report_file_buffer.data(), _IOFBF,
+    report_file_buffer_.resize(kReportFileBuffer);
+    std::setvbuf(report_file_, report_file_buffer_.data(), _IOFBF,
                  kReportFileBuffer);
   } catch (const std::bad_alloc&) {
     // The stream keeps its default buffering.
   }
-  sink.report_file_open = 1;
+  report_file_open_ = true;
 }
 
-void close_report_file(ReportSink& sink) {
-  if (sink.report_file == nullptr) return;
-  const bool failed = !close_output(sink.report_file, sink.options);
-  sink.report_file = nullptr;
-  if (failed) {
-    sink.console.print("error writing %s\n", sink.options.report_name.c_str());
-    sink.write_failed = true;
+// The file is opened once: output after its close is dropped rather than
+// replacing it.
+void ReportSink::report_file_write(std::string_view text) {
+  if (options_.report_to_file == 0 || report_file_held_back_) return;
+  if (!report_file_open_) open_report_file();
+  if (report_file_ != nullptr) {
+    std::fwrite(text.data(), 1, text.size(), report_file_);
   }
 }
 
-void message_write(ReportSink& sink, std::string_view text) {
-  if (sink.message_open == 0) message_open_part(sink);
-  std::fwrite(text.data(), 1, text.size(), sink.message_file);
-}
-
-void message_close_part(ReportSink& sink) {
-  if (sink.message_open == 0) return;
-  std::fputc('\0', sink.message_file);
-  const bool failed = !close_output(sink.message_file, sink.options);
-  sink.message_file = nullptr;
-  sink.message_open = 0;
-  if (failed) {
-    sink.console.print("error writing %s\n", sink.message_path.c_str());
-    sink.write_failed = true;
-  }
+void ReportSink::message_write(std::string_view text) {
+  if (!messages_.is_open()) messages_.open_part(report_title_, system_);
+  messages_.write(text);
 }
 
 }  // namespace rendo

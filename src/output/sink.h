@@ -2,96 +2,123 @@
 // the message series, or both. The report file is created at the first
 // output that reaches it (never when nothing does); a message part is
 // opened whenever text arrives and none is open. The header block is
-// written once, before the first text of the run.
+// written once, before the first text of the run. A long report breaks into
+// further message parts through break_part_if_full, which keeps the report
+// file out of the break.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "options/options.h"
+#include "output/message_writer.h"
 #include "platform/console.h"
 
 namespace rendo {
-
-struct Store;
 
 inline constexpr int kPartLineLimit = 100;
 inline constexpr size_t kReportTitleMax = 71;
 inline constexpr const char* kContinuedFooter = "(continued in next message)";
 inline constexpr const char* kContinuedSuffix = " (continued)";
 
+// How a message part ends when a long report breaks it.
+enum class PartEnd {
+  kFooter,    // a line end, then the centred "(continued in next message)"
+  kLineEnd,   // a line end only
+  kOpenLine,  // nothing: the part ends on its open line
+};
+
 // The output state of the run; owned by the main sequence.
-struct ReportSink {
-  ReportSink(const Options& options, const Store& store, Console& console)
-      : options(options), store(store), console(console) {}
+class ReportSink {
+ public:
+  ReportSink(const Options& options, Console& console)
+      : options_(options), console_(console), messages_(options, console) {}
   ~ReportSink();  // closes whatever is still open, as it is
   ReportSink(const ReportSink&) = delete;
   ReportSink& operator=(const ReportSink&) = delete;
 
-  const Options& options;
-  const Store& store;  // the header and period lines name its days
-  Console& console;
+  // What the header block, the message parts and the period lines name;
+  // handed over by the report driver before the reports run.
+  void set_system_address(const SystemAddress& system) { system_ = system; }
+  void set_period(std::string_view first_date, std::string_view last_date);
 
-  int16_t header_written = 0;
-  int16_t report_file_open = 0;
-  std::FILE* report_file = nullptr;
-  std::vector<char> report_file_buffer;
-  // While non-zero nothing reaches the report file: part breaks of the
-  // message series stay out of it.
-  int16_t report_file_suppressed = 0;
-  // Rows in the current message part, kept by the reports.
-  int16_t part_lines = 0;
-  std::string report_title;  // at most kReportTitleMax characters
+  // Writes `text` to every active destination, without a line end.
+  void report_text(std::string_view text);
+  // Ends the current line; reaches the message series only while a part is
+  // open, and does not trigger the header block.
+  void report_end_line();
+  // Centred on 80 columns (40 - length/2 spaces), then a line end.
+  void report_centered(std::string_view text);
+  // Centred text, then a centred underline of '=' of the same length.
+  void report_heading(std::string_view text);
+  // The centred "Period: first to last" line.
+  void report_period_line();
 
-  // The system's own address, chosen by run_reports; it titles the header
-  // and the messages.
-  std::string system_address;
-  int16_t system_zone = 0;
-  int16_t system_net = 0;
-  int16_t system_node = 0;
+  // The title of the report being written; every message subject and
+  // repeated heading carries it.
+  const std::string& report_title() const { return report_title_; }
+  // Sets the title, cut to kReportTitleMax characters.
+  void set_report_title(std::string_view title);
+  // Appends " (continued)", as far as the field allows.
+  void mark_title_continued();
 
-  // The message series.
-  int16_t message_open = 0;
-  int16_t last_msg_number = 0;
-  int16_t part_number = 0;  // parts opened in this run
-  std::FILE* message_file = nullptr;
-  std::string message_path;  // the file of the open part
+  // A long report counts its rows per message part, from reset_part_lines
+  // on; which rows count is the report's own rule.
+  void reset_part_lines() { part_lines_ = 0; }
+  void count_part_line() { ++part_lines_; }
+  int16_t part_lines() const { return part_lines_; }
+  // Before a row: in message mode, once more than kPartLineLimit rows are
+  // counted, ends the part as `end` says, closes it, writes `heading` (the
+  // report's heading block, which opens the next part) and counts from 0
+  // again. Nothing of this reaches the report file. True when it broke.
+  bool break_part_if_full(PartEnd end, const std::function<void()>& heading);
 
+  // Writes the terminating NUL and closes the open message part, if any.
+  void message_close_part() { messages_.close_part(); }
+  bool message_open() const { return messages_.is_open(); }
+
+  // Ends the run's report file; a write error is reported and remembered.
+  void close_report_file();
   // A write, flush or close error on an output file was reported.
-  bool write_failed = false;
+  bool write_failed() const {
+    return report_write_failed_ || messages_.write_failed();
+  }
+
+  // From now on the first text writes no header block.
+  void mark_header_written() { header_written_ = true; }
+
+ private:
+  // The centred title line with the system address, the -t title when
+  // given, an empty line.
+  void report_header();
+  void open_report_file();
+  void report_file_write(std::string_view text);
+  // Appends to the open message part, opening the next part first if none
+  // is.
+  void message_write(std::string_view text);
+
+  const Options& options_;
+  Console& console_;
+  SystemAddress system_;
+  std::string first_date_;
+  std::string last_date_;
+
+  bool header_written_ = false;
+  bool report_file_open_ = false;  // stays set after the close
+  std::FILE* report_file_ = nullptr;
+  std::vector<char> report_file_buffer_;
+  // While set nothing reaches the report file: part breaks of the message
+  // series stay out of it.
+  bool report_file_held_back_ = false;
+  bool report_write_failed_ = false;
+
+  int16_t part_lines_ = 0;
+  std::string report_title_;  // at most kReportTitleMax characters
+  MessageSeries messages_;
 };
-
-// Writes `text` to every active destination, without a line end.
-void report_text(ReportSink& sink, std::string_view text);
-// Ends the current line; reaches the message series only while a part is
-// open, and does not trigger the header block.
-void report_end_line(ReportSink& sink);
-// Centred on 80 columns (40 - length/2 spaces), then a line end.
-void report_centered(ReportSink& sink, std::string_view text);
-// Centred text, then a centred underline of '=' of the same length.
-void report_heading(ReportSink& sink, std::string_view text);
-
-// Sets report_title, cut to its field.
-void set_report_title(ReportSink& sink, std::string_view title);
-// Appends " (continued)", as far as the field allows.
-void mark_title_continued(ReportSink& sink);
-
-// The header block: the centred title line with the system address, the -t
-// title when given, an empty line.
-void report_header(ReportSink& sink);
-// The centred "Period: first to last" line of the date table.
-void report_period_line(ReportSink& sink);
-
-void open_report_file(ReportSink& sink);
-// Ends the run's report file; a write error is reported and remembered.
-void close_report_file(ReportSink& sink);
-
-// Appends to the open message part, opening the next part first if none is.
-void message_write(ReportSink& sink, std::string_view text);
-// Writes the terminating NUL and closes the part, if one is open.
-void message_close_part(ReportSink& sink);
 
 }  // namespace rendo

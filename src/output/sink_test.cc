@@ -36,7 +36,7 @@ TEST(SinkTest, MessageModeAloneCreatesNoReportFile) {
   ReportEnv env;
   std::filesystem::create_directory("msgs");
   env.parse({"-mmsgs"});
-  report_text(env.sink, "x");
+  env.sink.report_text("x");
   env.finish();
   EXPECT_EQ(env.report_file(), "(no report file)");
   EXPECT_EQ(env.console_output().find("generating report"), std::string::npos);
@@ -46,9 +46,9 @@ TEST(SinkTest, MessageModeAloneCreatesNoReportFile) {
 TEST(SinkTest, FirstOutputOpensTheFileAndWritesTheHeaderOnce) {
   ReportEnv env;
   env.parse({});
-  report_text(env.sink, "one");
-  report_end_line(env.sink);
-  report_text(env.sink, "two");
+  env.sink.report_text("one");
+  env.sink.report_end_line();
+  env.sink.report_text("two");
   env.finish();
   EXPECT_EQ(env.report_file(), kHeader + "one\ntwo");
   EXPECT_EQ(env.console_output(), "generating report to file RENDO.RPT\n");
@@ -57,9 +57,9 @@ TEST(SinkTest, FirstOutputOpensTheFileAndWritesTheHeaderOnce) {
 TEST(SinkTest, LineEndBeforeTheFirstTextPrecedesTheHeader) {
   ReportEnv env;
   env.parse({});
-  report_end_line(env.sink);
-  report_text(env.sink, "text");
-  report_end_line(env.sink);
+  env.sink.report_end_line();
+  env.sink.report_text("text");
+  env.sink.report_end_line();
   env.finish();
   EXPECT_EQ(env.report_file(), "\n" + kHeader + "text\n");
 }
@@ -67,8 +67,8 @@ TEST(SinkTest, LineEndBeforeTheFirstTextPrecedesTheHeader) {
 TEST(SinkTest, HeaderCarriesTheTitleAndSystemAddress) {
   ReportEnv env;
   env.parse({"-tMy", "Title"});
-  env.sink.system_address = "2:250/10";
-  report_text(env.sink, "x");
+  env.sink.set_system_address({"2:250/10"});
+  env.sink.report_text("x");
   env.finish();
   EXPECT_EQ(env.report_file(),
             lines({pad(16, "EchoMail Processing Log of Activity for 2:250/10"),
@@ -85,9 +85,9 @@ TEST(SinkTest, CentringPadsToColumnForty) {
   for (const auto& c : cases) {
     ReportEnv env;
     env.parse({});
-    env.sink.header_written = 1;  // the header block is tested above
+    env.sink.mark_header_written();  // the header block is tested above
     const std::string text(c.length, 'x');
-    report_centered(env.sink, text);
+    env.sink.report_centered(text);
     env.finish();
     EXPECT_EQ(env.report_file(), pad(c.pad, text) + "\n") << c.length;
   }
@@ -96,8 +96,8 @@ TEST(SinkTest, CentringPadsToColumnForty) {
 TEST(SinkTest, CentringRuntimeStatistics) {
   ReportEnv env;
   env.parse({});
-  env.sink.header_written = 1;
-  report_centered(env.sink, "Runtime Statistics");
+  env.sink.mark_header_written();
+  env.sink.report_centered("Runtime Statistics");
   env.finish();
   EXPECT_EQ(env.report_file(), std::string(31, ' ') + "Runtime Statistics\n");
 }
@@ -105,8 +105,8 @@ TEST(SinkTest, CentringRuntimeStatistics) {
 TEST(SinkTest, HeadingIsUnderlinedToTheSameLength) {
   ReportEnv env;
   env.parse({});
-  env.sink.header_written = 1;
-  report_heading(env.sink, "Twenty chars heading");
+  env.sink.mark_header_written();
+  env.sink.report_heading("Twenty chars heading");
   env.finish();
   EXPECT_EQ(env.report_file(), lines({pad(30, "Twenty chars heading"),
                                       pad(30, std::string(20, '='))}));
@@ -114,29 +114,30 @@ TEST(SinkTest, HeadingIsUnderlinedToTheSameLength) {
 
 TEST(SinkTest, TitleIsCutToItsFieldAndMarkedContinued) {
   ReportEnv env;
-  set_report_title(env.sink, std::string(80, 'T'));
-  EXPECT_EQ(env.sink.report_title, std::string(71, 'T'));
-  set_report_title(env.sink, "EchoMail Traffic");
-  mark_title_continued(env.sink);
-  EXPECT_EQ(env.sink.report_title, "EchoMail Traffic (continued)");
-  set_report_title(env.sink, std::string(65, 'T'));
-  mark_title_continued(env.sink);
-  EXPECT_EQ(env.sink.report_title, std::string(65, 'T') + " (cont");
+  env.sink.set_report_title(std::string(80, 'T'));
+  EXPECT_EQ(env.sink.report_title(), std::string(71, 'T'));
+  env.sink.set_report_title("EchoMail Traffic");
+  env.sink.mark_title_continued();
+  EXPECT_EQ(env.sink.report_title(), "EchoMail Traffic (continued)");
+  env.sink.set_report_title(std::string(65, 'T'));
+  env.sink.mark_title_continued();
+  EXPECT_EQ(env.sink.report_title(), std::string(65, 'T') + " (cont");
 }
 
 TEST(SinkTest, BothDestinationsAtOnce) {
   ReportEnv env;
   std::filesystem::create_directory("msgs");
   env.parse({"-mMSGS", "-oboth.rpt"});
-  report_end_line(env.sink);
-  report_text(env.sink, "row");
-  report_end_line(env.sink);
+  env.sink.report_end_line();
+  env.sink.report_text("row");
+  env.sink.report_end_line();
   // A part break keeps its frame out of the report file.
-  ++env.sink.report_file_suppressed;
-  report_text(env.sink, "message only");
-  report_end_line(env.sink);
-  env.sink.report_file_suppressed = 0;
-  report_text(env.sink, "end");
+  for (int row = 0; row <= kPartLineLimit; ++row) env.sink.count_part_line();
+  EXPECT_TRUE(env.sink.break_part_if_full(PartEnd::kFooter, [&] {
+    env.sink.report_text("message only");
+    env.sink.report_end_line();
+  }));
+  env.sink.report_text("end");
   env.finish();
 
   EXPECT_EQ(env.report_file(), "\n" + kHeader + "row\nend");
@@ -145,19 +146,72 @@ TEST(SinkTest, BothDestinationsAtOnce) {
   // The line end written before any part was open is not in the message.
   EXPECT_EQ(message.substr(190),
             pad(20, "EchoMail Processing Log of Activity for ") +
-                "\r\rrow\rmessage only\rend" + std::string(1, '\0'));
+                "\r\rrow\r\r" + pad(27, "(continued in next message)") + "\r" +
+                std::string(1, '\0'));
+  EXPECT_EQ(read_file("msgs/3.MSG").substr(190),
+            "message only\rend" + std::string(1, '\0'));
   EXPECT_EQ(env.console_output(),
             "generating report to file BOTH.RPT\n"
-            "writing message part 1 to MSGS/2.MSG []\n");
+            "writing message part 1 to MSGS/2.MSG []\n"
+            "writing message part 2 to MSGS/3.MSG []\n");
+}
+
+// The part holds "a", an ended line, and "b", still open, when the break is
+// asked for; "H" stands for the report's heading block, "c" for what
+// follows.
+TEST(SinkTest, PartBreaksOnceMoreThan100RowsAreCounted) {
+  const std::string footer = pad(27, "(continued in next message)") + "\r";
+  const struct {
+    int rows;
+    PartEnd end;
+    std::vector<std::string> parts;
+  } cases[] = {
+      {100, PartEnd::kFooter, {"a\rbc"}},
+      {101, PartEnd::kFooter, {"a\rb\r" + footer, "Hc"}},
+      {101, PartEnd::kLineEnd, {"a\rb\r", "Hc"}},
+      {101, PartEnd::kOpenLine, {"a\rb", "Hc"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rows);
+    SCOPED_TRACE(static_cast<int>(c.end));
+    ReportEnv env;
+    env.use_messages(/*also_file=*/false);
+    env.sink.mark_header_written();
+    env.sink.report_text("a");
+    env.sink.report_end_line();
+    env.sink.report_text("b");
+    for (int row = 0; row < c.rows; ++row) env.sink.count_part_line();
+    const bool broke =
+        env.sink.break_part_if_full(c.end, [&] { env.sink.report_text("H"); });
+    env.sink.report_text("c");
+    EXPECT_EQ(broke, c.parts.size() > 1);
+    EXPECT_EQ(env.sink.part_lines(), broke ? 0 : c.rows);
+    std::vector<std::string> bodies;
+    for (const testing::MessagePart& part : env.message_parts()) {
+      bodies.push_back(part.body);
+    }
+    EXPECT_EQ(bodies, c.parts);
+  }
+}
+
+TEST(SinkTest, ReportFileAloneNeverBreaks) {
+  ReportEnv env;
+  env.parse({});
+  env.sink.mark_header_written();
+  for (int row = 0; row < 500; ++row) env.sink.count_part_line();
+  EXPECT_FALSE(env.sink.break_part_if_full(
+      PartEnd::kFooter, [&] { env.sink.report_text("heading"); }));
+  env.sink.report_text("row");
+  EXPECT_EQ(env.report_file(), "row");
 }
 
 TEST(SinkTest, ReportFileWriteErrorIsReported) {
   ReportEnv env;
   env.parse({"-o/dev/full"});
-  report_text(env.sink, "lost");
-  EXPECT_FALSE(env.sink.write_failed);
-  close_report_file(env.sink);
-  EXPECT_TRUE(env.sink.write_failed);
+  env.sink.report_text("lost");
+  EXPECT_FALSE(env.sink.write_failed());
+  env.sink.close_report_file();
+  EXPECT_TRUE(env.sink.write_failed());
   EXPECT_EQ(env.console_output(),
             "generating report to file /DEV/FULL\n"
             "error writing /DEV/FULL\n");
@@ -166,7 +220,7 @@ TEST(SinkTest, ReportFileWriteErrorIsReported) {
 TEST(SinkTest, ReportFileThatCannotBeCreatedEndsTheRun) {
   ReportEnv env;
   env.parse({"-onodir/x.rpt"});
-  expect_exit(1, [&] { report_text(env.sink, "x"); });
+  expect_exit(1, [&] { env.sink.report_text("x"); });
   EXPECT_EQ(env.console_output(),
             "generating report to file NODIR/X.RPT\n"
             "cannot open report file (NODIR/X.RPT) for output\n");
@@ -184,13 +238,13 @@ TEST(SinkTest, MessageWriteErrorIsReportedWhenThePartCloses) {
   rlimit small = old_limit;
   small.rlim_cur = 100;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  report_text(env.sink, "text");
-  message_close_part(env.sink);
+  env.sink.report_text("text");
+  env.sink.message_close_part();
   setrlimit(RLIMIT_FSIZE, &old_limit);
   std::signal(SIGXFSZ, old_handler);
 
-  EXPECT_TRUE(env.sink.write_failed);
-  EXPECT_EQ(env.sink.message_open, 0);
+  EXPECT_TRUE(env.sink.write_failed());
+  EXPECT_FALSE(env.sink.message_open());
   EXPECT_EQ(env.console_output(),
             "writing message part 1 to MSGS/2.MSG []\n"
             "error writing MSGS/2.MSG\n");

@@ -13,7 +13,6 @@ namespace {
 constexpr int kNewBlock = 999;  // entries_on_line: the next entry starts one
 constexpr size_t kNameColumns = 12;
 constexpr int kEntriesPerLine = 3;
-constexpr int16_t kWrapLineLimit = 100;
 constexpr uint32_t kLargestTotal = 99999;
 constexpr const char* kIndent = "             ";  // " %12s" of " "
 
@@ -34,32 +33,36 @@ void sort_addresses(Reporting& r) {
   });
 }
 
+// Also at the top of every further message part.
+void dupe_heading(ReportSink& sink) {
+  sink.report_heading(sink.report_title());
+  sink.report_period_line();
+  sink.report_end_line();
+}
+
 struct DupeWriter {
   Reporting& r;
   ReportSink& sink;
   int entries_on_line = kNewBlock;
-  int16_t wrap_lines = 0;
   uint32_t dupe_total = 0;
 
+  // Only these lines count towards a message part, so addresses of at most
+  // three areas never break one.
   void continuation_line() {
-    report_end_line(sink);
-    ++wrap_lines;
-    report_text(sink, kIndent);
+    sink.report_end_line();
+    sink.count_part_line();
+    sink.report_text(kIndent);
     entries_on_line = 0;
   }
 
   // No footer here: the part simply ends, and the address is announced
   // again at the top of the next one (and in the report file too).
-  void part_break() {
-    ++sink.report_file_suppressed;
-    if (entries_on_line != 0) report_end_line(sink);
-    message_close_part(sink);
-    report_heading(sink, sink.report_title);
-    report_period_line(sink);
-    report_end_line(sink);
-    entries_on_line = kNewBlock;
-    wrap_lines = 0;
-    sink.report_file_suppressed = 0;
+  void break_part_if_full() {
+    const PartEnd end =
+        entries_on_line != 0 ? PartEnd::kLineEnd : PartEnd::kOpenLine;
+    if (sink.break_part_if_full(end, [&] { dupe_heading(sink); })) {
+      entries_on_line = kNewBlock;
+    }
   }
 
   void write_block(const NodeStats& node) {
@@ -68,26 +71,24 @@ struct DupeWriter {
     for (size_t i = 0; i < entries.size(); ++i) {
       const DupeEntry& entry = entries[i];
       const bool long_name = entry.area.size() > kNameColumns;
-      if (r.options.message_mode != 0 && wrap_lines > kWrapLineLimit) {
-        part_break();
-      }
+      break_part_if_full();
       if (entries_on_line == kNewBlock) {
-        report_end_line(sink);
-        report_end_line(sink);
-        report_text(sink, format(" %-12s", node.address.c_str()));
+        sink.report_end_line();
+        sink.report_end_line();
+        sink.report_text(format(" %-12s", node.address.c_str()));
         entries_on_line = 0;
       }
       if (entries_on_line >= kEntriesPerLine) continuation_line();
       const std::string count = format("%5lu  ", lu(entry.dupes));
       // A long name is never the third entry of a line.
       if (entries_on_line > 1 && long_name) continuation_line();
-      report_text(sink, entry.area);
-      report_text(sink, " ");
+      sink.report_text(entry.area);
+      sink.report_text(" ");
       if (entry.area.size() < kNameColumns) {
-        report_text(sink, std::string(kNameColumns - entry.area.size(),
-                                      r.options.filler));
+        sink.report_text(
+            std::string(kNameColumns - entry.area.size(), r.options.filler));
       }
-      report_text(sink, count);
+      sink.report_text(count);
       ++entries_on_line;
       dupe_total += entry.dupes;
       // ... and always ends its line.
@@ -96,17 +97,17 @@ struct DupeWriter {
   }
 
   void write_closing_lines() {
-    report_end_line(sink);
-    report_end_line(sink);
+    sink.report_end_line();
+    sink.report_end_line();
     if (dupe_total == 0) {
-      report_text(sink, " No duplicates found!");
+      sink.report_text(" No duplicates found!");
     } else if (dupe_total > kLargestTotal) {
-      report_text(sink, format(" %-12s%-13s%5s", "TOTAL:", " ", "*****"));
+      sink.report_text(format(" %-12s%-13s%5s", "TOTAL:", " ", "*****"));
     } else {
-      report_text(sink,
-                  format(" %-12s%-13s%5lu", "TOTAL:", " ", lu(dupe_total)));
+      sink.report_text(
+          format(" %-12s%-13s%5lu", "TOTAL:", " ", lu(dupe_total)));
     }
-    report_end_line(sink);
+    sink.report_end_line();
   }
 };
 
@@ -114,19 +115,18 @@ struct DupeWriter {
 
 void write_dupe_report(Reporting& r) {
   ReportSink& sink = r.sink;
-  set_report_title(sink, "Duplicate Statistics");
-  message_close_part(sink);
-  report_end_line(sink);
-  report_end_line(sink);
-  report_heading(sink, sink.report_title);
-  report_period_line(sink);
-  report_end_line(sink);
-  mark_title_continued(sink);
+  sink.set_report_title("Duplicate Statistics");
+  sink.message_close_part();
+  sink.report_end_line();
+  sink.report_end_line();
+  dupe_heading(sink);
+  sink.mark_title_continued();
   // The report's working memory (sort keys, formatted pieces) is its "temp
   // work space"; running out of it ends the run with the report's own
   // message, the heading already written.
   try {
     sort_addresses(r);
+    sink.reset_part_lines();
     DupeWriter writer{r, sink};
     for (int i = 0; i < r.store.nodes.count(); ++i) {
       const NodeStats& node = r.store.nodes[i];
@@ -136,7 +136,7 @@ void write_dupe_report(Reporting& r) {
   } catch (const std::bad_alloc&) {
     r.console.fail("unable to get temp work space for dupe report.\n");
   }
-  message_close_part(sink);
+  sink.message_close_part();
 }
 
 }  // namespace rendo

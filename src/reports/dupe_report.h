@@ -2,7 +2,7 @@
 // arrived in with their counts, three to a line, and the grand total.
 #pragma once
 
-#include "output/report_driver.h"
+#include "reports/report_driver.h"
 
 namespace rendo {
 

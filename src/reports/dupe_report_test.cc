@@ -91,7 +91,7 @@ TEST_F(DupeReportTest, AddressBlocksFillersNameLengthsAndTotal) {
                                                    "2:280/1000", "local/unk"}));
   EXPECT_EQ(store.nodes.find("LOCAL/unk"), -1);
   EXPECT_EQ(store.nodes.find("Local/unk"), 3);
-  EXPECT_EQ(sink.report_title, "Duplicate Statistics (continued)");
+  EXPECT_EQ(sink.report_title(), "Duplicate Statistics (continued)");
 }
 
 TEST_F(DupeReportTest, LongNamesNeverThirdAndAlwaysEndTheirLine) {

@@ -120,46 +120,46 @@ void write_row(Reporting& r, std::string_view cell, uint32_t packet_bytes,
                uint32_t echo_in, uint32_t echo_sent, uint32_t dupes,
                uint32_t net_in, float share) {
   ReportSink& sink = r.sink;
-  report_text(sink, format(" %-16s %12lu %8lu ", std::string(cell).c_str(),
-                           lu(packet_bytes), lu(echo_in)));
+  sink.report_text(format(" %-16s %12lu %8lu ", std::string(cell).c_str(),
+                          lu(packet_bytes), lu(echo_in)));
   if (r.options.show_outbound != 0) {
-    report_text(sink, format("%8lu ", lu(echo_sent)));
+    sink.report_text(format("%8lu ", lu(echo_sent)));
   }
-  report_text(sink, format("%8lu %8lu %7.2f%%", lu(dupes), lu(net_in),
-                           static_cast<double>(share)));
-  report_end_line(sink);
+  sink.report_text(format("%8lu %8lu %7.2f%%", lu(dupes), lu(net_in),
+                          static_cast<double>(share)));
+  sink.report_end_line();
 }
 
 }  // namespace
 
 void inbound_heading(Reporting& r) {
   ReportSink& sink = r.sink;
-  report_end_line(sink);
-  report_end_line(sink);
-  report_heading(sink, sink.report_title);
-  report_period_line(sink);
-  report_end_line(sink);
+  sink.report_end_line();
+  sink.report_end_line();
+  sink.report_heading(sink.report_title());
+  sink.report_period_line();
+  sink.report_end_line();
   const bool wide = r.options.show_outbound != 0;
-  report_text(sink,
-              format(" %-16s %12s %8s ", "NET ADDRESS", "PACKETS", "ECHO IN"));
-  if (wide) report_text(sink, format("%8s ", "ECHO OUT"));
-  report_text(sink, format("%8s %8s %8s", "DUPES", "NET IN", "TRAFFIC"));
-  report_end_line(sink);
+  sink.report_text(
+      format(" %-16s %12s %8s ", "NET ADDRESS", "PACKETS", "ECHO IN"));
+  if (wide) sink.report_text(format("%8s ", "ECHO OUT"));
+  sink.report_text(format("%8s %8s %8s", "DUPES", "NET IN", "TRAFFIC"));
+  sink.report_end_line();
   const std::string rule8(8, '=');
-  report_text(sink, format(" %-16s %12s %8s ", std::string(16, '=').c_str(),
-                           std::string(12, '=').c_str(), rule8.c_str()));
-  if (wide) report_text(sink, format("%8s ", rule8.c_str()));
-  report_text(
-      sink, format("%8s %8s %8s", rule8.c_str(), rule8.c_str(), rule8.c_str()));
-  report_end_line(sink);
+  sink.report_text(format(" %-16s %12s %8s ", std::string(16, '=').c_str(),
+                          std::string(12, '=').c_str(), rule8.c_str()));
+  if (wide) sink.report_text(format("%8s ", rule8.c_str()));
+  sink.report_text(
+      format("%8s %8s %8s", rule8.c_str(), rule8.c_str(), rule8.c_str()));
+  sink.report_end_line();
 }
 
 void write_inbound_report(Reporting& r) {
   ReportSink& sink = r.sink;
   const Options& o = r.options;
-  set_report_title(sink, "Inbound Distribution Statistics");
+  sink.set_report_title("Inbound Distribution Statistics");
   inbound_heading(r);
-  mark_title_continued(sink);
+  sink.mark_title_continued();
 
   // Over every address, listed or not.
   InboundTotals totals;
@@ -174,6 +174,8 @@ void write_inbound_report(Reporting& r) {
 
   sort_addresses(r);
 
+  // Table rows count towards a message part.
+  sink.reset_part_lines();
   for (int i = 0; i < r.store.nodes.count(); ++i) {
     const NodeStats& node = r.store.nodes[i];
     // Only all five counters zero hide a row (a sum that wraps to 0 does
@@ -182,25 +184,17 @@ void write_inbound_report(Reporting& r) {
     const float share = row_share(node, totals, o.net_sort);
     const std::string cell =
         filled_cell(node.address, kAddressColumns, o.filler);
-    if (o.message_mode != 0 && sink.part_lines > kPartLineLimit) {
-      ++sink.report_file_suppressed;
-      report_end_line(sink);
-      report_centered(sink, kContinuedFooter);
-      message_close_part(sink);
-      inbound_heading(r);
-      sink.part_lines = 0;
-      sink.report_file_suppressed = 0;
-    }
+    sink.break_part_if_full(PartEnd::kFooter, [&] { inbound_heading(r); });
     write_row(r, cell, node.packet_bytes, node.echo_in, node.echo_sent,
               node.dupes, node.net_in, share);
-    ++sink.part_lines;
+    sink.count_part_line();
   }
 
-  report_end_line(sink);
+  sink.report_end_line();
   // The label is padded with spaces, never the filler.
   write_row(r, "TOTALS:", totals.packet_bytes, totals.echo_in, totals.echo_sent,
             totals.dupes, totals.net_in, 100.0f);
-  if (o.message_mode != 0) message_close_part(sink);
+  if (o.message_mode != 0) sink.message_close_part();
 }
 
 }  // namespace rendo

@@ -3,7 +3,7 @@
 // the inbound traffic, then the totals row.
 #pragma once
 
-#include "output/report_driver.h"
+#include "reports/report_driver.h"
 
 namespace rendo {
 

@@ -96,7 +96,7 @@ TEST_F(InboundReportTest, RowsFillerSharesAndTotals) {
           " TOTALS:               2051820     1100       15        4  100.00%",
       });
   EXPECT_EQ(report_file(), lines(expected));
-  EXPECT_EQ(sink.report_title, "Inbound Distribution Statistics (continued)");
+  EXPECT_EQ(sink.report_title(), "Inbound Distribution Statistics (continued)");
   // The packet order stays, and the index follows it.
   EXPECT_EQ(addresses(), (std::vector<std::string>{"2:280/1000", "1:105/6",
                                                    "2:280/1", "local/unk"}));
@@ -274,7 +274,7 @@ TEST_F(InboundReportTest, MessagePartsHoldAtMost101Rows) {
     node(format("1:1/%d", i), {static_cast<uint32_t>(1000 - i), 0, 0, 0, 0});
   }
   write_inbound_report(reporting);
-  EXPECT_EQ(sink.message_open, 0);
+  EXPECT_FALSE(sink.message_open());
 
   std::vector<testing::MessagePart> parts = message_parts();
   ASSERT_EQ(parts.size(), 2u);

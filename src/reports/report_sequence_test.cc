@@ -2,7 +2,7 @@
 // starting where the one before left the report file and the message series.
 #include <gtest/gtest.h>
 
-#include "output/report_driver.h"
+#include "reports/report_driver.h"
 #include "testing/report_fixture.h"
 #include "testing/store_fill.h"
 

@@ -74,8 +74,8 @@ float ratio(uint32_t numerator, uint32_t in) {
 }
 
 void row(ReportSink& sink, const std::string& text) {
-  report_text(sink, text);
-  report_end_line(sink);
+  sink.report_text(text);
+  sink.report_end_line();
 }
 
 void count_row(ReportSink& sink, const char* label, uint32_t value) {
@@ -87,7 +87,7 @@ void ratio_row(ReportSink& sink, const char* label, float value) {
 }
 
 void duration_row(ReportSink& sink, const char* label, uint32_t seconds) {
-  report_text(sink, format("%39s ", label));
+  sink.report_text(format("%39s ", label));
   format_duration(sink, seconds);
 }
 
@@ -105,13 +105,13 @@ std::string duration_text(uint32_t seconds) {
 }
 
 void format_duration(ReportSink& sink, uint32_t seconds) {
-  report_text(sink, duration_text(seconds));
-  report_end_line(sink);
+  sink.report_text(duration_text(seconds));
+  sink.report_end_line();
 }
 
 void write_runtime_report(Reporting& r) {
   ReportSink& sink = r.sink;
-  set_report_title(sink, "Runtime Statistics");
+  sink.set_report_title("Runtime Statistics");
 
   RunTotals t = sum_dates(r.store);
   t.calc_out = calculated_outbound(r);
@@ -120,9 +120,9 @@ void write_runtime_report(Reporting& r) {
 
   // As the first report of a run this empty line precedes the header block
   // in the report file.
-  report_end_line(sink);
-  report_heading(sink, sink.report_title);
-  report_end_line(sink);
+  sink.report_end_line();
+  sink.report_heading(sink.report_title());
+  sink.report_end_line();
 
   const auto& dates = r.store.dates;
   row(sink, format("%39s %s to %s", "Period:", dates[0].date.c_str(),

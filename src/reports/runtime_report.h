@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "output/report_driver.h"
 #include "output/sink.h"
+#include "reports/report_driver.h"
 
 namespace rendo {
 

@@ -57,8 +57,8 @@ TEST(DurationTest, UnitBoundaries) {
 TEST(DurationTest, EndsTheLine) {
   ReportEnv env;
   env.parse({});
-  env.sink.header_written = 1;
-  report_text(env.sink, "time: ");
+  env.sink.mark_header_written();
+  env.sink.report_text("time: ");
   format_duration(env.sink, 61);
   env.finish();
   EXPECT_EQ(env.report_file(), "time: 1.0 minutes\n");
@@ -113,7 +113,7 @@ TEST(RuntimeReportTest, WholeReport) {
                 pad(24, "Toss-Scan time: 1.0 days"),
             }));
   EXPECT_EQ(env.console_output(), "generating report to file RENDO.RPT\n");
-  EXPECT_EQ(env.sink.report_title, "Runtime Statistics");
+  EXPECT_EQ(env.sink.report_title(), "Runtime Statistics");
 }
 
 TEST(RuntimeReportTest, DebugLinesPrecedeTheReport) {

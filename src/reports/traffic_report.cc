@@ -50,47 +50,42 @@ void sort_areas(Reporting& r) {
 }
 
 void write_legend_line(ReportSink& sink, const char* text, uint32_t count) {
-  report_text(sink, format("%s (in %lu area", text, lu(count)));
-  report_text(sink, count > 1 ? "s)" : ")");
-  report_end_line(sink);
+  sink.report_text(format("%s (in %lu area", text, lu(count)));
+  sink.report_text(count > 1 ? "s)" : ")");
+  sink.report_end_line();
 }
 
 }  // namespace
 
 void traffic_heading(Reporting& r) {
   ReportSink& sink = r.sink;
-  if (sink.part_lines != 0) {
-    report_end_line(sink);
-    report_centered(sink, kContinuedFooter);
-    message_close_part(sink);
-  }
-  report_heading(sink, sink.report_title);
-  report_period_line(sink);
-  report_end_line(sink);
+  sink.report_heading(sink.report_title());
+  sink.report_period_line();
+  sink.report_end_line();
   const char* const row_format = " %-24s %7s %7s %7s %7s %7s %7s";
-  report_text(sink, format(row_format, "AREA NAME", "TOTAL", "AVERAGE", "DUPES",
-                           "MAX/DAY", "MIN/DAY", "TRAFFIC"));
-  report_end_line(sink);
+  sink.report_text(format(row_format, "AREA NAME", "TOTAL", "AVERAGE", "DUPES",
+                          "MAX/DAY", "MIN/DAY", "TRAFFIC"));
+  sink.report_end_line();
   const std::string rule7(7, '=');
   const char* const r7 = rule7.c_str();
-  report_text(sink, format(row_format, std::string(24, '=').c_str(), r7, r7, r7,
-                           r7, r7, r7));
-  report_end_line(sink);
+  sink.report_text(
+      format(row_format, std::string(24, '=').c_str(), r7, r7, r7, r7, r7, r7));
+  sink.report_end_line();
 }
 
 void write_traffic_report(Reporting& r) {
   ReportSink& sink = r.sink;
   const Options& o = r.options;
-  message_close_part(sink);
-  set_report_title(sink, "EchoMail Traffic");
-  report_end_line(sink);
-  report_end_line(sink);
-  sink.part_lines = 0;
+  sink.message_close_part();
+  sink.set_report_title("EchoMail Traffic");
+  sink.report_end_line();
+  sink.report_end_line();
   traffic_heading(r);
-  mark_title_continued(sink);
+  sink.mark_title_continued();
 
   sort_areas(r);
-  sink.part_lines = 0;
+  // Table rows count towards a message part.
+  sink.reset_part_lines();
 
   const int date_count = r.store.dates.count();
   const uint32_t days = static_cast<uint32_t>(date_count);
@@ -132,32 +127,26 @@ void write_traffic_report(Reporting& r) {
       day_max = std::max(day_max, area.daily_in[slot]);
       day_min = std::min(day_min, area.daily_in[slot]);
     }
-    if (o.message_mode != 0 && sink.part_lines > kPartLineLimit) {
-      ++sink.report_file_suppressed;
-      traffic_heading(r);
-      sink.part_lines = 0;
-      sink.report_file_suppressed = 0;
-    }
+    sink.break_part_if_full(PartEnd::kFooter, [&] { traffic_heading(r); });
     const std::string cell = filled_cell(area.name, kNameColumns, o.filler);
-    report_text(sink,
-                format(" %-24s %7lu %7lu %7lu %7lu %7lu %6.2f%% %c%c",
-                       cell.c_str(), lu(area.echo_in), lu(average),
-                       lu(area.dupes), lu(day_max), lu(day_min),
-                       static_cast<double>(share), dupe_marker, silent_marker));
-    report_end_line(sink);
-    ++sink.part_lines;
+    sink.report_text(format(
+        " %-24s %7lu %7lu %7lu %7lu %7lu %6.2f%% %c%c", cell.c_str(),
+        lu(area.echo_in), lu(average), lu(area.dupes), lu(day_max), lu(day_min),
+        static_cast<double>(share), dupe_marker, silent_marker));
+    sink.report_end_line();
+    sink.count_part_line();
   }
 
-  report_end_line(sink);
+  sink.report_end_line();
   // The label is padded with spaces, never the filler.
-  report_text(sink, format(" %-24s %7lu %7lu %7lu %7s %7s %6.2f%%",
-                           "ALL AREAS ", lu(r.traffic_in_total),
-                           lu(days == 0 ? 0 : r.traffic_in_total / days),
-                           lu(r.traffic_dupes_total), " ", " ", 100.0));
-  report_end_line(sink);
+  sink.report_text(format(" %-24s %7lu %7lu %7lu %7s %7s %6.2f%%", "ALL AREAS ",
+                          lu(r.traffic_in_total),
+                          lu(days == 0 ? 0 : r.traffic_in_total / days),
+                          lu(r.traffic_dupes_total), " ", " ", 100.0));
+  sink.report_end_line();
 
   if (dupe_area_count != 0 || silent_area_count != 0) {
-    report_end_line(sink);
+    sink.report_end_line();
     if (dupe_area_count != 0) {
       write_legend_line(sink, "  ! = duplicate", dupe_area_count);
     }

@@ -3,7 +3,7 @@
 // total row and the legend of the '!' and '#' markers.
 #pragma once
 
-#include "output/report_driver.h"
+#include "reports/report_driver.h"
 
 namespace rendo {
 
@@ -12,8 +12,9 @@ namespace rendo {
 // mode the table breaks into parts of at most 101 rows.
 void write_traffic_report(Reporting& r);
 
-// The heading block; at a part break (part_lines not 0) it first ends the
-// message part with the continuation footer.
+// The heading block: the title and its underline, the period line, an empty
+// line and the two column-head lines. Repeated at the top of every further
+// message part.
 void traffic_heading(Reporting& r);
 
 }  // namespace rendo

@@ -115,7 +115,7 @@ TEST_F(TrafficReportTest, RowsMarkersNameCellsTotalAndLegend) {
           "areas)",
       });
   EXPECT_EQ(report_file(), lines(expected));
-  EXPECT_EQ(sink.report_title, "EchoMail Traffic (continued)");
+  EXPECT_EQ(sink.report_title(), "EchoMail Traffic (continued)");
   EXPECT_EQ(console.captured().find("only the first"), std::string::npos);
   // The name order stays for the rest of the run; the index follows it.
   EXPECT_EQ(area_names().front(), "EMPTY");
@@ -266,7 +266,7 @@ TEST_F(TrafficReportTest, MessagePartsHoldAtMost101Rows) {
   use_messages(/*also_file=*/true);
   for (int i = 1; i <= 250; ++i) area(format("AREA%03d", i), {3, 0, 0});
   write();
-  EXPECT_EQ(sink.part_lines, 48);
+  EXPECT_EQ(sink.part_lines(), 48);
 
   std::vector<testing::MessagePart> parts = message_parts();
   ASSERT_EQ(parts.size(), 3u);

@@ -12,22 +12,19 @@ void write_names(Reporting& r) {
   ReportSink& sink = r.sink;
   const uint32_t z = r.options.zero_threshold;
   int16_t names_on_line = kNewLine;
-  sink.part_lines = 0;
+  // Ended lines count towards a message part, the empty one under the count
+  // line too: the first part holds at most 100 names lines, later ones 101.
+  sink.reset_part_lines();
   for (int i = 0; i < r.store.areas.count(); ++i) {
     const AreaStats& area = r.store.areas[i];
     if (!is_zero_traffic(area, z)) continue;
     if (names_on_line >= kNamesPerLine) {
-      report_end_line(sink);
+      sink.report_end_line();
       names_on_line = 0;
-      ++sink.part_lines;
-      if (r.options.message_mode != 0 && sink.part_lines > kPartLineLimit) {
-        ++sink.report_file_suppressed;
-        zero_heading(r);
-        sink.part_lines = 0;
-        sink.report_file_suppressed = 0;
-      }
+      sink.count_part_line();
+      sink.break_part_if_full(PartEnd::kFooter, [&] { zero_heading(r); });
     }
-    report_text(sink, format(" %-16s", area.name.c_str()));
+    sink.report_text(format(" %-16s", area.name.c_str()));
     ++names_on_line;
     // A long name is written whole and ends its line.
     if (area.name.size() > kNameCell) names_on_line = kNewLine;
@@ -38,55 +35,48 @@ void write_names(Reporting& r) {
 
 void zero_heading(Reporting& r) {
   ReportSink& sink = r.sink;
-  if (sink.part_lines != 0) {
-    report_end_line(sink);
-    report_centered(sink, kContinuedFooter);
-    message_close_part(sink);
-    sink.part_lines = 0;
-  }
-  report_heading(sink, sink.report_title);
-  report_period_line(sink);
-  report_end_line(sink);
+  sink.report_heading(sink.report_title());
+  sink.report_period_line();
+  sink.report_end_line();
 }
 
 void write_zero_report(Reporting& r) {
   ReportSink& sink = r.sink;
   const uint32_t z = r.options.zero_threshold;
-  set_report_title(sink, "Zero Traffic Summary");
-  if (r.zero_area_count != 0) message_close_part(sink);
-  sink.part_lines = 0;
-  report_end_line(sink);
-  report_end_line(sink);
+  sink.set_report_title("Zero Traffic Summary");
+  if (r.zero_area_count != 0) sink.message_close_part();
+  sink.report_end_line();
+  sink.report_end_line();
   if (r.areas_read == 0) {
     r.console.print("(%s) results are questionable without areas.bbs\n",
-                    sink.report_title.c_str());
+                    sink.report_title().c_str());
   }
   if (r.zero_area_count != 0) zero_heading(r);
-  set_report_title(sink, "Zero Traffic Summary (continued)");
+  sink.set_report_title("Zero Traffic Summary (continued)");
 
   const int area_count = r.store.areas.count();
   if (r.zero_area_count == 0) {
     // z + 1 wraps like the 32-bit int it was: -z40000 reads -25535.
-    report_centered(
-        sink, format(" All %d EchoMail areas indicate %d or more messages",
-                     area_count, static_cast<int32_t>(z + 1u)));
+    sink.report_centered(
+        format(" All %d EchoMail areas indicate %d or more messages",
+               area_count, static_cast<int32_t>(z + 1u)));
     return;
   }
 
   if (z != 0) {
-    report_text(sink, format(" %d of %d areas had traffic of %lu or less "
-                             "messages during the report period.",
-                             r.zero_area_count, area_count,
-                             static_cast<unsigned long>(z)));
+    sink.report_text(
+        format(" %d of %d areas had traffic of %lu or less "
+               "messages during the report period.",
+               r.zero_area_count, area_count, static_cast<unsigned long>(z)));
   } else {
-    report_text(
-        sink, format(" %d of %d areas had no traffic during the report period.",
-                     r.zero_area_count, area_count));
+    sink.report_text(
+        format(" %d of %d areas had no traffic during the report period.",
+               r.zero_area_count, area_count));
   }
-  report_end_line(sink);
+  sink.report_end_line();
   write_names(r);
-  report_end_line(sink);
-  message_close_part(sink);
+  sink.report_end_line();
+  sink.message_close_part();
 }
 
 }  // namespace rendo

@@ -2,7 +2,7 @@
 // none above the -z threshold, four names to a line.
 #pragma once
 
-#include "output/report_driver.h"
+#include "reports/report_driver.h"
 
 namespace rendo {
 
@@ -11,9 +11,8 @@ namespace rendo {
 // message; otherwise it starts a message of its own and ends it.
 void write_zero_report(Reporting& r);
 
-// The title, its underline, the period line and an empty line; at a message
-// part break (names lines counted) it first ends the part with the
-// continuation footer.
+// The title, its underline, the period line and an empty line. Repeated at
+// the top of every further message part.
 void zero_heading(Reporting& r);
 
 }  // namespace rendo

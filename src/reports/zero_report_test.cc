@@ -68,7 +68,7 @@ TEST(ZeroReportTest, NoZeroTrafficAreaGivesTheAllAreasLine) {
     EXPECT_EQ(env.reporting.zero_area_count, 0);
     EXPECT_EQ(env.report_file(), report_start() + lines({c.line})) << c.line;
     EXPECT_EQ(env.console_output(), kGenerating);
-    EXPECT_EQ(env.sink.report_title, "Zero Traffic Summary (continued)");
+    EXPECT_EQ(env.sink.report_title(), "Zero Traffic Summary (continued)");
   }
 }
 

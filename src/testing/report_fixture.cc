@@ -38,6 +38,8 @@ DateStats& ReportEnv::date(std::string_view text) {
   DateStats& d = find_or_add_date(store, text);
   if (added) console.print("  processing %s\n", d.date.c_str());
   console_mark = console.captured().size();
+  sink.set_period(store.dates[0].date,
+                  store.dates[store.dates.count() - 1].date);
   return d;
 }
 
@@ -68,8 +70,8 @@ void ReportEnv::run() {
 }
 
 void ReportEnv::finish() {
-  message_close_part(sink);
-  close_report_file(sink);
+  sink.message_close_part();
+  sink.close_report_file();
 }
 
 std::string ReportEnv::console_output() const {
@@ -77,7 +79,7 @@ std::string ReportEnv::console_output() const {
 }
 
 std::string ReportEnv::report_file() {
-  close_report_file(sink);
+  sink.close_report_file();
   if (!file_exists(options.report_name)) return "(no report file)";
   return read_file(options.report_name);
 }
@@ -89,7 +91,7 @@ std::vector<std::string> ReportEnv::report_lines(size_t first) {
 }
 
 std::vector<MessagePart> ReportEnv::message_parts() {
-  message_close_part(sink);
+  sink.message_close_part();
   std::vector<FoundFile> found = find_files("msgs/*.MSG");
   std::sort(found.begin(), found.end(),
             [](const FoundFile& a, const FoundFile& b) {

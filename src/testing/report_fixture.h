@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "options/options.h"
-#include "output/report_driver.h"
 #include "output/sink.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "reports/report_driver.h"
 #include "store/store.h"
 #include "testing/test_env.h"
 
@@ -43,7 +43,8 @@ struct ReportEnv {
   void use_messages(bool also_file);
 
   // The fill helpers add to the store. date() and add_days() move the start
-  // of console_output() past the lines the dates print.
+  // of console_output() past the lines the dates print, and hand the period
+  // to the sink as run_reports does.
   DateStats& date(std::string_view text);
   // Adds `count` days 1994-01-01, 1994-01-02, ... (28 to a month, so at
   // most 336).
@@ -79,7 +80,7 @@ struct ReportEnv {
   Console console;
   Options options;
   Store store;
-  ReportSink sink{options, store, console};
+  ReportSink sink{options, console};
   Reporting reporting{options, store, sink, console};
   size_t console_mark = 0;
 };

@@ -1,4 +1,4 @@
-#include "output/report_driver.h"
+#include "reports/report_driver.h"
 
 #include "platform/scan.h"
 #include "reports/dupe_report.h"
@@ -26,25 +26,28 @@ int read_address_numbers(std::string_view address, int16_t* zone, int16_t* net,
   return 3;
 }
 
-void choose_system_address(Reporting& r) {
-  ReportSink& sink = r.sink;
-  sink.system_address.clear();
+std::string system_address(const Store& store) {
+  std::string address;
   uint32_t most = 0;
-  for (int i = 0; i < r.store.nodes.count(); ++i) {
-    const NodeStats& node = r.store.nodes[i];
+  for (int i = 0; i < store.nodes.count(); ++i) {
+    const NodeStats& node = store.nodes[i];
     if (node.packet_bytes_to > most) {
       most = node.packet_bytes_to;
-      sink.system_address = node.address.substr(0, kSystemAddressMax);
+      address = node.address.substr(0, kSystemAddressMax);
     }
   }
-  sink.system_zone = sink.system_net = sink.system_node = 0;
-  read_address_numbers(sink.system_address, &sink.system_zone, &sink.system_net,
-                       &sink.system_node);
+  return address;
 }
 
-void fix_address_zones(Reporting& r) {
-  const int16_t system_zone = r.sink.system_zone;
-  r.store.nodes.reorder([&](std::vector<std::unique_ptr<NodeStats>>& rows) {
+SystemAddress choose_system_address(const Store& store) {
+  SystemAddress system;
+  system.text = system_address(store);
+  read_address_numbers(system.text, &system.zone, &system.net, &system.node);
+  return system;
+}
+
+void fix_address_zones(Store& store, int16_t system_zone) {
+  store.nodes.reorder([&](std::vector<std::unique_ptr<NodeStats>>& rows) {
     for (auto& node : rows) {
       int16_t zone, net, node_number;
       if (read_address_numbers(node->address, &zone, &net, &node_number) == 3 &&
@@ -82,15 +85,20 @@ void compute_traffic_totals(Reporting& r) {
 // end of the last message part.
 void run_reports(Reporting& r) {
   const Options& o = r.options;
-  choose_system_address(r);
-  fix_address_zones(r);
+  const SystemAddress system = choose_system_address(r.store);
+  fix_address_zones(r.store, system.zone);
+  r.sink.set_system_address(system);
+  const auto& dates = r.store.dates;
+  if (dates.count() > 0) {
+    r.sink.set_period(dates[0].date, dates[dates.count() - 1].date);
+  }
   if (o.report_runtime != 0) write_runtime_report(r);
   if (o.report_network != 0) write_inbound_report(r);
   if (o.report_dupes != 0) write_dupe_report(r);
   if (o.report_traffic != 0 || o.report_zero != 0) compute_traffic_totals(r);
   if (o.report_traffic != 0) write_traffic_report(r);
   if (o.report_zero != 0) write_zero_report(r);
-  message_close_part(r.sink);
+  r.sink.message_close_part();
 }
 
 }  // namespace rendo

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "options/options.h"
+#include "output/message_writer.h"
 #include "output/sink.h"
 #include "platform/console.h"
 #include "store/store.h"
@@ -34,11 +37,13 @@ struct Reporting {
 // Runs once per run when the date table is not empty.
 void run_reports(Reporting& r);
 
-// The address with the most packet bytes sent to it (first on ties), cut to
-// kSystemAddressMax characters, and its zone, net and node.
-void choose_system_address(Reporting& r);
-// Rewrites addresses whose zone is above kHighestZone with the system's zone.
-void fix_address_zones(Reporting& r);
+// The address text of the first node entry with the most packet bytes sent
+// to it, cut to kSystemAddressMax characters; empty when no entry has any.
+std::string system_address(const Store& store);
+// system_address with its zone, net and node.
+SystemAddress choose_system_address(const Store& store);
+// Rewrites addresses whose zone is above kHighestZone with `system_zone`.
+void fix_address_zones(Store& store, int16_t system_zone);
 // Traffic at or below the -z threshold (compared unsigned) counts as none.
 bool is_zero_traffic(const AreaStats& area, uint32_t threshold);
 // Counts the zero-traffic areas and sums the traffic of the others.

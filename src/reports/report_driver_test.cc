@@ -1,4 +1,4 @@
-#include "output/report_driver.h"
+#include "reports/report_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -41,11 +41,12 @@ TEST(SystemAddressTest, MostPacketBytesReceivedWinsFirstOnTies) {
   for (const auto& c : cases) {
     ReportEnv env;
     for (const TestNode& n : c.nodes) env.node(n.address, n.bytes_to);
-    choose_system_address(env.reporting);
-    EXPECT_EQ(env.sink.system_address, c.address);
-    EXPECT_EQ(env.sink.system_zone, c.zone) << c.address;
-    EXPECT_EQ(env.sink.system_net, c.net) << c.address;
-    EXPECT_EQ(env.sink.system_node, c.node) << c.address;
+    const SystemAddress system = choose_system_address(env.store);
+    EXPECT_EQ(system_address(env.store), c.address);
+    EXPECT_EQ(system.text, c.address);
+    EXPECT_EQ(system.zone, c.zone) << c.address;
+    EXPECT_EQ(system.net, c.net) << c.address;
+    EXPECT_EQ(system.node, c.node) << c.address;
   }
 }
 
@@ -60,8 +61,7 @@ TEST(ZoneRepairTest, ZonesAbove4095TakeTheSystemZone) {
       {"9999: 5/ 6", "2:5/6"},          {"9999:99999/10", "2:-31073/10"},
   };
   for (const auto& [before, after] : cases) env.node(before);
-  choose_system_address(env.reporting);
-  fix_address_zones(env.reporting);
+  fix_address_zones(env.store, choose_system_address(env.store).zone);
   ASSERT_EQ(env.store.nodes.count(), 11);
   for (int i = 0; i < 10; ++i) {
     EXPECT_EQ(env.store.nodes[i + 1].address, cases[i].second)
