@@ -1,10 +1,9 @@
 #include "fuzz_util.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 
 namespace rendo::fuzz {
 
@@ -50,10 +49,14 @@ void remove_tree(const std::string& path) {
 }
 
 void enter_private_dir() {
-  std::string templ =
-      std::filesystem::temp_directory_path().string() + "/rendo_fuzz_XXXXXX";
-  check(mkdtemp(templ.data()) != nullptr, "cannot make a private directory");
-  private_dir = templ;
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  std::random_device random;
+  for (int attempt = 0; private_dir.empty() && attempt < 100; ++attempt) {
+    const auto dir = base / ("rendo_fuzz_" + std::to_string(random()));
+    std::error_code ec;
+    if (std::filesystem::create_directory(dir, ec)) private_dir = dir.string();
+  }
+  check(!private_dir.empty(), "cannot make a private directory");
   std::filesystem::current_path(private_dir);
   std::atexit(remove_private_dir);
 }

@@ -2,12 +2,7 @@
 // line, and everything the run leaves behind (console, report file, message
 // parts, history, deleted logs), checked byte for byte. Every expected line
 // is worked out from the input by hand.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -22,6 +17,7 @@
 #include "driver/main_sequence.h"
 #include "platform/console.h"
 #include "testing/report_fixture.h"
+#include "testing/system.h"
 #include "testing/test_env.h"
 
 namespace rendo {
@@ -29,7 +25,11 @@ namespace {
 
 using testing::banner;
 using testing::file_exists;
+using testing::full_device;
+using testing::make_dir;
+using testing::native_separators;
 using testing::read_file;
+using testing::read_text_output;
 using testing::run_rendo;
 using testing::RunResult;
 using testing::ScopedEnv;
@@ -262,13 +262,13 @@ TEST_F(EndToEndTest, TwoDayLogGivesTheCompleteReport) {
                            "generating report to file RENDO.RPT\n");
   // Compared line by line first, so that a difference names its line.
   const std::vector<std::string> got =
-      testing::split_lines(read_file("RENDO.RPT"), "\n");
+      testing::split_lines(read_text_output("RENDO.RPT"), "\n");
   for (size_t i = 0; i < std::max(got.size(), kReport.size()); ++i) {
     EXPECT_EQ(i < got.size() ? got[i] : "(none)",
               i < kReport.size() ? kReport[i] : "(none)")
         << "line " << i;
   }
-  EXPECT_EQ(read_file("RENDO.RPT"), whole(kReport));
+  EXPECT_EQ(read_text_output("RENDO.RPT"), whole(kReport));
   EXPECT_TRUE(file_exists("vorn.log"));
 }
 
@@ -314,20 +314,20 @@ std::vector<std::string> directory_names(const std::string& dir) {
 
 TEST_F(EndToEndTest, MessagesAndReportFileAtOnce) {
   write_inputs();
-  ASSERT_EQ(mkdir("msgs", 0755), 0);
+  ASSERT_TRUE(make_dir("msgs"));
   RunResult r = run_rendo(with({"vorn.log", "-mmsgs", "-oboth.rpt"}, kLook));
   EXPECT_EQ(r.status, 0);
   // The file opens at the Runtime report's first line end, the first part
   // at its first text.
   EXPECT_EQ(
       r.console,
-      banner() + log_lines() + kAreasLine +
+      native_separators(banner() + log_lines() + kAreasLine +
           "generating report to file BOTH.RPT\n"
           "writing message part 1 to MSGS/2.MSG [Runtime Statistics]\n"
           "writing message part 2 to MSGS/3.MSG [Duplicate Statistics]\n"
           "writing message part 3 to MSGS/4.MSG [EchoMail Traffic]\n"
-          "writing message part 4 to MSGS/5.MSG [Zero Traffic Summary]\n");
-  EXPECT_EQ(read_file("BOTH.RPT"), whole(kReport));
+          "writing message part 4 to MSGS/5.MSG [Zero Traffic Summary]\n"));
+  EXPECT_EQ(read_text_output("BOTH.RPT"), whole(kReport));
   ASSERT_EQ(directory_names("msgs"),
             (std::vector<std::string>{"2.MSG", "3.MSG", "4.MSG", "5.MSG"}));
 
@@ -368,15 +368,15 @@ TEST_F(EndToEndTest, HistoryCarriesTheReportAcrossRuns) {
   EXPECT_EQ(a.console, banner() + log_lines() +
                            "writing to history file (rendo.dat)\n" +
                            kAreasLine + "generating report to file A.RPT\n");
-  EXPECT_EQ(read_file("A.RPT"), whole(kReport));
-  EXPECT_EQ(read_file("RENDO.DAT"), kHistoryBlock);
+  EXPECT_EQ(read_text_output("A.RPT"), whole(kReport));
+  EXPECT_EQ(read_text_output("RENDO.DAT"), kHistoryBlock);
 
   // The history alone gives the same report: the log is there, unread.
   RunResult b = run_rendo(with({"-i", "-ob.rpt"}, kLook));
   EXPECT_EQ(b.status, 0);
   EXPECT_EQ(b.console, banner() + kHistoryLines + kAreasLine +
                            "generating report to file B.RPT\n");
-  EXPECT_EQ(read_file("B.RPT"), read_file("A.RPT"));
+  EXPECT_EQ(read_text_output("B.RPT"), read_text_output("A.RPT"));
 
   // History and log together count everything twice. The log's month-first
   // days are days of their own until they are rewritten, so there are four
@@ -385,7 +385,7 @@ TEST_F(EndToEndTest, HistoryCarriesTheReportAcrossRuns) {
   EXPECT_EQ(c.status, 0);
   EXPECT_EQ(c.console, banner() + kHistoryLines + log_lines() + kAreasLine +
                            "generating report to file C.RPT\n");
-  const std::string report = read_file("C.RPT");
+  const std::string report = read_text_output("C.RPT");
   // clang-format off
   for (const std::string line : {
       "                        Period: 1994-01-14 to 1994-01-15",
@@ -408,31 +408,10 @@ TEST_F(EndToEndTest, HistoryCarriesTheReportAcrossRuns) {
   }
 }
 
-// A limit on the size of the files this process writes makes every message
-// write fail, as a full disk would.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old_;
-    small.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &small);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit old_;
-  void (*old_handler_)(int);
-};
-
 TEST_F(EndToEndTest, OutputThatCannotBeWrittenKeepsTheLogs) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  if (full_device().empty() || !testing::kHasFileSizeLimit) {
+    GTEST_SKIP() << "needs a full device and a file size limit (POSIX)";
+  }
   write_inputs();
   RunResult r = run_rendo({"vorn.log", "-o/dev/full", "-k"});
   EXPECT_EQ(r.status, 1);
@@ -441,15 +420,17 @@ TEST_F(EndToEndTest, OutputThatCannotBeWrittenKeepsTheLogs) {
                            "error writing /DEV/FULL\n");
   EXPECT_TRUE(file_exists("vorn.log"));
 
-  // Every part fails on its own; the run goes on to the last one.
-  ASSERT_EQ(mkdir("msgs", 0755), 0);
+  // A limit on the size of the files this process writes makes every
+  // message write fail, as a full disk would. Every part fails on its own;
+  // the run goes on to the last one.
+  ASSERT_TRUE(make_dir("msgs"));
   {
-    FileSizeLimit limit(100);
+    testing::FileSizeLimit limit(100);
     r = run_rendo({"vorn.log", "-mmsgs", "-k"});
   }
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.console,
-            banner() + log_lines() + kAreasLine +
+            native_separators(banner() + log_lines() + kAreasLine +
                 "writing message part 1 to MSGS/2.MSG [Runtime Statistics]\n"
                 "error writing MSGS/2.MSG\n"
                 "writing message part 2 to MSGS/3.MSG [Duplicate Statistics]\n"
@@ -457,7 +438,7 @@ TEST_F(EndToEndTest, OutputThatCannotBeWrittenKeepsTheLogs) {
                 "writing message part 3 to MSGS/4.MSG [EchoMail Traffic]\n"
                 "error writing MSGS/4.MSG\n"
                 "writing message part 4 to MSGS/5.MSG [Zero Traffic Summary]\n"
-                "error writing MSGS/5.MSG\n");
+                "error writing MSGS/5.MSG\n"));
   EXPECT_TRUE(file_exists("vorn.log"));
 }
 
@@ -465,34 +446,35 @@ TEST_F(EndToEndTest, HistoryThatCannotBeWrittenKeepsTheLogs) {
   write_inputs();
   // Held by another writer.
   write_file("RENDO.DAT", "");
-  const int fd = open("RENDO.DAT", O_RDWR);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-  RunResult r = run_rendo(with({"vorn.log", "-l", "-k"}, kLook));
-  close(fd);
+  RunResult r;
+  {
+    testing::OtherWriter other("RENDO.DAT");
+    ASSERT_TRUE(other.holds());
+    r = run_rendo(with({"vorn.log", "-l", "-k"}, kLook));
+  }
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.console, banner() + log_lines() +
                            "Can't open history file (rendo.dat) for write\n" +
                            kAreasLine +
                            "generating report to file RENDO.RPT\n");
-  EXPECT_EQ(read_file("RENDO.RPT"), whole(kReport));
-  EXPECT_EQ(read_file("RENDO.DAT"), "");
+  EXPECT_EQ(read_text_output("RENDO.RPT"), whole(kReport));
+  EXPECT_EQ(read_text_output("RENDO.DAT"), "");
   EXPECT_TRUE(file_exists("vorn.log"));
 
   // In a directory that does not exist.
-  unlink("RENDO.RPT");
+  std::remove("RENDO.RPT");
   r = run_rendo(with({"vorn.log", "-lnodir/x.dat", "-k"}, kLook));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.console, banner() + log_lines() +
                            "Can't open history file (nodir/x.dat) for write\n" +
                            kAreasLine +
                            "generating report to file RENDO.RPT\n");
-  EXPECT_EQ(read_file("RENDO.RPT"), whole(kReport));
+  EXPECT_EQ(read_text_output("RENDO.RPT"), whole(kReport));
   EXPECT_TRUE(file_exists("vorn.log"));
 
   // Opened, but the block cannot be written.
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  unlink("RENDO.RPT");
+  if (full_device().empty()) GTEST_SKIP() << "no full device on Windows";
+  std::remove("RENDO.RPT");
   r = run_rendo(with({"vorn.log", "-l/dev/full", "-k"}, kLook));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.console, banner() + log_lines() +
@@ -500,7 +482,7 @@ TEST_F(EndToEndTest, HistoryThatCannotBeWrittenKeepsTheLogs) {
                            "error writing /dev/full\n" +
                            kAreasLine +
                            "generating report to file RENDO.RPT\n");
-  EXPECT_EQ(read_file("RENDO.RPT"), whole(kReport));
+  EXPECT_EQ(read_text_output("RENDO.RPT"), whole(kReport));
   EXPECT_TRUE(file_exists("vorn.log"));
 }
 
@@ -513,9 +495,10 @@ TEST_F(EndToEndTest, MessageThatCannotBeCreatedEndsTheRun) {
   // The Runtime report's first line end opened the file; its first text
   // wanted the first part.
   EXPECT_EQ(r.console, banner() + log_lines() + kAreasLine +
-                           "generating report to file BOTH.RPT\n"
-                           "Could not create message in NODIR/");
-  EXPECT_EQ(read_file("BOTH.RPT"), "\n");
+                           "generating report to file BOTH.RPT\n" +
+                           native_separators(
+                               "Could not create message in NODIR/"));
+  EXPECT_EQ(read_text_output("BOTH.RPT"), "\n");
   EXPECT_TRUE(file_exists("vorn.log"));
 }
 
@@ -534,7 +517,7 @@ TEST_F(EndToEndTest, AbsoluteLogPathIsReadAndDeleted) {
                            kAreasLine +
                            "generating report to file RENDO.RPT\n" +
                            "deleting log file " + shown + "\n");
-  EXPECT_EQ(read_file("RENDO.RPT"), whole(kReport));
+  EXPECT_EQ(read_text_output("RENDO.RPT"), whole(kReport));
   EXPECT_FALSE(file_exists("vorn.log"));
 }
 
@@ -568,8 +551,8 @@ TEST_F(EndToEndTest, StoredHistoryLetsTheLogsGo) {
                            "deleting log file day2.log\n");
   EXPECT_FALSE(file_exists(kDay1));
   EXPECT_FALSE(file_exists(kDay2));
-  EXPECT_EQ(read_file("EXTRA.LOG"), whole(kReport));
-  EXPECT_EQ(read_file("RENDO.DAT"), kHistoryBlock);
+  EXPECT_EQ(read_text_output("EXTRA.LOG"), whole(kReport));
+  EXPECT_EQ(read_text_output("RENDO.DAT"), kHistoryBlock);
   EXPECT_EQ(directory_names("."),
             (std::vector<std::string>{"EXTRA.LOG", "RENDO.DAT", "areas.bbs",
                                       "notes.txt"}));
@@ -582,7 +565,7 @@ TEST_F(EndToEndTest, HistoryAloneDeletesNoLog) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.console, banner() + kHistoryLines + kAreasLine +
                            "generating report to file RENDO.RPT\n");
-  EXPECT_EQ(read_file("RENDO.RPT"), whole(kReport));
+  EXPECT_EQ(read_text_output("RENDO.RPT"), whole(kReport));
   EXPECT_TRUE(file_exists("vorn.log"));
 }
 
@@ -649,7 +632,7 @@ TEST_F(EndToEndTest, MoreThanFortyDaysUseTheFirstFortyForMinAndMax) {
     " ALL AREAS                   5855     130       0                 100.00%",
   };
   // clang-format on
-  EXPECT_EQ(read_file("RENDO.RPT"), whole(expected));
+  EXPECT_EQ(read_text_output("RENDO.RPT"), whole(expected));
 }
 
 TEST_F(EndToEndTest, DaysReadOutOfOrderKeepTheirCounts) {
@@ -675,7 +658,7 @@ TEST_F(EndToEndTest, DaysReadOutOfOrderKeepTheirCounts) {
                 "writing to history file (rendo.dat)\n"
                 "generating report to file RENDO.RPT\n"
                 "only the first 40 dates used for min/max inbound reporting\n");
-  const std::string report = read_file("RENDO.RPT");
+  const std::string report = read_text_output("RENDO.RPT");
   EXPECT_TRUE(has_line(
       report, "                        Period: 1994-01-01 to 1994-02-20"));
   EXPECT_TRUE(has_line(report,
@@ -686,7 +669,7 @@ TEST_F(EndToEndTest, DaysReadOutOfOrderKeepTheirCounts) {
   // The history gives the days in date order, each with its own count.
   std::string per_day;
   for (int n = 0; n < 40; ++n) per_day += n < 39 ? ",10" : ",0";
-  const std::string history = read_file("RENDO.DAT");
+  const std::string history = read_text_output("RENDO.DAT");
   EXPECT_TRUE(has_line(history, "3,AREA.X,1439,0,0" + per_day)) << history;
   EXPECT_TRUE(has_line(
       history, "1,1994-01-01,36000,36060,10,0,0,0,0,0,0,60,1,0,0,0,0,0"));
@@ -755,9 +738,9 @@ TEST_F(EndToEndTest, RepairedZonesInTheReportsNotInTheHistory) {
     " TOTAL:                       4",
   };
   // clang-format on
-  EXPECT_EQ(read_file("RENDO.RPT"), whole(expected));
+  EXPECT_EQ(read_text_output("RENDO.RPT"), whole(expected));
   // The history was written before the reports: it keeps the log's text.
-  const std::string history = read_file("RENDO.DAT");
+  const std::string history = read_text_output("RENDO.DAT");
   EXPECT_TRUE(
       has_line(history, "2,9999:250/7,10,10,2,0,0,3000,1,0,1,0,FIDO.GENERAL,2"))
       << history;
@@ -776,17 +759,17 @@ TEST_F(EndToEndTest, DuplicateReportAlone) {
   expected.insert(expected.end(), kReport.begin() + 1, kReport.begin() + 4);
   expected.insert(expected.end(), kReport.begin() + kDupesFirst,
                   kReport.begin() + kDupesLast + 1);
-  EXPECT_EQ(read_file("RENDO.RPT"), whole(expected));
+  EXPECT_EQ(read_text_output("RENDO.RPT"), whole(expected));
 }
 
 TEST_F(EndToEndTest, NoAreasFileUsesTheAreasOfTheLog) {
   write_inputs();
-  ASSERT_EQ(mkdir("msgs", 0755), 0);
+  ASSERT_TRUE(make_dir("msgs"));
   RunResult r = run_rendo(
       with({"vorn.log", "-aNone*.BBS", "-mmsgs", "-orendo.rpt"}, kLook));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.console,
-            banner() + log_lines() +
+            native_separators(banner() + log_lines() +
                 "no filename matching (none*.bbs)\n"
                 "  using only 4 areas identified in vorn.log\n"
                 "generating report to file RENDO.RPT\n"
@@ -794,7 +777,7 @@ TEST_F(EndToEndTest, NoAreasFileUsesTheAreasOfTheLog) {
                 "writing message part 2 to MSGS/3.MSG [Duplicate Statistics]\n"
                 "writing message part 3 to MSGS/4.MSG [EchoMail Traffic]\n"
                 "(Zero Traffic Summary) results are questionable without "
-                "areas.bbs\n");
+                "areas.bbs\n"));
   // Without links no calculated rows; without DEAD.AREA every area had
   // traffic, and the summary is one line under the Traffic report, in its
   // message part too.
@@ -805,7 +788,7 @@ TEST_F(EndToEndTest, NoAreasFileUsesTheAreasOfTheLog) {
   expected.erase(expected.begin() + 13, expected.begin() + 15);
   ASSERT_EQ(expected[12], "          Inbound:Outbound ratio [log]: 1:1.6");
   expected.insert(expected.end(), {"", "", all_areas});
-  EXPECT_EQ(read_file("RENDO.RPT"), whole(expected));
+  EXPECT_EQ(read_text_output("RENDO.RPT"), whole(expected));
   ASSERT_EQ(directory_names("msgs"),
             (std::vector<std::string>{"2.MSG", "3.MSG", "4.MSG"}));
   EXPECT_EQ(read_file("msgs/4.MSG").substr(190),
@@ -834,7 +817,7 @@ TEST_F(EndToEndTest, ZeroThresholdMovesAreasFromTrafficToZeroTraffic) {
     return whole(expected);
   };
   // clang-format off
-  EXPECT_EQ(read_file("RENDO.RPT"), report_with({
+  EXPECT_EQ(read_text_output("RENDO.RPT"), report_with({
     " FIDO.GENERAL ...........      22      11       5      16       6  78.57% ! ",
     " NET_DEV ................       6       3       1       6       0  21.43% ! ",
     "",
@@ -852,7 +835,7 @@ TEST_F(EndToEndTest, ZeroThresholdMovesAreasFromTrafficToZeroTraffic) {
   r = run_rendo(with({"vorn.log", "-z40000"}, kLook));
   EXPECT_EQ(r.status, 0);
   // clang-format off
-  EXPECT_EQ(read_file("RENDO.RPT"), report_with({
+  EXPECT_EQ(read_text_output("RENDO.RPT"), report_with({
     "",
     " ALL AREAS                      0       0       0                 100.00%",
     "",
@@ -890,7 +873,7 @@ TEST_F(EndToEndTest, LogWithoutABeginLineCountsIntoTheLastHistoryDay) {
     "  # = no inbound traffic but local or duplicate traffic exists (in 1 area)",
   });
   // clang-format on
-  EXPECT_EQ(read_file("RENDO.RPT"), whole(expected));
+  EXPECT_EQ(read_text_output("RENDO.RPT"), whole(expected));
 }
 
 TEST_F(EndToEndTest, DebugLinesComeBeforeTheReport) {
@@ -911,7 +894,7 @@ TEST_F(EndToEndTest, DebugLinesComeBeforeTheReport) {
   EXPECT_EQ(r.console.substr(0, before.size()), before);
   EXPECT_EQ(r.console.substr(r.console.size() - after_read_time.size()),
             after_read_time);
-  EXPECT_EQ(read_file("RENDO.RPT"), whole(kReport));
+  EXPECT_EQ(read_text_output("RENDO.RPT"), whole(kReport));
 }
 
 // The row of address 2:251/n of BigLogBreaksIntoTwoMessageParts.
@@ -930,16 +913,16 @@ TEST_F(EndToEndTest, BigInboundTableBreaksIntoTwoMessageParts) {
   }
   log += "E 1994-03-01 10:05:00 (300 sec)\n";
   write_file("big.log", log);
-  ASSERT_EQ(mkdir("msgs", 0755), 0);
+  ASSERT_TRUE(make_dir("msgs"));
   RunResult r = run_rendo({"big.log", "-rn", "-nN", "-mmsgs", "-oboth.rpt"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console, banner() + reading("big.log", log) +
+  EXPECT_EQ(r.console, native_separators(banner() + reading("big.log", log) +
                            "  processing 1994-03-01\n"
                            "generating report to file BOTH.RPT\n"
                            "writing message part 1 to MSGS/2.MSG [Inbound "
                            "Distribution Statistics]\n"
                            "writing message part 2 to MSGS/3.MSG [Inbound "
-                           "Distribution Statistics (continued)]\n");
+                           "Distribution Statistics (continued)]\n"));
 
   // -nN: 2:251/2 before 2:251/10, numbers not text.
   // clang-format off
@@ -964,7 +947,7 @@ TEST_F(EndToEndTest, BigInboundTableBreaksIntoTwoMessageParts) {
   file.push_back("");
   file.push_back(
       " TOTALS:                 15000      150        0        0  100.00%");
-  EXPECT_EQ(read_file("BOTH.RPT"), whole(file));
+  EXPECT_EQ(read_text_output("BOTH.RPT"), whole(file));
 
   for (int n = 1; n <= 101; ++n) part1.push_back(big_row(n));
   part1.push_back("");

@@ -2,13 +2,7 @@
 // held by another process, a run killed while appending its history. A run
 // that could not store everything ends with status 1 and keeps its logs;
 // the history database never holds a torn block in front of a good one.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -20,6 +14,7 @@
 #include "platform/console.h"
 #include "store/store.h"
 #include "testing/store_fill.h"
+#include "testing/system.h"
 #include "testing/test_env.h"
 
 namespace rendo {
@@ -31,7 +26,12 @@ using testing::find_or_add_node;
 
 using testing::banner;
 using testing::file_exists;
+using testing::full_device;
+using testing::make_dir;
+using testing::native_separators;
+using testing::run_on_full_disk;
 using testing::read_file;
+using testing::read_text_output;
 using testing::run_rendo;
 using testing::RunResult;
 using testing::ScopedEnv;
@@ -67,34 +67,8 @@ class FaultTest : public ::testing::Test {
   ScopedEnv tz_{"TZ", "UTC"};
 };
 
-// Runs the program in a child process whose files cannot grow past
-// `max_file_bytes`: the file system is full for it. SIGXFSZ is ignored, so
-// a write that does not fit fails as on a full disk.
-RunResult run_on_full_disk(const std::vector<std::string>& args,
-                           rlim_t max_file_bytes) {
-  std::fflush(nullptr);  // the child must not write the parent's output again
-  pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {max_file_bytes, RLIM_INFINITY};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    RunResult r = run_rendo(args);
-    limit.rlim_cur = RLIM_INFINITY;
-    setrlimit(RLIMIT_FSIZE, &limit);
-    write_file("console.out", r.console);
-    _exit(r.status);
-  }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  RunResult r;
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  r.console = file_exists("console.out") ? read_file("console.out") : "";
-  unlink("console.out");
-  return r;
-}
-
 TEST_F(FaultTest, EveryOutputOnAFullDeviceKeepsTheLogs) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  if (full_device().empty()) GTEST_SKIP() << "no full device on Windows";
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -118,17 +92,23 @@ TEST_F(FaultTest, EveryOutputOnAFullDeviceKeepsTheLogs) {
 // A regular file that fills the disk half way through: the report file,
 // a message part, and the history, whose cut block is taken back so that
 // the file stays exactly as it was.
+// The program runs in a child process whose files cannot grow past a
+// limit: the file system is full for it.
 TEST_F(FaultTest, DiskFillingUpDuringAWriteKeepsTheLogs) {
+  if (!testing::kHasFileSizeLimit) {
+    GTEST_SKIP() << "needs fork and RLIMIT_FSIZE (POSIX)";
+  }
   {
     RunResult r = run_on_full_disk({"VORN.LOG", "-k", "-oREPORT.TXT"}, 300);
     expect_failed_and_kept(r);
     EXPECT_TRUE(contains(r.console, "error writing REPORT.TXT\n")) << r.console;
   }
   {
-    ASSERT_EQ(mkdir("msg", 0755), 0);
+    ASSERT_TRUE(make_dir("msg"));
     RunResult r = run_on_full_disk({"VORN.LOG", "-k", "-mmsg"}, 100);
     expect_failed_and_kept(r);
-    EXPECT_TRUE(contains(r.console, "error writing MSG/2.MSG\n")) << r.console;
+    EXPECT_TRUE(contains(r.console, native_separators("error writing MSG/2.MSG\n")))
+        << r.console;
   }
   {
     // A history with one good block, then a run whose block does not fit.
@@ -148,7 +128,8 @@ TEST_F(FaultTest, DiskFillingUpDuringAWriteKeepsTheLogs) {
 TEST_F(FaultTest, MissingMessageDirectoryEndsTheRunAndKeepsTheLogs) {
   RunResult r = run_rendo({"VORN.LOG", "-k", "-mNOWHERE"});
   expect_failed_and_kept(r);
-  const std::string message = "Could not create message in NOWHERE/";
+  const std::string message =
+      native_separators("Could not create message in NOWHERE/");
   ASSERT_GE(r.console.size(), message.size());
   EXPECT_EQ(r.console.substr(r.console.size() - message.size()), message);
 }
@@ -156,27 +137,12 @@ TEST_F(FaultTest, MissingMessageDirectoryEndsTheRunAndKeepsTheLogs) {
 // Another process holds the history: this run's block cannot be stored,
 // the reports are still written, and the logs stay for the next run.
 TEST_F(FaultTest, HistoryLockedByAnotherProcessKeepsTheLogs) {
-  write_file("HIST.DAT", "");
-  int locked[2], release[2];
-  ASSERT_EQ(pipe(locked), 0);
-  ASSERT_EQ(pipe(release), 0);
-  std::fflush(nullptr);
-  pid_t holder = fork();
-  if (holder == 0) {
-    close(locked[0]);
-    close(release[1]);
-    alarm(60);  // never outlives a broken test
-    int fd = open("HIST.DAT", O_RDWR);
-    char c = flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
-    (void)!write(locked[1], &c, 1);
-    (void)!read(release[0], &c, 1);  // until the parent closes its end
-    _exit(0);
+  if (!testing::kHasOtherProcesses) {
+    GTEST_SKIP() << "the lock is held from a forked process (POSIX)";
   }
-  close(locked[1]);
-  close(release[0]);
-  char c = 0;
-  ASSERT_EQ(read(locked[0], &c, 1), 1);
-  ASSERT_EQ(c, 'y');
+  write_file("HIST.DAT", "");
+  auto holder = std::make_unique<testing::OtherProcessWriter>("HIST.DAT");
+  ASSERT_TRUE(holder->holds());
 
   RunResult r = run_rendo({"VORN.LOG", "-k", "-lHIST.DAT"});
   expect_failed_and_kept(r);
@@ -186,9 +152,7 @@ TEST_F(FaultTest, HistoryLockedByAnotherProcessKeepsTheLogs) {
   EXPECT_TRUE(file_exists("RENDO.RPT"));
   EXPECT_EQ(read_file("HIST.DAT"), "");
 
-  close(release[1]);
-  waitpid(holder, nullptr, 0);
-  close(locked[0]);
+  holder.reset();
   RunResult again = run_rendo({"VORN.LOG", "-k", "-lHIST.DAT", "-rx"});
   EXPECT_EQ(again.status, 0);
   EXPECT_TRUE(contains(again.console, "deleting log file vorn.log\n"));
@@ -198,7 +162,7 @@ TEST_F(FaultTest, HistoryLockedByAnotherProcessKeepsTheLogs) {
 // -k deletes the logs last, after the history block and the report are
 // written and closed.
 TEST_F(FaultTest, LogsAreDeletedOnlyAfterEverythingIsStored) {
-  ASSERT_EQ(mkdir("msg", 0755), 0);
+  ASSERT_TRUE(make_dir("msg"));
   RunResult r =
       run_rendo({"VORN.LOG", "-k", "-lHIST.DAT", "-oREPORT.TXT", "-mmsg"});
   EXPECT_EQ(r.status, 0) << r.console;
@@ -206,7 +170,7 @@ TEST_F(FaultTest, LogsAreDeletedOnlyAfterEverythingIsStored) {
   ASSERT_GE(r.console.size(), last.size());
   EXPECT_EQ(r.console.substr(r.console.size() - last.size()), last);
   EXPECT_FALSE(file_exists("VORN.LOG"));
-  EXPECT_TRUE(contains(read_file("HIST.DAT"), "3,FIDO.GENERAL,12,24,1,12\n"));
+  EXPECT_TRUE(contains(read_text_output("HIST.DAT"), "3,FIDO.GENERAL,12,24,1,12\n"));
   EXPECT_TRUE(contains(read_file("REPORT.TXT"), "FIDO.GENERAL"));
   EXPECT_TRUE(file_exists("msg/2.MSG"));
 }

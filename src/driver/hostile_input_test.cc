@@ -4,8 +4,6 @@
 // reads what it can, says what it cannot, and never crashes. The history
 // block a run writes (-l) shows exactly what it counted.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -25,6 +23,7 @@ using namespace std::string_literals;
 using testing::banner;
 using testing::expect_exit;
 using testing::file_exists;
+using testing::make_dir;
 using testing::read_file;
 using testing::run_rendo;
 using testing::RunResult;
@@ -247,8 +246,8 @@ TEST_F(HostileInputTest, FullTablesEndTheRunAndKeepTheLogs) {
 
 TEST_F(HostileInputTest, DirectoriesAreNeverTakenForInputFiles) {
   write_file("VORN.LOG", "Begin 12-31-1993 10:00:00\n+ E FIDO.A 1\n");
-  ASSERT_EQ(mkdir("AREAS.BBS", 0755), 0);
-  ASSERT_EQ(mkdir("DIR.DAT", 0755), 0);
+  ASSERT_TRUE(make_dir("AREAS.BBS"));
+  ASSERT_TRUE(make_dir("DIR.DAT"));
   write_file("FILE.DAT", "1,1994-01-01\n");
 
   RunResult r = run_rendo({"VORN.LOG", "-rz", "-oREPORT.TXT"});
@@ -268,7 +267,7 @@ TEST_F(HostileInputTest, DirectoriesAreNeverTakenForInputFiles) {
                            "collecting data from history file (file.dat)\n"
                            "  processing 1994-01-01\n");
 
-  ASSERT_EQ(mkdir("LOGDIR", 0755), 0);
+  ASSERT_TRUE(make_dir("LOGDIR"));
   r = run_rendo({"LOGDIR"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.console, banner() + "unable to locate file matching (LOGDIR)\n");
@@ -276,8 +275,8 @@ TEST_F(HostileInputTest, DirectoriesAreNeverTakenForInputFiles) {
 
 TEST_F(HostileInputTest, OutputsThatAreDirectoriesFailAndKeepTheLogs) {
   write_file("VORN.LOG", "Begin 12-31-1993 10:00:00\n+ E FIDO.A 1\n");
-  ASSERT_EQ(mkdir("OUT.DAT", 0755), 0);
-  ASSERT_EQ(mkdir("OUT.RPT", 0755), 0);
+  ASSERT_TRUE(make_dir("OUT.DAT"));
+  ASSERT_TRUE(make_dir("OUT.RPT"));
   write_file("NOTADIR", "");
   struct Case {
     std::vector<std::string> args;

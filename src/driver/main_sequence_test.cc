@@ -1,19 +1,19 @@
 #include "driver/main_sequence.h"
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "testing/system.h"
 #include "testing/test_env.h"
 
 namespace rendo {
 namespace {
 
 using testing::banner;
+using testing::make_dir;
+using testing::native_line_ends;
+using testing::run_binary;
 using testing::run_rendo;
 using testing::RunResult;
 using testing::ScratchDir;
@@ -181,7 +181,7 @@ TEST(MainSequence, FirstArgumentMatchingNoFile) {
   ScratchDir scratch;
   write_file("other.log", "");
   write_file(".hidden", "");
-  ASSERT_EQ(mkdir("dir.log", 0755), 0);
+  ASSERT_TRUE(make_dir("dir.log"));
   for (const std::string arg :
        {"vorn.log", "Missing*.Log", "sub\\other.log", ".hidden", "dir.log"}) {
     // Nothing after the failed search is looked at, not even a help switch.
@@ -214,59 +214,27 @@ TEST(MainSequence, EmptyLogGivesNoLogData) {
                            "No log data found!\n");
 }
 
-// Runs the built program with `args` in the current directory; returns
-// its exit status and what it wrote to standard output.
-RunResult run_binary(const std::vector<std::string>& args) {
-  int out[2];
-  EXPECT_EQ(pipe(out), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    close(out[1]);
-    std::vector<char*> argv;
-    std::string program = RENDO_BINARY;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  RunResult result;
-  char chunk[4096];
-  ssize_t n;
-  while ((n = read(out[0], chunk, sizeof chunk)) > 0) {
-    result.console.append(chunk, static_cast<size_t>(n));
-  }
-  close(out[0]);
-  int wstatus = 0;
-  EXPECT_EQ(waitpid(pid, &wstatus, 0), pid);
-  EXPECT_TRUE(WIFEXITED(wstatus));
-  result.status = WEXITSTATUS(wstatus);
-  return result;
-}
-
 TEST(MainSequence, TheProgramReportsStatusAndOutput) {
   ScratchDir scratch;
   RunResult none = run_binary({});
   EXPECT_EQ(none.status, 0);
-  EXPECT_EQ(none.console, banner() + kShortUsage);
+  EXPECT_EQ(none.console, native_line_ends(banner() + kShortUsage));
 
   RunResult missing = run_binary({"missing.log"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.console,
-            banner() + "unable to locate file matching (missing.log)\n");
+            native_line_ends(
+                banner() + "unable to locate file matching (missing.log)\n"));
 
   write_file("vorn.log", "");
   RunResult empty = run_binary({"VORN.LOG"});
   EXPECT_EQ(empty.status, 0);
-  EXPECT_EQ(empty.console, banner() +
-                               "\rreading log file vorn.log (0 bytes)\n"
-                               "no filename matching (areas.bbs)\n"
-                               "  using only 0 areas identified in vorn.log\n"
-                               "No log data found!\n");
+  EXPECT_EQ(empty.console,
+            native_line_ends(banner() +
+                              "\rreading log file vorn.log (0 bytes)\n"
+                              "no filename matching (areas.bbs)\n"
+                              "  using only 0 areas identified in vorn.log\n"
+                              "No log data found!\n"));
 }
 
 }  // namespace

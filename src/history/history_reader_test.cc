@@ -1,7 +1,6 @@
 #include "history/history_reader.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "testing/test_env.h"
 
@@ -9,6 +8,7 @@ namespace rendo {
 namespace {
 
 using testing::expect_exit;
+using testing::make_dir;
 using testing::ScratchDir;
 using testing::write_file;
 
@@ -245,7 +245,7 @@ TEST_F(HistoryReaderTest, DosLineEndsReadAsLineEnds) {
 }
 
 TEST_F(HistoryReaderTest, EveryMatchingFileIsReadAndUnreadableOnesSkipped) {
-  mkdir("sub", 0777);
+  make_dir("sub");
   // The backslash in this name is a path separator to the program, so the
   // entry is found by the search but cannot be opened.
   write_file("sub/A\\BAD.DAT", date_record("1994-01-09", 0, 0, 0));

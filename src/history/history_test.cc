@@ -1,14 +1,14 @@
 // The history database as a whole: what one run writes, a later run reads
 // back unchanged, through torn blocks and failed writes.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
+
+#include <memory>
 
 #include "driver/main_sequence.h"
 #include "history/history_reader.h"
 #include "history/history_writer.h"
 #include "testing/store_fill.h"
+#include "testing/system.h"
 #include "testing/test_env.h"
 
 namespace rendo {
@@ -21,6 +21,7 @@ using testing::find_or_add_node;
 using testing::banner;
 using testing::file_exists;
 using testing::read_file;
+using testing::read_text_output;
 using testing::run_rendo;
 using testing::ScopedEnv;
 using testing::ScratchDir;
@@ -140,7 +141,7 @@ class HistoryTest : public ::testing::Test {
 TEST_F(HistoryTest, WrittenStoreReadsBackUnchanged) {
   for (int dates : {3, 45}) {
     SCOPED_TRACE(dates);
-    unlink("RENDO.DAT");
+    std::remove("RENDO.DAT");
     Store written;
     populate(written, dates);
     ASSERT_TRUE(write_history(written, "RENDO.DAT", console_));
@@ -224,7 +225,7 @@ TEST_F(HistoryTest, RunReadsHistoryAndWritesItBack) {
                            "  processing 1994-01-01\n"
                            "  processing 1994-01-02\n"
                            "writing to history file (out.dat)\n");
-  EXPECT_EQ(read_file("OUT.DAT"), history);
+  EXPECT_EQ(read_text_output("OUT.DAT"), history);
 }
 
 TEST_F(HistoryTest, RunWritesDaysInReportOrderWithTheirPerDateNumbers) {
@@ -237,7 +238,7 @@ TEST_F(HistoryTest, RunWritesDaysInReportOrderWithTheirPerDateNumbers) {
              "1,1994-01-01,60,120,1\n"
              "3,FIDO.A,6,0,0,2,3,1\n");
   ASSERT_EQ(run_rendo({"-iIN.DAT", "-lOUT.DAT", "-rx"}).status, 0);
-  EXPECT_EQ(read_file("OUT.DAT"),
+  EXPECT_EQ(read_text_output("OUT.DAT"),
             block_start() +
                 "1,1994-01-01,60,120,1,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
                 "1,1994-01-02,60,120,2,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
@@ -254,7 +255,9 @@ TEST_F(HistoryTest, RunWithoutMatchingHistoryFails) {
 }
 
 TEST_F(HistoryTest, HistoryOnFullDiskEndsTheRunWithStatusOne) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  if (testing::full_device().empty()) {
+    GTEST_SKIP() << "no full device on Windows";
+  }
   write_file("IN.DAT", block_start() + "1,1994-01-01,60,120,1\n");
   testing::RunResult r = run_rendo({"-iIN.DAT", "-l/dev/full", "-rx"});
   EXPECT_EQ(r.status, 1);
@@ -269,12 +272,11 @@ class LockedHistoryTest : public HistoryTest {
  protected:
   void SetUp() override {
     write_file("OUT.DAT", "");
-    fd_ = open("OUT.DAT", O_RDWR);
-    ASSERT_GE(fd_, 0);
-    ASSERT_EQ(flock(fd_, LOCK_EX | LOCK_NB), 0);
+    other_ = std::make_unique<testing::OtherWriter>("OUT.DAT");
+    ASSERT_TRUE(other_->holds());
   }
-  void TearDown() override { close(fd_); }
-  int fd_ = -1;
+  void TearDown() override { other_.reset(); }
+  std::unique_ptr<testing::OtherWriter> other_;
 };
 
 TEST_F(LockedHistoryTest, LogsStayWhenTheHistoryIsHeldByAnotherWriter) {

@@ -1,14 +1,11 @@
 #include "history/history_writer.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
-#include <csignal>
+#include <cstdio>
 
 #include "testing/store_fill.h"
+#include "testing/system.h"
 #include "testing/test_env.h"
 
 namespace rendo {
@@ -18,7 +15,9 @@ using testing::find_or_add_area;
 using testing::find_or_add_date;
 using testing::find_or_add_node;
 
+using testing::native_line_ends;
 using testing::read_file;
+using testing::read_text_output;
 using testing::ScopedEnv;
 using testing::ScratchDir;
 using testing::write_file;
@@ -45,7 +44,8 @@ std::vector<std::string> lines_of(const std::string& text) {
 TEST(HistoryBlock, EmptyStoreStillWritesEmptyLineAndHeader) {
   Console console;
   Store store;
-  EXPECT_EQ(format_history_block(store, kDay), "\n0,1,1991-03-18,Rendo v1.0\n");
+  EXPECT_EQ(format_history_block(store, kDay),
+            native_line_ends("\n0,1,1991-03-18,Rendo v1.0\n"));
 }
 
 TEST(HistoryBlock, HeaderDateAlwaysHasFourDigitYear) {
@@ -99,13 +99,14 @@ TEST(HistoryBlock, RecordsInTableOrderWithDupePairs) {
   a.daily_in[2] = 99;  // no third date: not written
 
   EXPECT_EQ(format_history_block(store, kDay),
-            "\n"
-            "0,1,1991-03-18,Rendo v1.0\n"
-            "1,1994-01-01,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,4294967295\n"
-            "1,1994-01-02,99999,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
-            "2,2:250/1,1,2,3,4,5,6,7,8,9,10,FIDO.B,4,FIDO.A,3\n"
-            "2,local/unk,0,0,0,0,0,0,0,0,0,0\n"
-            "3,FIDO.A,7,8,9,5,6\n");
+            native_line_ends(
+                "\n"
+                "0,1,1991-03-18,Rendo v1.0\n"
+                "1,1994-01-01,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,4294967295\n"
+                "1,1994-01-02,99999,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
+                "2,2:250/1,1,2,3,4,5,6,7,8,9,10,FIDO.B,4,FIDO.A,3\n"
+                "2,local/unk,0,0,0,0,0,0,0,0,0,0\n"
+                "3,FIDO.A,7,8,9,5,6\n"));
 }
 
 TEST(HistoryBlock, AreaRecordsCarryAtMostFortyPerDateNumbers) {
@@ -136,10 +137,10 @@ TEST_F(HistoryFileTest, NewFileStartsWithEmptyLineAndRunsAppend) {
   ScopedEnv tz("TZ", "UTC");
   const std::string block = "\n0,1,1991-03-18,Rendo v1.0\n";
   EXPECT_TRUE(write_history(store_, "RENDO.DAT", console_));
-  EXPECT_EQ(read_file("RENDO.DAT"), block);
+  EXPECT_EQ(read_text_output("RENDO.DAT"), block);
   // Names match without regard to case, and messages show them lower case.
   EXPECT_TRUE(write_history(store_, "rendo.Dat", console_));
-  EXPECT_EQ(read_file("RENDO.DAT"), block + block);
+  EXPECT_EQ(read_text_output("RENDO.DAT"), block + block);
   EXPECT_EQ(console_.captured(),
             "writing to history file (rendo.dat)\n"
             "writing to history file (rendo.dat)\n");
@@ -160,19 +161,19 @@ TEST_F(HistoryFileTest, HeaderDateIsTheLocalDateOfSourceDateEpoch) {
   for (const auto& c : cases) {
     ScopedEnv epoch("SOURCE_DATE_EPOCH", c.epoch);
     ScopedEnv tz("TZ", c.tz);
-    unlink("RENDO.DAT");
+    std::remove("RENDO.DAT");
     ASSERT_TRUE(write_history(store_, "RENDO.DAT", console_));
-    EXPECT_EQ(lines_of(read_file("RENDO.DAT"))[1], c.header) << c.epoch;
+    EXPECT_EQ(lines_of(read_text_output("RENDO.DAT"))[1], c.header) << c.epoch;
   }
 }
 
 TEST_F(HistoryFileTest, HeldLockIsTheCannotOpenCase) {
   write_file("RENDO.DAT", "earlier block\n");
-  int other = open("RENDO.DAT", O_RDWR);
-  ASSERT_GE(other, 0);
-  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-  EXPECT_FALSE(write_history(store_, "Rendo.DAT", console_));
-  close(other);
+  {
+    testing::OtherWriter other("RENDO.DAT");
+    ASSERT_TRUE(other.holds());
+    EXPECT_FALSE(write_history(store_, "Rendo.DAT", console_));
+  }
   EXPECT_EQ(console_.captured(),
             "Can't open history file (rendo.dat) for write\n");
   EXPECT_EQ(read_file("RENDO.DAT"), "earlier block\n");
@@ -185,7 +186,9 @@ TEST_F(HistoryFileTest, FileThatCannotBeCreated) {
 }
 
 TEST_F(HistoryFileTest, FullDeviceIsAWriteError) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  if (testing::full_device().empty()) {
+    GTEST_SKIP() << "no full device on Windows";
+  }
   EXPECT_FALSE(write_history(store_, "/dev/full", console_));
   EXPECT_EQ(console_.captured(),
             "writing to history file (/dev/full)\n"
@@ -193,27 +196,27 @@ TEST_F(HistoryFileTest, FullDeviceIsAWriteError) {
 }
 
 TEST_F(HistoryFileTest, DeviceWithoutSyncTakesTheBlock) {
-  if (access("/dev/null", W_OK) != 0) GTEST_SKIP() << "no /dev/null";
-  EXPECT_TRUE(write_history(store_, "/dev/null", console_));
-  EXPECT_EQ(console_.captured(), "writing to history file (/dev/null)\n");
+  const std::string device = testing::kNullDevice;
+  EXPECT_TRUE(write_history(store_, device, console_));
+  EXPECT_EQ(console_.captured(),
+            "writing to history file (" + to_lower(device) + ")\n");
 }
 
 // A file size limit makes the write stop part way, as a full disk would.
 TEST_F(HistoryFileTest, PartlyWrittenBlockIsCutOffAgain) {
+  if (!testing::kHasFileSizeLimit) {
+    GTEST_SKIP() << "needs RLIMIT_FSIZE (POSIX)";
+  }
   const std::string earlier = "\n0,1,1991-03-17,Rendo v1.0\n";
   write_file("RENDO.DAT", earlier);
   for (int i = 0; i < 200; ++i) {
     find_or_add_area(store_, format("AREA.%03d", i)).echo_in = 1;
   }
-  struct rlimit old_limit;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  struct rlimit limit = old_limit;
-  limit.rlim_cur = earlier.size() + 1000;
-  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  bool written = write_history(store_, "RENDO.DAT", console_);
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
+  bool written;
+  {
+    testing::FileSizeLimit limit(earlier.size() + 1000);
+    written = write_history(store_, "RENDO.DAT", console_);
+  }
 
   EXPECT_FALSE(written);
   EXPECT_EQ(console_.captured(),

@@ -397,9 +397,10 @@ size_t ChunkPipeline::cut(Chunk& c, size_t have) {
   // After the last line feed; a block without one is inside a long line,
   // which goes on in whole pieces, so it is cut after the last whole piece
   // that has no line feed just after it.
-  const void* nl = memrchr(c.raw.data(), '\n', have);
-  c.size = nl != nullptr ? static_cast<const char*>(nl) - c.raw.data() + 1
-                         : (have - 1) / kLogPieceMax * kLogPieceMax;
+  const size_t nl = std::string_view(c.raw.data(), have).rfind('\n');
+  c.size = nl != std::string_view::npos
+               ? nl + 1
+               : (have - 1) / kLogPieceMax * kLogPieceMax;
   c.last = false;
   const size_t rest = have - c.size;
   std::memcpy(carry_.data(), c.raw.data() + c.size, rest);

@@ -11,6 +11,7 @@ namespace {
 
 using testing::expect_exit;
 using testing::file_exists;
+using testing::native_separators;
 using testing::read_file;
 using testing::ReportEnv;
 using testing::write_file;
@@ -97,9 +98,9 @@ TEST(MessageNumberTest, EachPartScansTheDirectoryAgain) {
   EXPECT_TRUE(file_exists("msgs/11.MSG"));
   EXPECT_TRUE(file_exists("msgs/12.MSG"));
   EXPECT_EQ(env.console_output(),
-            "writing message part 1 to MSGS/2.MSG [Runtime Statistics]\n"
+            native_separators("writing message part 1 to MSGS/2.MSG [Runtime Statistics]\n"
             "writing message part 2 to MSGS/11.MSG [Runtime Statistics]\n"
-            "writing message part 3 to MSGS/12.MSG [Runtime Statistics]\n");
+            "writing message part 3 to MSGS/12.MSG [Runtime Statistics]\n"));
 }
 
 TEST(MessageDirectoryTest, SeparatorIsAddedOnlyWhenMissing) {
@@ -138,7 +139,7 @@ TEST(MessageDirectoryTest, DirectoryNamedInAnotherCaseIsFound) {
   open_and_close(series);
   EXPECT_TRUE(file_exists("Fido/Msg/8.MSG"));
   EXPECT_EQ(env.console_output(),
-            "writing message part 1 to FIDO/MSG/8.MSG []\n");
+            native_separators("writing message part 1 to FIDO/MSG/8.MSG []\n"));
 }
 
 TEST(MessageCreateTest, ExistingNameIsNeverReplaced) {
@@ -149,7 +150,7 @@ TEST(MessageCreateTest, ExistingNameIsNeverReplaced) {
   env.parse({"-mmsgs"});
   MessageSeries series(env.options, env.console);
   expect_exit(1, [&] { series.open_part("", {}); });
-  EXPECT_EQ(env.console_output(), "Could not create message in MSGS/");
+  EXPECT_EQ(env.console_output(), native_separators("Could not create message in MSGS/"));
   EXPECT_EQ(read_file("msgs/32768.msg"), "keep");
   EXPECT_FALSE(series.is_open());
 }
@@ -159,7 +160,7 @@ TEST(MessageCreateTest, MissingDirectoryFails) {
   env.parse({"-mnowhere"});
   MessageSeries series(env.options, env.console);
   EXPECT_THROW(series.open_part("", {}), ExitProgram);
-  EXPECT_EQ(env.console_output(), "Could not create message in NOWHERE/");
+  EXPECT_EQ(env.console_output(), native_separators("Could not create message in NOWHERE/"));
   EXPECT_EQ(series.part_number(), 0);
 }
 
@@ -202,12 +203,12 @@ TEST(MessageHeaderTest, FieldsOfPartThree) {
   EXPECT_EQ(u16_at(m, 188), 0u);                        // next reply
   EXPECT_EQ(m.substr(190), std::string("line\r") + '\0');
   EXPECT_EQ(env.console_output(),
-            "writing message part 1 to MSGS/2.MSG "
+            native_separators("writing message part 1 to MSGS/2.MSG "
             "[Inbound Distribution Statistics]\n"
             "writing message part 2 to MSGS/3.MSG "
             "[Inbound Distribution Statistics]\n"
             "writing message part 3 to MSGS/4.MSG "
-            "[Inbound Distribution Statistics]\n");
+            "[Inbound Distribution Statistics]\n"));
 }
 
 TEST(MessageHeaderTest, PartNumberDigitReplacesMinuteAndSecondUnits) {

@@ -2,18 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <filesystem>
 
 #include "testing/report_fixture.h"
+#include "testing/system.h"
 
 namespace rendo {
 namespace {
 
 using testing::expect_exit;
 using testing::lines;
+using testing::native_separators;
 using testing::pad;
 using testing::read_file;
 using testing::ReportEnv;
@@ -151,9 +150,9 @@ TEST(SinkTest, BothDestinationsAtOnce) {
   EXPECT_EQ(read_file("msgs/3.MSG").substr(190),
             "message only\rend" + std::string(1, '\0'));
   EXPECT_EQ(env.console_output(),
-            "generating report to file BOTH.RPT\n"
+            native_separators("generating report to file BOTH.RPT\n"
             "writing message part 1 to MSGS/2.MSG []\n"
-            "writing message part 2 to MSGS/3.MSG []\n");
+            "writing message part 2 to MSGS/3.MSG []\n"));
 }
 
 // The part holds "a", an ended line, and "b", still open, when the break is
@@ -206,6 +205,9 @@ TEST(SinkTest, ReportFileAloneNeverBreaks) {
 }
 
 TEST(SinkTest, ReportFileWriteErrorIsReported) {
+  if (testing::full_device().empty()) {
+    GTEST_SKIP() << "no full device on Windows";
+  }
   ReportEnv env;
   env.parse({"-o/dev/full"});
   env.sink.report_text("lost");
@@ -229,25 +231,23 @@ TEST(SinkTest, ReportFileThatCannotBeCreatedEndsTheRun) {
 // A file size limit makes the message file's writes fail, as a full disk
 // would.
 TEST(SinkTest, MessageWriteErrorIsReportedWhenThePartCloses) {
+  if (!testing::kHasFileSizeLimit) {
+    GTEST_SKIP() << "needs RLIMIT_FSIZE (POSIX)";
+  }
   ReportEnv env;
   std::filesystem::create_directory("msgs");
   env.parse({"-mmsgs"});
-  rlimit old_limit;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old_limit;
-  small.rlim_cur = 100;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  env.sink.report_text("text");
-  env.sink.message_close_part();
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  std::signal(SIGXFSZ, old_handler);
+  {
+    testing::FileSizeLimit limit(100);
+    env.sink.report_text("text");
+    env.sink.message_close_part();
+  }
 
   EXPECT_TRUE(env.sink.write_failed());
   EXPECT_FALSE(env.sink.message_open());
   EXPECT_EQ(env.console_output(),
-            "writing message part 1 to MSGS/2.MSG []\n"
-            "error writing MSGS/2.MSG\n");
+            native_separators("writing message part 1 to MSGS/2.MSG []\n"
+            "error writing MSGS/2.MSG\n"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "testing/system.h"
 #include "testing/test_env.h"
 
 namespace rendo {
@@ -26,7 +27,7 @@ TEST(Clock, SourceDateEpochIsNowInLocalTime) {
   EXPECT_EQ(text_of(local_now()), "1994-01-01 23:59:59");
   // Five hours west of UTC, no daylight saving. Set past ScopedEnv, which
   // would call tzset: local_now must see a changed TZ itself.
-  setenv("TZ", "EST5", 1);
+  testing::set_environment("TZ", "EST5");
   EXPECT_EQ(text_of(local_now()), "1994-01-01 18:59:59");
   epoch.set("0");
   EXPECT_EQ(text_of(local_now()), "1969-12-31 19:00:00");
@@ -40,8 +41,7 @@ TEST(Clock, SourceDateEpochOtherThanDigitsIsIgnored) {
     epoch.set(value);
     std::time_t before = std::time(nullptr);
     LocalTime now = local_now();
-    std::tm tm{};
-    gmtime_r(&before, &tm);
+    const std::tm tm = *std::gmtime(&before);
     EXPECT_EQ(now.year, tm.tm_year + 1900) << "\"" << value << "\"";
     EXPECT_EQ(now.month, tm.tm_mon + 1) << "\"" << value << "\"";
   }

@@ -1,17 +1,18 @@
 #include "platform/files.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "testing/system.h"
 #include "testing/test_env.h"
 
 namespace rendo {
 namespace {
 
+using testing::kOnWindows;
+using testing::make_dir;
 using testing::ScratchDir;
 using testing::write_file;
 
@@ -69,7 +70,16 @@ std::vector<std::string> names_of(const std::vector<FoundFile>& found) {
   return names;
 }
 
+void make_read_only(const std::string& path) {
+  std::filesystem::permissions(path,
+                               std::filesystem::perms::owner_write |
+                                   std::filesystem::perms::group_write |
+                                   std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+}
+
 TEST(FindFiles, PlainFilesInByteOrderWithSizes) {
+  if (kOnWindows) GTEST_SKIP() << "POSIX rules: dot-files hidden, links";
   ScratchDir scratch;
   write_file("b.log", "12345");
   write_file("A.LOG", "");
@@ -78,11 +88,11 @@ TEST(FindFiles, PlainFilesInByteOrderWithSizes) {
   write_file("\xE9.log", "e");  // above every ASCII name
   write_file(".hidden.log", "h");
   write_file("other.txt", "o");
-  ASSERT_EQ(mkdir("d.log", 0755), 0);
-  ASSERT_EQ(symlink("b.log", "e.log"), 0);
-  ASSERT_EQ(symlink("nowhere", "f.log"), 0);
+  ASSERT_TRUE(make_dir("d.log"));
+  ASSERT_TRUE(testing::make_symlink("b.log", "e.log"));
+  ASSERT_TRUE(testing::make_symlink("nowhere", "f.log"));
   write_file("g.log", "read only");
-  ASSERT_EQ(chmod("g.log", 0444), 0);
+  make_read_only("g.log");
 
   std::vector<FoundFile> found = find_files("*.LOG");
   EXPECT_EQ(names_of(found),
@@ -103,22 +113,56 @@ TEST(FindFiles, PlainFilesInByteOrderWithSizes) {
   EXPECT_TRUE(find_files("none*.log").empty());
 }
 
+// On Windows "hidden" is the attribute: a leading dot hides nothing, and
+// hidden and system files, and directories, never match.
+TEST(FindFiles, WindowsPlainFilesByAttributes) {
+  if (!kOnWindows) GTEST_SKIP() << "Windows file attributes";
+  ScratchDir scratch;
+  write_file("b.log", "12345");
+  write_file("A.LOG", "");
+  write_file("c.LOG", "ccc");
+  write_file(".dot.log", "dd");
+  write_file("hidden.log", "h");
+  ASSERT_TRUE(testing::set_hidden("hidden.log"));
+  write_file("system.log", "s");
+  ASSERT_TRUE(testing::set_system("system.log"));
+  write_file("g.log", "read only");
+  make_read_only("g.log");
+  ASSERT_TRUE(make_dir("d.log"));
+  write_file("other.txt", "o");
+
+  std::vector<FoundFile> found = find_files("*.LOG");
+  EXPECT_EQ(names_of(found), (std::vector<std::string>{".dot.log", "A.LOG",
+                                                       "b.log", "c.LOG",
+                                                       "g.log"}));
+  std::vector<uint64_t> sizes;
+  for (const FoundFile& f : found) sizes.push_back(f.size);
+  EXPECT_EQ(sizes, (std::vector<uint64_t>{2, 0, 5, 3, 9}));
+  EXPECT_EQ(names_of(find_files("B.Log")), std::vector<std::string>{"b.log"});
+  EXPECT_TRUE(find_files("hidden.log").empty());
+  EXPECT_TRUE(find_files("system.log").empty());
+  EXPECT_TRUE(find_files("d.log").empty());
+  EXPECT_EQ(names_of(find_files("*.*")).size(), 6u);
+}
+
 TEST(FindFiles, DirectoryPartIsResolved) {
   ScratchDir scratch;
-  ASSERT_EQ(mkdir("Logs", 0755), 0);
+  ASSERT_TRUE(make_dir("Logs"));
   write_file("Logs/vorn1.log", "1");
   write_file("Logs/vorn2.log", "22");
   const std::vector<std::string> both = {"vorn1.log", "vorn2.log"};
   EXPECT_EQ(names_of(find_files("LOGS/VORN?.LOG")), both);
   EXPECT_EQ(names_of(find_files("logs\\vorn*.log")), both);
   EXPECT_EQ(names_of(find_files(scratch.path() + "/LOGS/*.*")), both);
+  EXPECT_EQ(names_of(find_files(scratch.path() + "\\LOGS\\*.*")), both);
   EXPECT_TRUE(find_files("Missing/*.*").empty());
   EXPECT_TRUE(find_files("Logs/").empty());
 }
 
 TEST(ResolvePath, ExactThenFirstFoldedThenAsWritten) {
+  if (kOnWindows) GTEST_SKIP() << "Windows resolves names itself";
   ScratchDir scratch;
-  ASSERT_EQ(mkdir("Sub", 0755), 0);
+  ASSERT_TRUE(make_dir("Sub"));
   // Byte order: "LOG.TXT" < "Log.txt" < "log.TXT".
   write_file("Sub/Log.txt", "");
   write_file("Sub/LOG.TXT", "");
@@ -142,6 +186,13 @@ TEST(ResolvePath, ExactThenFirstFoldedThenAsWritten) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(resolve_path(c.path), c.resolved) << c.path;
+  }
+}
+
+TEST(ResolvePath, WindowsResolvesNamesItself) {
+  if (!kOnWindows) GTEST_SKIP() << "POSIX resolves every component";
+  for (const char* path : {"sub\\Log.TXT", "SUB/log.txt", "C:\\X\\y", ""}) {
+    EXPECT_EQ(resolve_path(path), path);
   }
 }
 
@@ -180,9 +231,37 @@ TEST(SplitPath, Table) {
   }
 }
 
+// A leading "X:" is a drive on Windows; POSIX has no drives, so there it
+// is part of the directory or the name.
+TEST(SplitPath, DriveLetter) {
+  struct Case {
+    const char* path;
+    PathParts windows;
+    PathParts posix;
+  };
+  const Case cases[] = {
+      {"C:\\FIDO\\VORN.LOG",
+       {"C:", "\\FIDO\\", "VORN", ".LOG"},
+       {"", "C:\\FIDO\\", "VORN", ".LOG"}},
+      {"c:vorn.log", {"c:", "", "vorn", ".log"}, {"", "", "c:vorn", ".log"}},
+      {"D:/logs/x", {"D:", "/logs/", "x", ""}, {"", "D:/logs/", "x", ""}},
+      {"Z:", {"Z:", "", "", ""}, {"", "", "Z:", ""}},
+      {"1:x.y", {"", "", "1:x", ".y"}, {"", "", "1:x", ".y"}},
+      {"logs/C:x", {"", "logs/", "C:x", ""}, {"", "logs/", "C:x", ""}},
+  };
+  for (const Case& c : cases) {
+    const PathParts& want = kOnWindows ? c.windows : c.posix;
+    PathParts p = split_path(c.path);
+    EXPECT_EQ(p.drive, want.drive) << c.path;
+    EXPECT_EQ(p.dir, want.dir) << c.path;
+    EXPECT_EQ(p.name, want.name) << c.path;
+    EXPECT_EQ(p.ext, want.ext) << c.path;
+  }
+}
+
 TEST(MatchingPaths, DirectoryOfThePatternAndFoundNames) {
   ScratchDir scratch;
-  ASSERT_EQ(mkdir("Logs", 0755), 0);
+  ASSERT_TRUE(make_dir("Logs"));
   write_file("Logs/Vorn1.Log", "12345");
   write_file("Logs/vorn2.log", "");
   const std::vector<MatchingPath> found = matching_paths("LOGS/VORN*.LOG");

@@ -1,27 +1,21 @@
 #include "platform/processors.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
+
+#include "testing/system.h"
 
 namespace rendo {
 namespace {
 
 TEST(UsableProcessors, FollowTheAffinity) {
-  cpu_set_t before;
-  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
-  EXPECT_EQ(usable_processors(), static_cast<unsigned>(CPU_COUNT(&before)));
+  EXPECT_EQ(usable_processors(), testing::affinity_count());
   // Narrowed to one processor, the process may use one.
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (CPU_ISSET(cpu, &before)) {
-      CPU_SET(cpu, &one);
-      break;
-    }
+  {
+    testing::OneProcessor one;
+    ASSERT_TRUE(one.narrowed());
+    EXPECT_EQ(usable_processors(), 1u);
   }
-  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-  EXPECT_EQ(usable_processors(), 1u);
-  ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+  EXPECT_EQ(usable_processors(), testing::affinity_count());
 }
 
 }  // namespace

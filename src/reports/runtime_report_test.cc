@@ -11,6 +11,7 @@ namespace rendo {
 namespace {
 
 using testing::lines;
+using testing::native_separators;
 using testing::pad;
 using testing::ReportEnv;
 
@@ -241,7 +242,7 @@ TEST(RuntimeReportTest, ReportFollowsAnEarlierOneInItsMessage) {
             end + std::string(1, '\0'));
   EXPECT_EQ(text.find('\n'), std::string::npos);
   EXPECT_EQ(env.console_output(),
-            "writing message part 1 to MSGS/2.MSG [Runtime Statistics]\n");
+            native_separators("writing message part 1 to MSGS/2.MSG [Runtime Statistics]\n"));
 }
 
 }  // namespace

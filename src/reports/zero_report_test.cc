@@ -11,6 +11,7 @@ namespace {
 
 using testing::file_exists;
 using testing::lines;
+using testing::native_separators;
 using testing::pad;
 using testing::read_file;
 using testing::ReportEnv;
@@ -221,10 +222,10 @@ TEST(ZeroReportTest, MessagePartsOfOneHundredAndThirteenLines) {
   EXPECT_EQ(env.report_file(), listing(period, body));
 
   EXPECT_EQ(env.console_output(),
-            kGenerating + kWarning +
+            native_separators(kGenerating + kWarning +
                 "writing message part 1 to MSGS/2.MSG [Zero Traffic Summary]\n"
                 "writing message part 2 to MSGS/3.MSG "
-                "[Zero Traffic Summary (continued)]\n");
+                "[Zero Traffic Summary (continued)]\n"));
 }
 
 TEST(ZeroReportTest, AllAreasLineStaysInThePreviousReportsMessage) {
@@ -268,8 +269,8 @@ TEST(ZeroReportTest, ListingStartsAMessageOfItsOwn) {
           kNul);
   EXPECT_EQ(read_file("msgs/2.MSG").back(), '\0');
   EXPECT_EQ(env.console_output(),
-            "writing message part 1 to MSGS/2.MSG [Runtime Statistics]\n"
-            "writing message part 2 to MSGS/3.MSG [Zero Traffic Summary]\n");
+            native_separators("writing message part 1 to MSGS/2.MSG [Runtime Statistics]\n"
+            "writing message part 2 to MSGS/3.MSG [Zero Traffic Summary]\n"));
 }
 
 }  // namespace

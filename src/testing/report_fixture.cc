@@ -1,6 +1,5 @@
 #include "testing/report_fixture.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -26,7 +25,7 @@ void ReportEnv::parse(const std::vector<std::string>& switches) {
 }
 
 void ReportEnv::use_messages(bool also_file) {
-  mkdir("msgs", 0755);
+  testing::make_dir("msgs");
   options.message_mode = 1;
   options.msg_dir = "MSGS";
   options.report_to_file = also_file ? 1 : 0;

@@ -1,17 +1,18 @@
 #include "testing/test_env.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
 #include "driver/main_sequence.h"
 #include "platform/console.h"
+#include "platform/files.h"
+#include "testing/system.h"
 
 namespace rendo::testing {
 
@@ -23,21 +24,20 @@ ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
 ScopedEnv::~ScopedEnv() { set(old_ ? old_->c_str() : nullptr); }
 
 void ScopedEnv::set(const char* value) {
-  if (value != nullptr) {
-    setenv(name_.c_str(), value, 1);
-  } else {
-    unsetenv(name_.c_str());
-  }
-  tzset();
+  set_environment(name_.c_str(), value);
+  reread_time_zone();
 }
 
 ScratchDir::ScratchDir() {
-  std::string base = std::filesystem::temp_directory_path().string();
-  std::string templ = base + "/rendo_test_XXXXXX";
-  if (mkdtemp(templ.data()) == nullptr) {
-    throw std::runtime_error("mkdtemp failed");
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  std::random_device random;
+  for (int attempt = 0; path_.empty(); ++attempt) {
+    if (attempt == 100) throw std::runtime_error("cannot make a scratch dir");
+    const std::filesystem::path dir =
+        base / ("rendo_test_" + std::to_string(random()));
+    std::error_code ec;
+    if (std::filesystem::create_directory(dir, ec)) path_ = dir.string();
   }
-  path_ = templ;
   previous_ = std::filesystem::current_path().string();
   std::filesystem::current_path(path_);
 }
@@ -62,6 +62,50 @@ std::string read_file(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::string read_text_output(const std::string& path) {
+  const std::string bytes = read_file(path);
+  if (kTextLineEnd == "\n") return bytes;
+  std::string text;
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t end = bytes.find(kTextLineEnd, at);
+    const size_t stop = end == std::string::npos ? bytes.size() : end;
+    const std::string_view line(bytes.data() + at, stop - at);
+    if (line.find('\n') != std::string_view::npos) {
+      ADD_FAILURE() << path << " has a line not ended by the text line end";
+    }
+    text.append(line);
+    if (end == std::string::npos) break;
+    text += '\n';
+    at = end + kTextLineEnd.size();
+  }
+  return text;
+}
+
+std::string native_line_ends(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') {
+      out.append(kTextLineEnd);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string native_separators(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c == '/') c = kPathSeparator;
+  }
+  return out;
+}
+
+bool make_dir(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::create_directory(path, ec);
 }
 
 bool file_exists(const std::string& path) {

@@ -10,8 +10,8 @@
 namespace rendo::testing {
 
 // An environment variable set (or, given nullptr, removed) for the object's
-// lifetime and put back as it was afterwards. Every change is followed by
-// tzset(), so that a changed TZ counts for the C library at once.
+// lifetime and put back as it was afterwards. Every change makes the C
+// library see a changed TZ at once.
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value);
@@ -46,6 +46,22 @@ class ScratchDir {
 void write_file(const std::string& path, std::string_view content);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
+
+// A text file the program wrote (report, history), its line ends read back
+// as LF. On Windows every line must end in CR LF: a bare LF fails the test.
+std::string read_text_output(const std::string& path);
+
+// `text` with each LF turned into the line end the system writes: LF on
+// POSIX, CR LF on Windows, where the report and history files end their
+// lines so and standard output is a text-mode stream.
+std::string native_line_ends(std::string_view text);
+
+// `text` with every '/' turned into the separator the program appends to
+// a directory name ('\\' on Windows): for the expected console lines that
+// name message parts.
+std::string native_separators(std::string_view text);
+// A new directory; false when it cannot be made or exists already.
+bool make_dir(const std::string& path);
 
 struct RunResult {
   int status = -1;

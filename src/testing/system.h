@@ -1,0 +1,111 @@
+// What the tests ask of the operating system beyond the program's own
+// platform services. Where a system lacks a service, the tests that need
+// it are skipped there, with the reason.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "testing/test_env.h"
+
+namespace rendo::testing {
+
+// True when the tests run on Windows, false on POSIX.
+extern const bool kOnWindows;
+
+// Sets an environment variable (nullptr removes it; on Windows an empty
+// value removes it too).
+void set_environment(const char* name, const char* value);
+// Makes the C library see a changed TZ (tzset).
+void reread_time_zone();
+
+// A device that takes every write: "/dev/null" on POSIX, "NUL" on Windows.
+extern const char* const kNullDevice;
+// A device on which every write fails as on a full disk: "/dev/full", or
+// empty when the system has none (Windows).
+std::string full_device();
+
+// Runs the built program with `args` in the working directory; its exit
+// status and what it wrote to standard output, unchanged.
+RunResult run_binary(const std::vector<std::string>& args);
+
+// Files this process writes cannot grow past `bytes` while the object
+// lives: a write past that fails as on a full disk. POSIX only
+// (RLIMIT_FSIZE); check kHasFileSizeLimit first.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(uint64_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  uint64_t old_ = 0;
+  void (*old_handler_)(int) = nullptr;
+};
+extern const bool kHasFileSizeLimit;
+
+// Runs run_rendo(args) in a child process whose files cannot grow past
+// `max_file_bytes`. POSIX only (fork); check kHasFileSizeLimit first.
+RunResult run_on_full_disk(const std::vector<std::string>& args,
+                           uint64_t max_file_bytes);
+
+// Another writer that has `path` open and holds it the way a second run
+// of the program would: an exclusive flock on POSIX, a handle with write
+// access that shares only reading on Windows.
+class OtherWriter {
+ public:
+  explicit OtherWriter(const std::string& path);
+  ~OtherWriter();
+  OtherWriter(const OtherWriter&) = delete;
+  OtherWriter& operator=(const OtherWriter&) = delete;
+  bool holds() const { return held_; }
+
+ private:
+  intptr_t handle_ = -1;
+  bool held_ = false;
+};
+
+// The same, from a process of its own, until the object is destroyed.
+// POSIX only (fork); check kHasOtherProcesses first.
+class OtherProcessWriter {
+ public:
+  explicit OtherProcessWriter(const std::string& path);
+  ~OtherProcessWriter();
+  OtherProcessWriter(const OtherProcessWriter&) = delete;
+  OtherProcessWriter& operator=(const OtherProcessWriter&) = delete;
+  bool holds() const { return held_; }
+
+ private:
+  int pid_ = -1;
+  int release_ = -1;
+  bool held_ = false;
+};
+extern const bool kHasOtherProcesses;
+
+// A symbolic link `link` to `target`; false where the system will not make
+// one (Windows gives it only to administrators).
+bool make_symlink(const std::string& target, const std::string& link);
+
+// Windows' hidden and system attributes; false on POSIX, which has none.
+bool set_hidden(const std::string& path);
+bool set_system(const std::string& path);
+
+// The processors this process may run on, and narrowing them to the first
+// of them (sched_setaffinity, SetProcessAffinityMask) until destroyed.
+class OneProcessor {
+ public:
+  OneProcessor();
+  ~OneProcessor();
+  OneProcessor(const OneProcessor&) = delete;
+  OneProcessor& operator=(const OneProcessor&) = delete;
+  bool narrowed() const { return narrowed_; }
+
+ private:
+  bool narrowed_ = false;
+  std::vector<unsigned char> before_;  // the affinity as the system keeps it
+};
+unsigned affinity_count();
+
+}  // namespace rendo::testing
