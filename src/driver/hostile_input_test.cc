@@ -25,6 +25,7 @@ using testing::expect_exit;
 using testing::file_exists;
 using testing::make_dir;
 using testing::read_file;
+using testing::read_text_output;
 using testing::run_rendo;
 using testing::RunResult;
 using testing::ScopedEnv;
@@ -85,7 +86,7 @@ TEST_F(HostileInputTest, NulEndsTheLineInEveryInput) {
   EXPECT_TRUE(contains(
       r.console, "collecting additional areas from areas.bbs ... 2 areas\n"))
       << r.console;
-  EXPECT_EQ(read_file("OUT.DAT"),
+  EXPECT_EQ(read_text_output("OUT.DAT"),
             block({"1,1993-12-31,50,36000,6,7" + zeros(12),
                    "2,1:1/1,1" + zeros(9), "2,local/unk,5,7" + zeros(8),
                    "3,FIDO.H,4,0,0,0", "3,FIDO.A,5,7,0,5"}));
@@ -113,7 +114,7 @@ TEST_F(HostileInputTest, BinaryGarbageInEveryInputPassesOverIt) {
   RunResult r =
       run_rendo({"VORN.LOG", "-iIN.DAT", "-lOUT.DAT", "-oREPORT.TXT", "-ra"});
   ASSERT_EQ(r.status, 0) << r.console;
-  const std::string written = read_file("OUT.DAT");
+  const std::string written = read_text_output("OUT.DAT");
   EXPECT_TRUE(contains(written, "\n3,FIDO.MARK,5,0,0,")) << written;
   EXPECT_TRUE(contains(written, "\n3,FIDO.HMARK,4,0,0,")) << written;
   EXPECT_TRUE(contains(read_file("REPORT.TXT"), "FIDO.ZMARK"));
@@ -140,7 +141,7 @@ TEST_F(HostileInputTest, LinesOfManyMegabytesInEveryInput) {
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(contains(
       r.console, "collecting additional areas from areas.bbs ... 5 areas\n"));
-  EXPECT_TRUE(read_file("OUT.DAT") ==
+  EXPECT_TRUE(read_text_output("OUT.DAT") ==
               block({"1,1993-12-31,36000,36000,3" + zeros(13),
                      "2,local/unk,3" + zeros(9), "3," + long_tag + ",1,0,0,0",
                      "3,FIDO.H,4,0,0,0", "3,FIDO.A,3,0,0,3"}));
@@ -178,7 +179,7 @@ TEST_F(HostileInputTest, BytesFrom128To255PassUnchanged) {
                  "b\xe9"});
   EXPECT_EQ(r.status, 0) << r.console;
   EXPECT_EQ(
-      read_file("OUT.DAT"),
+      read_text_output("OUT.DAT"),
       block({"1,1993-12-31,50,36300,8,0,0,0,0,10,1,60,1,2,0,0,0,0",
              "2,3:\xfe/1,1" + zeros(9), "2,1:1/1\xe9" + zeros(7) + ",10,0,0",
              "2,2:\xc4/1,8,0,0,0,0,10,1,0,2,0", "3,\xe0\xe1,3,0,0,0",
@@ -347,7 +348,7 @@ TEST_F(HostileInputTest, NumbersAtAndBeyond4294967295Wrap) {
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(contains(
       r.console, "    unusual execute time of 4294967295 seconds ignored\n"));
-  EXPECT_EQ(read_file("OUT.DAT"),
+  EXPECT_EQ(read_text_output("OUT.DAT"),
             block({"1,1993-12-31,36000,36360,1,4294967294,1,0,2,0,2,20864,2,"
                    "4294967295,1,0,0,20864",
                    "2,1:1/1" + zeros(10),
@@ -373,7 +374,7 @@ TEST_F(HostileInputTest, NumbersAtAndBeyond4294967295Wrap) {
   r = run_rendo({"-iIN.DAT", "-lOUT.DAT", "-rx"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(
-      read_file("OUT.DAT"),
+      read_text_output("OUT.DAT"),
       block({day, node, "3,FIDO.A," + twice + ",0," + twice + "," + twice}));
 }
 
@@ -425,7 +426,7 @@ TEST_F(HostileInputTest, DateAndTimeWordsOfOddShapes) {
     write_file("VORN.LOG", std::string(c.line) + "\n");
     ASSERT_EQ(run_rendo({"VORN.LOG", "-lOUT.DAT", "-rx"}).status, 0);
     EXPECT_EQ(
-        read_file("OUT.DAT"),
+        read_text_output("OUT.DAT"),
         block({format("1,%s,%u,%u", c.date, c.first, c.last) + zeros(14)}));
   }
 }

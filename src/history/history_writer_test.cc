@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/files.h"
 #include "testing/store_fill.h"
 #include "testing/system.h"
 #include "testing/test_env.h"
@@ -31,12 +32,13 @@ size_t fields_after(const std::string& line, size_t skip) {
   return fields - skip;
 }
 
+// The lines of a block as written, each ended by the text line end.
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;
-  for (size_t nl; (nl = text.find('\n', start)) != std::string::npos;
-       start = nl + 1) {
-    lines.push_back(text.substr(start, nl - start));
+  for (size_t end; (end = text.find(kTextLineEnd, start)) != std::string::npos;
+       start = end + kTextLineEnd.size()) {
+    lines.push_back(text.substr(start, end - start));
   }
   return lines;
 }
@@ -163,7 +165,7 @@ TEST_F(HistoryFileTest, HeaderDateIsTheLocalDateOfSourceDateEpoch) {
     ScopedEnv tz("TZ", c.tz);
     std::remove("RENDO.DAT");
     ASSERT_TRUE(write_history(store_, "RENDO.DAT", console_));
-    EXPECT_EQ(lines_of(read_text_output("RENDO.DAT"))[1], c.header) << c.epoch;
+    EXPECT_EQ(lines_of(read_file("RENDO.DAT"))[1], c.header) << c.epoch;
   }
 }
 

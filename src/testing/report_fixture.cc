@@ -80,11 +80,11 @@ std::string ReportEnv::console_output() const {
 std::string ReportEnv::report_file() {
   sink.close_report_file();
   if (!file_exists(options.report_name)) return "(no report file)";
-  return read_file(options.report_name);
+  return read_text_output(options.report_name);
 }
 
 std::vector<std::string> ReportEnv::report_lines(size_t first) {
-  std::vector<std::string> all = split_lines(report_file(), kTextLineEnd);
+  std::vector<std::string> all = split_lines(report_file(), "\n");
   if (all.size() < first) return all;
   return std::vector<std::string>(all.begin() + first, all.end());
 }

@@ -59,8 +59,8 @@ struct ReportEnv {
   void finish();
 
   std::string console_output() const;
-  // Closes the report file and returns its contents, or "(no report file)"
-  // when it was never created.
+  // Closes the report file and returns its contents with LF line ends
+  // (read_text_output), or "(no report file)" when it was never created.
   std::string report_file();
   // The report file's lines from line `first` on (all of them when there
   // are fewer).
@@ -91,10 +91,10 @@ class ReportTest : public ::testing::Test, public ReportEnv {
   ReportTest() { parse({}); }
 };
 
-// The lines joined, each ended by `end` (the report file's line end unless
-// told).
+// The lines joined, each ended by `end` (LF, as report_file() gives the
+// report file's lines, unless told).
 std::string lines(const std::vector<std::string>& text,
-                  std::string_view end = kTextLineEnd);
+                  std::string_view end = "\n");
 // The lines of `text` split at `end`; the last piece, when not ended, too.
 std::vector<std::string> split_lines(std::string_view text,
                                      std::string_view end);

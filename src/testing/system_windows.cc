@@ -54,7 +54,10 @@ RunResult run_binary(const std::vector<std::string>& args) {
   if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return result;
   SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
   std::string command = quoted(RENDO_BINARY);
-  for (const std::string& arg : args) command += " " + quoted(arg);
+  for (const std::string& arg : args) {
+    command += ' ';
+    command += quoted(arg);
+  }
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
