@@ -5,6 +5,7 @@
 #include <string>
 
 #include "testing/store_fill.h"
+#include "testing/system.h"
 #include "testing/test_env.h"
 
 namespace rendo {
@@ -154,6 +155,9 @@ TEST_F(AreasFileTest, NoMatchingFile) {
 }
 
 TEST_F(AreasFileTest, AnAreasFileThatCannotBeOpenedIsPassedOver) {
+  if (testing::kOnWindows) {
+    GTEST_SKIP() << "a name holding '\\' is a directory and a name on Windows";
+  }
   write_file("A.BBS", "header\nP ONE\n");
   // Read as a directory "B" and a file "C.BBS", neither of which exists.
   write_file("B\\C.BBS", "header\nP TWO\n");

@@ -7,6 +7,7 @@
 #include "gtest/gtest.h"
 #include "platform/ascii.h"
 #include "platform/console.h"
+#include "testing/system.h"
 #include "testing/test_env.h"
 
 namespace rendo {
@@ -329,6 +330,31 @@ TEST(ParseCommandLine, AbsoluteLogPathIsAWord) {
   EXPECT_EQ(console.captured(), "");
 }
 
+// POSIX: an argument beginning with '/' that holds a second '/' is a path;
+// on Windows every argument that begins with '/' is a switch.
+TEST(ParseCommandLine, SlashArgumentHoldingASecondSlash) {
+  ScratchDir scratch;
+  write_file("VORN.LOG", "");
+  Options o;
+  Console console;
+  parse_command_line({"rendo", "VORN.LOG", "/o/reports/x.rpt"}, &o, console);
+  if (testing::kOnWindows) {
+    EXPECT_EQ(o.report_name, "/REPORTS/X.RPT");
+    EXPECT_EQ(console.captured(), "");
+  } else {
+    EXPECT_EQ(o.report_name, "RENDO.RPT");
+    EXPECT_EQ(console.captured(),
+              "unknown command line argument: /o/reports/x.rpt\n");
+  }
+  if (testing::kOnWindows) return;
+  expect_exit(1, [&] {
+    parse_command_line({"rendo", "/no/such/dir/vorn.log"}, &o, console);
+  });
+  EXPECT_EQ(console.captured(),
+            "unknown command line argument: /o/reports/x.rpt\n"
+            "unable to locate file matching (/no/such/dir/vorn.log)\n");
+}
+
 TEST(ParseCommandLine, EndingCases) {
   ScratchDir scratch;
   write_file("VORN.LOG", "");
@@ -346,9 +372,6 @@ TEST(ParseCommandLine, EndingCases) {
       {{"-dX"}, 0, "Dupe report sort order must be C|N\nUsage: RENDO"},
       {{"-rtq"}, 0, "Report selection must be D|N|R|T|Z|A|X\nUsage: RENDO"},
       {{"absent.log"}, 1, "unable to locate file matching (absent.log)\n"},
-      {{"/no/such/dir/vorn.log"},
-       1,
-       "unable to locate file matching (/no/such/dir/vorn.log)\n"},
       {{""}, 1, "unable to locate file matching ()\n"},
   };
   for (const Ending& c : cases) {

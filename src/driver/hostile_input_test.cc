@@ -286,7 +286,8 @@ TEST_F(HostileInputTest, OutputsThatAreDirectoriesFailAndKeepTheLogs) {
   const Case cases[] = {
       {{"-lOUT.DAT", "-rx"}, "Can't open history file (out.dat) for write\n"},
       {{"-oOUT.RPT"}, "cannot open report file (OUT.RPT) for output\n"},
-      {{"-mNOTADIR"}, "Could not create message in NOTADIR/"},
+      {{"-mNOTADIR"},
+       testing::native_separators("Could not create message in NOTADIR/")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);

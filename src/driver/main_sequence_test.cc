@@ -180,7 +180,12 @@ TEST(MainSequence, RejectedLettersShowTheShortUsage) {
 TEST(MainSequence, FirstArgumentMatchingNoFile) {
   ScratchDir scratch;
   write_file("other.log", "");
+  // Hidden by each system's rule: the leading dot on POSIX, the attribute
+  // on Windows.
   write_file(".hidden", "");
+  if (testing::kOnWindows) {
+    ASSERT_TRUE(testing::set_hidden(".hidden"));
+  }
   ASSERT_TRUE(make_dir("dir.log"));
   for (const std::string arg :
        {"vorn.log", "Missing*.Log", "sub\\other.log", ".hidden", "dir.log"}) {
@@ -223,18 +228,34 @@ TEST(MainSequence, TheProgramReportsStatusAndOutput) {
   RunResult missing = run_binary({"missing.log"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.console,
-            native_line_ends(
-                banner() + "unable to locate file matching (missing.log)\n"));
+            native_line_ends(banner() +
+                             "unable to locate file matching (missing.log)\n"));
 
   write_file("vorn.log", "");
   RunResult empty = run_binary({"VORN.LOG"});
   EXPECT_EQ(empty.status, 0);
   EXPECT_EQ(empty.console,
             native_line_ends(banner() +
-                              "\rreading log file vorn.log (0 bytes)\n"
-                              "no filename matching (areas.bbs)\n"
-                              "  using only 0 areas identified in vorn.log\n"
-                              "No log data found!\n"));
+                             "\rreading log file vorn.log (0 bytes)\n"
+                             "no filename matching (areas.bbs)\n"
+                             "  using only 0 areas identified in vorn.log\n"
+                             "No log data found!\n"));
+}
+
+// A pattern reaches the program as typed: the system's start-up code
+// expands no wildcards (the Windows C runtime would unless told not to), so
+// the program searches for every log itself and no match is taken for an
+// unknown argument.
+TEST(MainSequence, ThePatternReachesTheProgramAsTyped) {
+  ScratchDir scratch;
+  write_file("vorn1.log", "");
+  write_file("vorn2.log", "");
+  RunResult r = run_binary({"VORN*.LOG", "-rx", "-tVORN*.LOG"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console, native_line_ends(
+                           banner() + "\rreading log file vorn1.log (0 bytes)\n"
+                                      "\rreading log file vorn2.log (0 bytes)\n"
+                                      "No log data found!\n"));
 }
 
 }  // namespace

@@ -169,7 +169,8 @@ TEST(ReadmeTest, ExcerptsAreWhatTheExampleRunPrintsAndWrites) {
     if (excerpt.source == "example console") {
       text = terminal_lines(run.console);
     } else if (excerpt.source == "example report") {
-      text = file_lines(testing::read_file("build/default/example/RENDO.RPT"));
+      text = file_lines(
+          testing::read_text_output("build/default/example/RENDO.RPT"));
     } else {
       text = file_lines(testing::read_file(excerpt.source));
     }
@@ -197,7 +198,7 @@ TEST(ReadmeTest, ExampleHistoryIsTheEarlierWeekWrittenWithL) {
   testing::RunResult run = testing::run_rendo(
       {"examples/earlier/VORN.LOG", "-lexamples/RENDO.DAT", "-rx"});
   ASSERT_EQ(run.status, 0) << run.console;
-  EXPECT_EQ(testing::read_file("examples/RENDO.DAT"), shipped);
+  EXPECT_EQ(testing::read_text_output("examples/RENDO.DAT"), shipped);
 }
 
 // The letters of the switches that the first cells of a table name.

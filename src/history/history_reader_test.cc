@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/system.h"
 #include "testing/test_env.h"
 
 namespace rendo {
@@ -245,6 +246,9 @@ TEST_F(HistoryReaderTest, DosLineEndsReadAsLineEnds) {
 }
 
 TEST_F(HistoryReaderTest, EveryMatchingFileIsReadAndUnreadableOnesSkipped) {
+  if (testing::kOnWindows) {
+    GTEST_SKIP() << "a name holding '\\' is a directory and a name on Windows";
+  }
   make_dir("sub");
   // The backslash in this name is a path separator to the program, so the
   // entry is found by the search but cannot be opened.

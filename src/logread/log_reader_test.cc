@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/system.h"
 #include "testing/test_env.h"
 
 namespace rendo {
@@ -219,6 +220,9 @@ TEST(ReadLogsTest, NoMatchWithHistoryIsSilent) {
 }
 
 TEST(ReadLogsTest, ALogThatCannotBeOpenedEndsTheRun) {
+  if (testing::kOnWindows) {
+    GTEST_SKIP() << "a name holding '\\' is a directory and a name on Windows";
+  }
   ScratchDir dir;
   write_file("A.LOG", kDayOne);
   // A name with a backslash reads as a directory and a file name, which do
@@ -230,6 +234,24 @@ TEST(ReadLogsTest, ALogThatCannotBeOpenedEndsTheRun) {
                            "\rreading log file a.log (197 bytes)\n"
                            "  processing 01-01-1994\n"
                            "cannot open log file (b\\c.log) for input\n");
+  EXPECT_TRUE(file_exists("A.LOG"));
+}
+
+// On Windows the program writing a log may hold it without sharing: the
+// search finds it, but it cannot be opened.
+TEST(ReadLogsTest, ALogHeldByAnotherProgramEndsTheRun) {
+  if (!testing::kOnWindows) GTEST_SKIP() << "Windows share modes";
+  ScratchDir dir;
+  write_file("A.LOG", kDayOne);
+  write_file("B.LOG", kDayOne);
+  testing::HeldWithoutSharing held("B.LOG");
+  ASSERT_TRUE(held.holds());
+  testing::RunResult r = run_rendo({"*.LOG", "-rx", "-k"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.console, banner() +
+                           "\rreading log file a.log (197 bytes)\n"
+                           "  processing 01-01-1994\n"
+                           "cannot open log file (b.log) for input\n");
   EXPECT_TRUE(file_exists("A.LOG"));
 }
 

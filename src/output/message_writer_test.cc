@@ -70,7 +70,7 @@ TEST(MessageNumberTest, NextNameFollowsTheHighestNumberInTheDirectory) {
     MessageSeries series(env.options, env.console);
     open_and_close(series);
     EXPECT_TRUE(file_exists("msgs/" + c.next)) << c.next;
-    EXPECT_EQ(series.path(), "MSGS/" + c.next);
+    EXPECT_EQ(series.path(), native_separators("MSGS/" + c.next));
   }
 }
 
@@ -97,20 +97,25 @@ TEST(MessageNumberTest, EachPartScansTheDirectoryAgain) {
   EXPECT_TRUE(file_exists("msgs/2.MSG"));
   EXPECT_TRUE(file_exists("msgs/11.MSG"));
   EXPECT_TRUE(file_exists("msgs/12.MSG"));
-  EXPECT_EQ(env.console_output(),
-            native_separators("writing message part 1 to MSGS/2.MSG [Runtime Statistics]\n"
-            "writing message part 2 to MSGS/11.MSG [Runtime Statistics]\n"
-            "writing message part 3 to MSGS/12.MSG [Runtime Statistics]\n"));
+  EXPECT_EQ(
+      env.console_output(),
+      native_separators(
+          "writing message part 1 to MSGS/2.MSG [Runtime Statistics]\n"
+          "writing message part 2 to MSGS/11.MSG [Runtime Statistics]\n"
+          "writing message part 3 to MSGS/12.MSG [Runtime Statistics]\n"));
 }
 
 TEST(MessageDirectoryTest, SeparatorIsAddedOnlyWhenMissing) {
+  // The separator appended is the system's ('/' on POSIX, '\\' on
+  // Windows).
+  const std::string sep(1, kPathSeparator);
   const struct {
     std::string dir;
     std::string completed;
-  } cases[] = {{"MSGS", "MSGS/"},
+  } cases[] = {{"MSGS", "MSGS" + sep},
                {"MSGS/", "MSGS/"},
                {"C:\\MSG\\COORD\\", "C:\\MSG\\COORD\\"},
-               {"C:\\MSG\\COORD", "C:\\MSG\\COORD/"},
+               {"C:\\MSG\\COORD", "C:\\MSG\\COORD" + sep},
                {"", ""}};
   for (const auto& c : cases) {
     EXPECT_EQ(message_directory(c.dir), c.completed) << c.dir;
@@ -138,8 +143,9 @@ TEST(MessageDirectoryTest, DirectoryNamedInAnotherCaseIsFound) {
   MessageSeries series(env.options, env.console);
   open_and_close(series);
   EXPECT_TRUE(file_exists("Fido/Msg/8.MSG"));
-  EXPECT_EQ(env.console_output(),
-            native_separators("writing message part 1 to FIDO/MSG/8.MSG []\n"));
+  EXPECT_EQ(env.console_output(), "writing message part 1 to FIDO/MSG" +
+                                      std::string(1, kPathSeparator) +
+                                      "8.MSG []\n");
 }
 
 TEST(MessageCreateTest, ExistingNameIsNeverReplaced) {
@@ -150,7 +156,8 @@ TEST(MessageCreateTest, ExistingNameIsNeverReplaced) {
   env.parse({"-mmsgs"});
   MessageSeries series(env.options, env.console);
   expect_exit(1, [&] { series.open_part("", {}); });
-  EXPECT_EQ(env.console_output(), native_separators("Could not create message in MSGS/"));
+  EXPECT_EQ(env.console_output(),
+            native_separators("Could not create message in MSGS/"));
   EXPECT_EQ(read_file("msgs/32768.msg"), "keep");
   EXPECT_FALSE(series.is_open());
 }
@@ -160,7 +167,8 @@ TEST(MessageCreateTest, MissingDirectoryFails) {
   env.parse({"-mnowhere"});
   MessageSeries series(env.options, env.console);
   EXPECT_THROW(series.open_part("", {}), ExitProgram);
-  EXPECT_EQ(env.console_output(), native_separators("Could not create message in NOWHERE/"));
+  EXPECT_EQ(env.console_output(),
+            native_separators("Could not create message in NOWHERE/"));
   EXPECT_EQ(series.part_number(), 0);
 }
 
@@ -204,11 +212,11 @@ TEST(MessageHeaderTest, FieldsOfPartThree) {
   EXPECT_EQ(m.substr(190), std::string("line\r") + '\0');
   EXPECT_EQ(env.console_output(),
             native_separators("writing message part 1 to MSGS/2.MSG "
-            "[Inbound Distribution Statistics]\n"
-            "writing message part 2 to MSGS/3.MSG "
-            "[Inbound Distribution Statistics]\n"
-            "writing message part 3 to MSGS/4.MSG "
-            "[Inbound Distribution Statistics]\n"));
+                              "[Inbound Distribution Statistics]\n"
+                              "writing message part 2 to MSGS/3.MSG "
+                              "[Inbound Distribution Statistics]\n"
+                              "writing message part 3 to MSGS/4.MSG "
+                              "[Inbound Distribution Statistics]\n"));
 }
 
 TEST(MessageHeaderTest, PartNumberDigitReplacesMinuteAndSecondUnits) {

@@ -84,6 +84,21 @@ class OtherProcessWriter {
 };
 extern const bool kHasOtherProcesses;
 
+// `path` held open by another program that lets nobody else open it (a
+// Windows share mode of none), so that the search finds it but it cannot be
+// opened. Windows only: check holds().
+class HeldWithoutSharing {
+ public:
+  explicit HeldWithoutSharing(const std::string& path);
+  ~HeldWithoutSharing();
+  HeldWithoutSharing(const HeldWithoutSharing&) = delete;
+  HeldWithoutSharing& operator=(const HeldWithoutSharing&) = delete;
+  bool holds() const { return handle_ != -1; }
+
+ private:
+  intptr_t handle_ = -1;
+};
+
 // A symbolic link `link` to `target`; false where the system will not make
 // one (Windows gives it only to administrators).
 bool make_symlink(const std::string& target, const std::string& link);

@@ -153,6 +153,9 @@ OtherProcessWriter::~OtherProcessWriter() {
   if (pid_ > 0) waitpid(pid_, nullptr, 0);
 }
 
+HeldWithoutSharing::HeldWithoutSharing(const std::string&) {}
+HeldWithoutSharing::~HeldWithoutSharing() {}
+
 bool make_symlink(const std::string& target, const std::string& link) {
   return symlink(target.c_str(), link.c_str()) == 0;
 }

@@ -111,6 +111,19 @@ OtherWriter::~OtherWriter() {
 OtherProcessWriter::OtherProcessWriter(const std::string&) {}
 OtherProcessWriter::~OtherProcessWriter() {}
 
+HeldWithoutSharing::HeldWithoutSharing(const std::string& path) {
+  HANDLE handle =
+      CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    handle_ = reinterpret_cast<intptr_t>(handle);
+  }
+}
+
+HeldWithoutSharing::~HeldWithoutSharing() {
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
 bool make_symlink(const std::string&, const std::string&) { return false; }
 
 namespace {
