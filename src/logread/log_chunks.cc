@@ -137,11 +137,11 @@ void ChunkPipeline::tally(Slot& slot, int worker) {
   slot.failed = false;
   try {
     w.tallier.start(&slot.tally);
-    slot.end =
-        w.reader.read_chunk(file_, slot.index, plan_.chunk_bytes, plan_.overrun,
-                            [&](const TextPiece& p) {
-                              w.tallier.piece(p.text, log_piece_bytes(p));
-                            });
+    slot.end = w.reader.read_chunk(file_, slot.index, plan_.chunk_bytes,
+                                   plan_.overrun, [&](const TextPiece& p) {
+                                     return w.tallier.piece(p.text,
+                                                            log_piece_bytes(p));
+                                   });
     w.tallier.finish();
   } catch (const std::bad_alloc&) {
     slot.failed = true;
@@ -193,16 +193,23 @@ void ChunkPipeline::run(LogParser* parser, LogProgress* progress, Store& store,
                      console);
   for (uint64_t index = 0;; ++index) {
     Slot& slot = slots_[index % slots_.size()];
+    // The merge is the part no other thread can do: this thread tallies
+    // only the chunk it waits for, when no other has taken it, or every
+    // chunk when it reads alone.
+    const bool alone = threads_.empty();
     for (;;) {
       Slot* mine = nullptr;
       {
         std::unique_lock<std::mutex> lock(mu_);
-        if (slot.state == Slot::kReady && slot.index == index) break;
-        if (!claim(&mine)) {
-          ready_cv_.wait(lock, [&] {
-            return (slot.state == Slot::kReady && slot.index == index) ||
-                   claim(&mine);
-          });
+        auto ready = [&] {
+          return slot.state == Slot::kReady && slot.index == index;
+        };
+        auto take = [&] {
+          return (alone || next_claim_ == index) && claim(&mine);
+        };
+        if (ready()) break;
+        if (!take()) {
+          ready_cv_.wait(lock, [&] { return ready() || take(); });
           if (mine == nullptr) break;
         }
       }
@@ -222,6 +229,7 @@ void ChunkPipeline::run(LogParser* parser, LogProgress* progress, Store& store,
           [&](const TextPiece& p) {
             progress->piece(log_piece_bytes(p));
             parse_log_line(p.text, parser, store, console);
+            return true;
           });
     }
     {

@@ -58,7 +58,7 @@ class ChunkReader {
   // The pieces of chunk `index` of `chunk_bytes`, handed to
   // piece(const TextPiece&) with their text cut at a NUL, as
   // TextReader::read_text gives them; stops `overrun` bytes past the chunk
-  // inside a line.
+  // inside a line, and after a piece for which piece() returns false.
   template <class Piece>
   ChunkEnd read_chunk(const InputFile& file, uint64_t index,
                       uint64_t chunk_bytes, uint64_t overrun, Piece&& piece);
@@ -139,10 +139,10 @@ ChunkEnd ChunkReader::read_from(const InputFile& file, uint64_t from,
     const bool line_end = p.text.back() == '\n';
     at = buffer_at_ + pos;
     p.text = nul_.cut(buffer_.data(), size_, p.text);
-    piece(p);
-    if (at >= limit) {
-      if (line_end) return ChunkEnd{false};
-      if (at - limit >= overrun) return ChunkEnd{false, at};
+    const bool more = piece(p);
+    if (at >= limit && line_end) return ChunkEnd{false};
+    if (!more || (at >= limit && at - limit >= overrun)) {
+      return ChunkEnd{false, at};
     }
   }
 }

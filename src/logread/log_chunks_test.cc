@@ -45,7 +45,7 @@ std::string dump_store(const Store& store, const LogParser& parser) {
         << n.reserved_2 << " " << n.packet_bytes << " " << n.packets << " "
         << n.packet_bytes_to << " " << n.net_in << " " << n.net_out << " dupes";
     for (const DupeEntry& d : n.dupe_list.entries()) {
-      out << " [" << d.area << "]=" << d.dupes;
+      out << " [" << store.dupe_tags.text(d.tag) << "]=" << d.dupes;
     }
     out << "\n";
   }

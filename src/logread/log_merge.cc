@@ -1,6 +1,7 @@
 #include "logread/log_merge.h"
 
 #include <algorithm>
+#include <new>
 
 #include "logread/log_event.h"
 
@@ -14,17 +15,6 @@ void LogProgress::print() {
                   static_cast<long long>(bytes_read), percent);
   }
   pieces = 0;
-}
-
-void LogProgress::pieces_of(uint32_t bytes, uint64_t count) {
-  while (count > 0) {
-    // Up to the next progress line at the most.
-    const uint64_t step = std::min<uint64_t>(count, 351 - pieces);
-    bytes_read += static_cast<int64_t>(bytes * step);
-    pieces += static_cast<int>(step);
-    count -= step;
-    if (pieces >= 351) print();
-  }
 }
 
 TallyMerger::TallyMerger(int workers, LogParser* parser, LogProgress* progress,
@@ -43,18 +33,16 @@ int TallyMerger::local_index() {
 }
 
 void TallyMerger::progress_to(uint64_t piece) {
-  const ChunkTally& tally = *tally_;
-  while (pieces_done_ <= piece && run_ < tally.pieces.size()) {
-    const ChunkTally::Run& run = tally.pieces[run_];
-    const uint64_t take =
-        std::min<uint64_t>(run.count - run_used_, piece + 1 - pieces_done_);
-    progress_->pieces_of(run.bytes, take);
-    pieces_done_ += take;
-    run_used_ += take;
-    if (run_used_ == run.count) {
-      ++run_;
-      run_used_ = 0;
-    }
+  const std::vector<uint32_t>& ends = tally_->piece_ends;
+  const uint64_t target = std::min<uint64_t>(piece + 1, ends.size());
+  LogProgress& p = *progress_;
+  while (pieces_done_ < target) {
+    const uint64_t room = 351 - static_cast<uint64_t>(p.pieces);
+    const uint64_t step = std::min(room, target - pieces_done_);
+    pieces_done_ += step;
+    p.pieces += static_cast<int>(step);
+    p.bytes_read = chunk_start_bytes_ + ends[pieces_done_ - 1];
+    if (p.pieces >= 351) p.print();
   }
 }
 
@@ -62,12 +50,12 @@ void TallyMerger::merge(const ChunkTally& tally, int worker) {
   WorkerKeys& keys = workers_[worker];
   if (tally.reset_areas) {
     keys.areas.clear();
-    keys.area_hashes.clear();
+    keys.area_tags.clear();
     keys.area_index.clear();
   }
   for (const std::string& text : tally.new_areas) {
     keys.areas.push_back(text);
-    keys.area_hashes.push_back(DupeList::hash(text));
+    keys.area_tags.push_back(kNoTag);
     keys.area_index.push_back(-1);
   }
   if (tally.reset_nodes) {
@@ -79,8 +67,7 @@ void TallyMerger::merge(const ChunkTally& tally, int worker) {
     keys.node_index.push_back(-1);
   }
   tally_ = &tally;
-  run_ = 0;
-  run_used_ = 0;
+  chunk_start_bytes_ = progress_->bytes_read;
   pieces_done_ = 0;
 
   const Inherited inherited{parser_->day, parser_->origin, parser_->run_kind};
@@ -89,7 +76,7 @@ void TallyMerger::merge(const ChunkTally& tally, int worker) {
   const bool prefix_counts = inherited.day >= 0;
   if (prefix_counts) merge_segment(tally.prefix, keys, inherited, false);
   if (tally.has_body) merge_segment(tally.body, keys, inherited, true);
-  progress_to(tally.piece_count);
+  progress_to(tally.piece_count());
 
   if (tally.end_day != kInherited) parser_->day = days_[tally.end_day];
   if (prefix_counts || tally.has_body) {
@@ -232,12 +219,27 @@ void TallyMerger::merge_segment(const Segment& s, WorkerKeys& keys,
       node.net_out += c.net_out;
     }
   }
-  for (const PairCount& p : s.pairs) {
-    const uint32_t id = s.areas[p.area].id;
-    if (!add_dupe(store_, nodes_[p.node], p.dupes, keys.areas[id],
-                  keys.area_hashes[id])) {
-      console_.fail("%s", kDupeEntryFailure);
+  // Duplicate lists are long and seldom in the cache: each is asked for a
+  // few pairs ahead.
+  constexpr size_t kAhead = 8;
+  const size_t pairs = s.pairs.size();
+  try {
+    for (size_t i = 0; i < pairs; ++i) {
+      if (i + kAhead < pairs) {
+        const PairCount& ahead = s.pairs[i + kAhead];
+        const uint32_t tag = keys.area_tags[s.areas[ahead.area].id];
+        if (tag != kNoTag) {
+          store_.nodes[nodes_[ahead.node]].dupe_list.prefetch(tag);
+        }
+      }
+      const PairCount& p = s.pairs[i];
+      const uint32_t id = s.areas[p.area].id;
+      uint32_t& tag = keys.area_tags[id];
+      if (tag == kNoTag) tag = store_.dupe_tags.intern(keys.areas[id]);
+      store_.nodes[nodes_[p.node]].dupe_list.add(tag, p.dupes);
     }
+  } catch (const std::bad_alloc&) {
+    console_.fail("%s", kDupeEntryFailure);
   }
 }
 

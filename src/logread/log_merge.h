@@ -33,8 +33,6 @@ struct LogProgress {
     bytes_read += static_cast<int64_t>(bytes);
     if (++pieces >= 351) print();
   }
-  // `count` pieces of `bytes` each.
-  void pieces_of(uint32_t bytes, uint64_t count);
   void print();
 };
 
@@ -46,6 +44,8 @@ inline uint32_t log_piece_bytes(const TextPiece& piece) {
 
 class TallyMerger {
  public:
+  static constexpr uint32_t kNoTag = UINT32_MAX;
+
   // Merges into `store` with `parser`'s state (day, origin, run kind),
   // which it keeps up to date; tallies come from up to `workers` Talliers.
   TallyMerger(int workers, LogParser* parser, LogProgress* progress,
@@ -58,7 +58,7 @@ class TallyMerger {
  private:
   struct WorkerKeys {
     std::vector<std::string> areas, nodes;    // the worker's texts by id
-    std::vector<uint32_t> area_hashes;        // DupeList::hash of each tag
+    std::vector<uint32_t> area_tags;          // in dupe_tags, or kNoTag
     std::vector<int> area_index, node_index;  // in the store, or -1
   };
   // Where the chunk before left the parser.
@@ -84,8 +84,7 @@ class TallyMerger {
 
   // The chunk being merged, and where progress_to stands in it.
   const ChunkTally* tally_ = nullptr;
-  size_t run_ = 0;
-  uint64_t run_used_ = 0;
+  int64_t chunk_start_bytes_ = 0;  // bytes_read before the chunk
   uint64_t pieces_done_ = 0;
   // Store indices of the segment's slots.
   std::vector<int> areas_, nodes_, days_;

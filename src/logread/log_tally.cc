@@ -17,49 +17,6 @@ inline uint32_t pair_hash(uint64_t key) {
 
 }  // namespace
 
-TextIds::TextIds() { slots_.assign(64, Slot{0, kEmpty}); }
-
-uint32_t TextIds::intern(std::string_view text, bool* added) {
-  const uint32_t h = KeyIndex::hash(text);
-  const size_t mask = slots_.size() - 1;
-  size_t i = h & mask;
-  for (; slots_[i].id != kEmpty; i = (i + 1) & mask) {
-    if (slots_[i].hash != h) continue;
-    const Span& s = spans_[slots_[i].id];
-    if (s.len == text.size() &&
-        std::string_view(texts_.data() + s.at, s.len) == text) {
-      *added = false;
-      return slots_[i].id;
-    }
-  }
-  const uint32_t id = static_cast<uint32_t>(spans_.size());
-  spans_.push_back(Span{static_cast<uint32_t>(texts_.size()),
-                        static_cast<uint32_t>(text.size())});
-  texts_.append(text);
-  slots_[i] = Slot{h, id};
-  if (2 * spans_.size() > slots_.size()) grow();
-  *added = true;
-  return id;
-}
-
-void TextIds::grow() {
-  std::vector<Slot> old(slots_.size() * 2, Slot{0, kEmpty});
-  old.swap(slots_);
-  const size_t mask = slots_.size() - 1;
-  for (const Slot& s : old) {
-    if (s.id == kEmpty) continue;
-    size_t i = s.hash & mask;
-    while (slots_[i].id != kEmpty) i = (i + 1) & mask;
-    slots_[i] = s;
-  }
-}
-
-void TextIds::clear() {
-  slots_.assign(64, Slot{0, kEmpty});
-  spans_.clear();
-  texts_.clear();
-}
-
 void Segment::clear() {
   areas.clear();
   nodes.clear();
@@ -76,8 +33,7 @@ void ChunkTally::clear() {
   prefix.clear();
   body.clear();
   has_body = false;
-  pieces.clear();
-  piece_count = 0;
+  piece_ends.clear();
   new_areas.clear();
   new_nodes.clear();
   reset_areas = reset_nodes = false;
@@ -244,17 +200,13 @@ void Tallier::next_stamp() {
   }
 }
 
-void Tallier::piece(std::string_view text, uint32_t bytes) {
-  std::vector<ChunkTally::Run>& runs = tally_->pieces;
-  if (!runs.empty() && runs.back().bytes == bytes) {
-    ++runs.back().count;
-  } else {
-    runs.push_back({bytes, 1});
-  }
-  ++tally_->piece_count;
+bool Tallier::piece(std::string_view text, uint32_t bytes) {
+  std::vector<uint32_t>& ends = tally_->piece_ends;
+  ends.push_back((ends.empty() ? 0 : ends.back()) + bytes);
   DecodedLine line;
   decode_log_line(text, &tag_buffer_, &line);
   apply(line, piece_index_++);
+  return ends.size() < kMostPieces;
 }
 
 void Tallier::apply(const DecodedLine& line, uint64_t piece) {

@@ -20,6 +20,8 @@
 
 #include "logread/log_event.h"
 #include "platform/text_mode.h"
+#include "store/store.h"
+#include "store/text_ids.h"
 
 namespace rendo {
 
@@ -30,38 +32,6 @@ inline constexpr Seq piece_seq(uint64_t piece, int step) {
   return piece * 4 + static_cast<Seq>(step);
 }
 inline constexpr uint64_t seq_piece(Seq seq) { return seq / 4; }
-
-// Exact texts to small ids, in the order first seen; a worker keeps one for
-// area tags and one for addresses over all its chunks, so that the merge
-// resolves each text once per worker, not once per line.
-class TextIds {
- public:
-  TextIds();
-  // The id of `text`; a new text gets the next id and *added is set.
-  uint32_t intern(std::string_view text, bool* added);
-  std::string_view text(uint32_t id) const {
-    return std::string_view(texts_.data() + spans_[id].at, spans_[id].len);
-  }
-  size_t size() const { return spans_.size(); }
-  size_t text_bytes() const { return texts_.size(); }
-  void clear();
-
- private:
-  struct Span {
-    uint32_t at;
-    uint32_t len;
-  };
-  struct Slot {
-    uint32_t hash;
-    uint32_t id;  // kEmpty when free
-  };
-  static constexpr uint32_t kEmpty = UINT32_MAX;
-  void grow();
-
-  std::vector<Slot> slots_;
-  std::vector<Span> spans_;
-  std::string texts_;
-};
 
 // The counters of one area, address or day that a chunk adds, and where
 // the chunk first used it.
@@ -142,14 +112,10 @@ struct ChunkTally {
   Segment body;    // from the first Begin or End line on
   bool has_body = false;
 
-  // The bytes_read of each piece, as runs of equal values: long lines come
-  // in many pieces of the same length.
-  struct Run {
-    uint32_t bytes;
-    uint32_t count;
-  };
-  std::vector<Run> pieces;
-  uint64_t piece_count = 0;
+  // What the chunk's pieces add to bytes_read, summed up to and including
+  // each piece.
+  std::vector<uint32_t> piece_ends;
+  uint64_t piece_count() const { return piece_ends.size(); }
 
   // The worker's new texts, in id order; its ids start afresh first when
   // reset_* is set.
@@ -168,6 +134,8 @@ struct ChunkTally {
 // Tallies the pieces of chunk after chunk for one worker.
 class Tallier {
  public:
+  static constexpr size_t kMostPieces = 64 * 1024;
+
   // At most about this many area tags and as many addresses are
   // remembered before the ids start afresh, so that a log of endless
   // distinct texts cannot make a worker grow without bound.
@@ -176,7 +144,9 @@ class Tallier {
   // Starts tallying into `tally`, which is emptied.
   void start(ChunkTally* tally);
   // One piece (as the parser takes it), with what it adds to bytes_read.
-  void piece(std::string_view text, uint32_t bytes);
+  // False once the chunk holds kMostPieces pieces: the rest of it is left to
+  // the merge, so that a tally's memory stays bounded.
+  bool piece(std::string_view text, uint32_t bytes);
   // Ends the chunk: `tally` is complete.
   void finish();
 
