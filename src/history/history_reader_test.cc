@@ -208,13 +208,13 @@ TEST_F(HistoryReaderTest, AddressRecordsWithDupePairs) {
   // Tags compare exactly; a tag without a count is entered with 0.
   const auto& list = n.dupe_list.entries();
   ASSERT_EQ(list.size(), 4u);
-  EXPECT_EQ(list[0].area, "FIDO.B");
+  EXPECT_EQ(store_.dupe_tags.text(list[0].tag), "FIDO.B");
   EXPECT_EQ(list[0].dupes, 4u);
-  EXPECT_EQ(list[1].area, "FIDO.A");
+  EXPECT_EQ(store_.dupe_tags.text(list[1].tag), "FIDO.A");
   EXPECT_EQ(list[1].dupes, 5u);
-  EXPECT_EQ(list[2].area, "fido.b");
+  EXPECT_EQ(store_.dupe_tags.text(list[2].tag), "fido.b");
   EXPECT_EQ(list[2].dupes, 1u);
-  EXPECT_EQ(list[3].area, "FIDO.C");
+  EXPECT_EQ(store_.dupe_tags.text(list[3].tag), "FIDO.C");
   EXPECT_EQ(list[3].dupes, 0u);
 }
 
@@ -226,7 +226,7 @@ TEST_F(HistoryReaderTest, LongLinesAndKeysAreReadWhole) {
   ASSERT_EQ(store_.nodes.count(), 2);
   const auto& list = store_.nodes[0].dupe_list.entries();
   ASSERT_EQ(list.size(), 2000u);
-  EXPECT_EQ(list[1999].area, "ECHO.AREA.1999");
+  EXPECT_EQ(store_.dupe_tags.text(list[1999].tag), "ECHO.AREA.1999");
   EXPECT_EQ(list[1999].dupes, 1u);
   ASSERT_EQ(store_.areas.count(), 1);
   EXPECT_EQ(store_.areas[0].name, tag);
@@ -240,7 +240,8 @@ TEST_F(HistoryReaderTest, DosLineEndsReadAsLineEnds) {
       "2,1:2/3,1,0,0,0,0,0,0,0,0,0,FIDO.A\r\n3,FIDO.A,1,0,0,4\r\n\x1a"
       "3,FIDO.A,1000\n");
   EXPECT_EQ(date("1994-01-01").echo_in, 3u);
-  EXPECT_EQ(store_.nodes[0].dupe_list.entries()[0].area, "FIDO.A");
+  EXPECT_EQ(store_.dupe_tags.text(store_.nodes[0].dupe_list.entries()[0].tag),
+            "FIDO.A");
   EXPECT_EQ(area("FIDO.A").echo_in, 1u);
   EXPECT_EQ(area("FIDO.A").daily_in[0], 4u);
 }

@@ -115,7 +115,7 @@ void expect_same_store(const Store& a, const Store& b) {
     const auto& yl = y.dupe_list.entries();
     ASSERT_EQ(xl.size(), yl.size());
     for (size_t j = 0; j < xl.size(); ++j) {
-      EXPECT_EQ(xl[j].area, yl[j].area);
+      EXPECT_EQ(a.dupe_tags.text(xl[j].tag), b.dupe_tags.text(yl[j].tag));
       EXPECT_EQ(xl[j].dupes, yl[j].dupes);
     }
   }

@@ -21,14 +21,17 @@ void append_date_record(const DateStats& d, std::string* out) {
   out->append(kTextLineEnd);
 }
 
-void append_node_record(const NodeStats& n, std::string* out) {
+void append_node_record(const NodeStats& n, const TextIds& tags,
+                        std::string* out) {
   out->append(format("2,%s,%lu,%lu,%lu,%lu,%lu,%lu,%lu,%lu,%lu,%lu",
                      n.address.c_str(), lu(n.echo_in), lu(n.echo_sent),
                      lu(n.dupes), lu(n.reserved_1), lu(n.reserved_2),
                      lu(n.packet_bytes), lu(n.packets), lu(n.packet_bytes_to),
                      lu(n.net_in), lu(n.net_out)));
   for (const DupeEntry& entry : n.dupe_list.entries()) {
-    out->append(format(",%s,%lu", entry.area.c_str(), lu(entry.dupes)));
+    const std::string_view tag = tags.text(entry.tag);
+    out->append(format(",%.*s,%lu", static_cast<int>(tag.size()), tag.data(),
+                       lu(entry.dupes)));
   }
   out->append(kTextLineEnd);
 }
@@ -53,7 +56,7 @@ std::string format_history_block(const Store& store, const LocalTime& today) {
     append_date_record(store.dates[i], &out);
   }
   for (int i = 0; i < store.nodes.count(); ++i) {
-    append_node_record(store.nodes[i], &out);
+    append_node_record(store.nodes[i], store.dupe_tags, &out);
   }
   // Only the first days of the table have per-area slots.
   const int slots = std::min(store.dates.count(), kDailySlots);

@@ -1,18 +1,26 @@
-// Reading one log file with worker threads: a reader thread cuts the file
-// into chunks where pieces end, workers decode the chunks ahead, the
-// calling thread counts them into the store in file order, and one more
-// thread adds their duplicates to the lists, also in file order. Console
-// output, the store and the point of a full table are exactly those of
-// reading piece by piece on one thread.
+// Reading one log file in chunks: every thread that may run (the calling
+// one included) takes the next chunk, reads it from the file and tallies
+// it (log_tally.h); the calling thread merges the tallies into the store in
+// file order (log_merge.h). Console output, the store and the point of a
+// full table are exactly those of reading piece by piece on one thread.
+//
+// Chunk i holds the lines that begin at or after byte i * chunk_bytes and
+// before byte (i + 1) * chunk_bytes, so that every thread finds where its
+// chunk begins by itself. A line longer than the rest of its chunk is
+// followed to its end by the chunk that holds its beginning; one that goes
+// on and on is read on by the calling thread, piece by piece, so that the
+// memory stays bounded whatever the log holds.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string_view>
+#include <vector>
 
+#include "logread/log_merge.h"
 #include "logread/log_parser.h"
+#include "logread/log_tally.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/text_mode.h"
@@ -20,96 +28,123 @@
 
 namespace rendo {
 
-// Lines are handed to the parser in pieces of at most this many characters.
-inline constexpr size_t kLogPieceMax = 2046;
-
 // How a log file is read.
 struct LogReadPlan {
-  int workers = 0;  // decoding threads; 0 reads on the calling thread alone
-  // Small chunks keep the memory low; each costs a few hand-overs between
-  // the threads.
-  size_t chunk_bytes = 64 * 1024;  // at least kLogPieceMax + 2
-  size_t chunks = 0;               // in flight at most; 0: twice the workers
-  // A worker decodes at most this many pieces of a chunk (a chunk of the
-  // usual lines holds about 1300); the rest of a chunk of unusually short
-  // lines is read on the calling thread. Bounds the memory that a chunk's
-  // decoded pieces take.
-  size_t chunk_pieces = 4 * 1024;
-  // A worker remembers at most about this many area tags and as many
-  // addresses before it starts afresh, so that a log of endless distinct
-  // texts cannot make it grow without bound.
+  int threads = 1;                    // the calling thread and threads - 1 more
+  uint64_t chunk_bytes = 512 * 1024;  // at least 1
+  size_t chunks = 0;                  // tallied ahead at most; 0: 2 * threads
+  // A chunk's last line may run on this far past the chunk before the
+  // calling thread reads the rest of it piece by piece.
+  uint64_t overrun = 1024 * 1024;
+  size_t read_block = 64 * 1024;  // at least kLogPieceMax + 1
+  // Each thread remembers at most about this many area tags and as many
+  // addresses over its chunks before it starts afresh.
   size_t worker_keys = 16 * 1024;
-  // Duplicates go to their lists on a thread of their own, not on the
-  // thread that counts the lines.
-  bool dupe_thread = true;
 };
 
-// The bytes_read count and the progress line after every 351st piece.
-struct LogProgress {
-  LogProgress(uint64_t size, Console& console) : size(size), console(console) {}
-  uint64_t size;  // from the directory entry
-  Console& console;
-  // 64 bits, so that logs beyond 2 GiB still show sensible figures.
-  int64_t bytes_read = 0;
-  int pieces = 0;  // since the last progress line
-
-  // `bytes`: the piece's text plus 1 for the carriage return that text
-  // mode took away.
-  void piece(size_t bytes) {
-    bytes_read += static_cast<int64_t>(bytes);
-    if (++pieces >= 351) print();
-  }
-  void print();
+// How reading a chunk ended.
+struct ChunkEnd {
+  bool last = false;  // the data ends in this chunk (end of file, Ctrl-Z)
+  // Where the pieces stopped when the chunk's last line ran on too far: the
+  // rest is read from here (a piece boundary); UINT64_MAX when complete.
+  uint64_t stopped_at = UINT64_MAX;
 };
 
-// What a piece adds to bytes_read: its text and the carriage return that
-// text mode took away.
-inline size_t log_piece_bytes(const TextPiece& piece) {
-  return piece.text.size() + 1;
-}
-
-// The pieces TextReader::read_text gives, cut from a block of a log's
-// data that begins where a piece begins and ends either where the data
-// ends or where a piece ends without a line feed just after it.
-class BlockPieces {
+// Reads the pieces of chunks through a block buffer of its own.
+class ChunkReader {
  public:
-  BlockPieces(char* data, size_t size) : data_(data), size_(size) {}
-  bool next(TextPiece* piece) {
-    if (!next_text_piece(data_, size_, &pos_, kLogPieceMax, true, piece)) {
-      return false;
-    }
-    piece->text = nul_.cut(data_, size_, piece->text);
-    return true;
-  }
-  size_t position() const { return pos_; }  // where the next piece begins
+  explicit ChunkReader(size_t block);
+
+  // The pieces of chunk `index` of `chunk_bytes`, handed to
+  // piece(const TextPiece&) with their text cut at a NUL, as
+  // TextReader::read_text gives them; stops `overrun` bytes past the chunk
+  // inside a line, and after a piece for which piece() returns false.
+  template <class Piece>
+  ChunkEnd read_chunk(const InputFile& file, uint64_t index,
+                      uint64_t chunk_bytes, uint64_t overrun, Piece&& piece);
+  // The pieces from byte `from` (a piece boundary) up to the first line
+  // that begins at or after `limit`, or the end of the data.
+  template <class Piece>
+  ChunkEnd read_from(const InputFile& file, uint64_t from, uint64_t limit,
+                     uint64_t overrun, Piece&& piece);
 
  private:
-  char* data_;
-  size_t size_;
-  size_t pos_ = 0;
+  // Makes the buffer hold the data from file offset `at` on; false when no
+  // byte is left there. Sets at_end_ when the data ends within the buffer.
+  bool fill(const InputFile& file, uint64_t at);
+  // Where the first line at or after `from` begins, if one does before
+  // `before`; UINT64_MAX otherwise, also when the data ends first.
+  uint64_t line_start(const InputFile& file, uint64_t from, uint64_t before,
+                      bool* data_ends);
+
+  std::vector<char> buffer_;
+  uint64_t buffer_at_ = 0;  // the file offset of buffer_[0]
+  size_t size_ = 0;         // bytes of data in the buffer
+  bool at_end_ = false;     // the data ends at buffer_[size_]
   NulCutter nul_;
 };
 
 class ChunkPipeline;
 
-// The buffers and threads of one file's reading, per `plan` (workers > 0).
+// The threads and buffers of reading logs, per `plan`.
 class ChunkedLogReader {
  public:
-  // Takes all its memory here; throws std::bad_alloc when it cannot.
   explicit ChunkedLogReader(const LogReadPlan& plan);
   ~ChunkedLogReader();
   ChunkedLogReader(const ChunkedLogReader&) = delete;
   ChunkedLogReader& operator=(const ChunkedLogReader&) = delete;
 
-  // Reads the open file to the end of its data, handing every piece to
-  // `progress` and into the store. When the threads cannot be started the
-  // file is read on this thread alone. The threads are stopped and joined
-  // however this returns, a failure of the store included.
-  void read(InputFile& file, LogParser* parser, LogProgress* progress,
-            Store& store, Console& console);
+  // Reads the open file to the end of its data with `parser`, whose day
+  // carries over from the file before, handing every piece to `progress`
+  // and into the store. The threads are stopped and joined however this
+  // returns, a failure of the store included.
+  void read(const InputFile& file, uint64_t size, LogParser* parser,
+            LogProgress* progress, Store& store, Console& console);
 
  private:
-  std::unique_ptr<ChunkPipeline> pipeline_;
+  LogReadPlan plan_;
 };
+
+template <class Piece>
+ChunkEnd ChunkReader::read_chunk(const InputFile& file, uint64_t index,
+                                 uint64_t chunk_bytes, uint64_t overrun,
+                                 Piece&& piece) {
+  const uint64_t begin = index * chunk_bytes;
+  const uint64_t limit = begin + chunk_bytes;
+  uint64_t from = 0;
+  if (index > 0) {
+    bool data_ends;
+    from = line_start(file, begin, limit, &data_ends);
+    if (from == UINT64_MAX) return ChunkEnd{data_ends};
+  }
+  return read_from(file, from, limit, overrun, piece);
+}
+
+template <class Piece>
+ChunkEnd ChunkReader::read_from(const InputFile& file, uint64_t from,
+                                uint64_t limit, uint64_t overrun,
+                                Piece&& piece) {
+  uint64_t at = from;  // the file offset of the next piece
+  size_t pos = 0;
+  if (!fill(file, at)) return ChunkEnd{true};
+  for (;;) {
+    TextPiece p;
+    if (!next_text_piece(buffer_.data(), size_, &pos, kLogPieceMax, at_end_,
+                         &p)) {
+      if (at_end_) return ChunkEnd{true};
+      if (!fill(file, at)) return ChunkEnd{true};
+      pos = 0;
+      continue;
+    }
+    const bool line_end = p.text.back() == '\n';
+    at = buffer_at_ + pos;
+    p.text = nul_.cut(buffer_.data(), size_, p.text);
+    const bool more = piece(p);
+    if (at >= limit && line_end) return ChunkEnd{false};
+    if (!more || (at >= limit && at - limit >= overrun)) {
+      return ChunkEnd{false, at};
+    }
+  }
+}
 
 }  // namespace rendo

@@ -1,8 +1,8 @@
-// Reading a log with worker threads must leave exactly what reading it
-// piece by piece on one thread leaves: every record and counter, the table
-// order, the current entries, the console output and the point of a
-// failure. These tests read the same logs both ways, with chunks small
-// enough that their boundaries fall everywhere.
+// Reading a log in chunks, on any number of threads, must leave exactly
+// what counting it piece by piece with parse_log_line leaves: every record
+// and counter, the table order, the parser's day, the console output and
+// the point of a failure. These tests read the same logs both ways, with
+// chunks small enough that their boundaries fall everywhere.
 #include "logread/log_chunks.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "logread/log_reader.h"
+#include "platform/ascii.h"
 #include "platform/console.h"
+#include "platform/text_reader.h"
 #include "store/store.h"
 #include "testing/test_env.h"
 
@@ -43,7 +45,7 @@ std::string dump_store(const Store& store, const LogParser& parser) {
         << n.reserved_2 << " " << n.packet_bytes << " " << n.packets << " "
         << n.packet_bytes_to << " " << n.net_in << " " << n.net_out << " dupes";
     for (const DupeEntry& d : n.dupe_list.entries()) {
-      out << " [" << d.area << "]=" << d.dupes;
+      out << " [" << store.dupe_tags.text(d.tag) << "]=" << d.dupes;
     }
     out << "\n";
   }
@@ -74,9 +76,10 @@ void seed_store(Store& store, LogParser* parser) {
 }
 
 // Reads `files` (written to the scratch directory already) one after the
-// other into one store, each as `plan` says.
+// other into one store: piece by piece through parse_log_line when `plan`
+// is null, else as the plan says.
 Outcome read_files(const std::vector<std::string>& files,
-                   const LogReadPlan& plan, bool seeded) {
+                   const LogReadPlan* plan, bool seeded) {
   Console console;
   Store store;
   LogParser parser;
@@ -85,7 +88,21 @@ Outcome read_files(const std::vector<std::string>& files,
     if (seeded) seed_store(store, &parser);
     for (const std::string& file : files) {
       const uint64_t size = testing::read_file(file).size();
-      read_log_file(file, size, &parser, store, console, plan);
+      if (plan != nullptr) {
+        read_log_file(file, size, &parser, store, console, *plan);
+        continue;
+      }
+      parser.start_file();
+      TextReader reader;
+      EXPECT_TRUE(reader.open(file));
+      console.print("\rreading log file %s (%lld bytes)\n",
+                    to_lower(file).c_str(), static_cast<long long>(size));
+      LogProgress progress(size, console);
+      TextPiece piece;
+      while (reader.read_text(&piece, kLogPieceMax)) {
+        progress.piece(log_piece_bytes(piece));
+        parse_log_line(piece.text, &parser, store, console);
+      }
     }
   } catch (const ExitProgram& exit) {
     outcome.status = exit.status;
@@ -106,60 +123,60 @@ std::string first_difference(const std::string& a, const std::string& b) {
     if (!more_x && !more_y) return "";
     if (!more_x || !more_y || lx != ly) {
       return "line " + std::to_string(line) +
-             ":\n  one thread: " + (more_x ? lx : "(end)") +
-             "\n  workers:    " + (more_y ? ly : "(end)");
+             ":\n  line by line: " + (more_x ? lx : "(end)") +
+             "\n  in chunks:    " + (more_y ? ly : "(end)");
     }
   }
 }
 
 std::string describe(const LogReadPlan& plan) {
-  return std::to_string(plan.workers) + " workers, " +
-         std::to_string(plan.chunk_bytes) + "-byte chunks of at most " +
-         std::to_string(plan.chunk_pieces) + " pieces, " +
+  return std::to_string(plan.threads) + " threads, " +
+         std::to_string(plan.chunk_bytes) + "-byte chunks running on " +
+         std::to_string(plan.overrun) + " bytes at most, " +
+         std::to_string(plan.read_block) + "-byte reads, " +
          std::to_string(plan.worker_keys) + " keys, " +
-         std::to_string(plan.chunks) + " in flight" +
-         (plan.dupe_thread ? "" : ", no duplicate thread");
+         std::to_string(plan.chunks) + " ahead";
 }
 
 // Plans whose chunk boundaries fall on many different places.
 std::vector<LogReadPlan> small_plans() {
   std::vector<LogReadPlan> plans;
-  const size_t bytes[] = {kLogPieceMax + 2, 2049, 2111, 3001,
-                          2 * kLogPieceMax, 4099, 6007};
+  const uint64_t bytes[] = {1,    7,   100, 2049, 2111, 3001, 2 * kLogPieceMax,
+                            4099, 6007};
   int i = 0;
-  for (size_t b : bytes) {
-    for (size_t pieces : {size_t{1}, size_t{5}, size_t{100000}}) {
+  for (uint64_t b : bytes) {
+    for (uint64_t overrun : {uint64_t{0}, uint64_t{3000}, uint64_t{1} << 20}) {
       LogReadPlan plan;
-      plan.workers = 1 + i++ % 4;
+      plan.threads = 1 + i++ % 4;
       plan.chunk_bytes = b;
-      plan.chunk_pieces = pieces;
-      // Workers that forget what they have seen now and then, and fewer
-      // chunks in flight than there are workers.
+      plan.overrun = overrun;
+      // Reads that hold little more than a piece, threads that forget what
+      // they have seen now and then, and few chunks ahead.
+      if (i % 2 == 0) plan.read_block = kLogPieceMax + 1 + i;
       if (i % 3 == 0) plan.worker_keys = 3;
       if (i % 4 == 1) plan.chunks = 1 + i % 3;
-      if (i % 5 == 2) plan.dupe_thread = false;
       plans.push_back(plan);
     }
   }
-  // One or two workers that see many chunks each and remember everything.
-  for (int workers : {1, 2}) {
+  // Threads that see many chunks each and remember everything.
+  for (int threads : {1, 2}) {
     LogReadPlan plan;
-    plan.workers = workers;
+    plan.threads = threads;
     plan.chunk_bytes = 2111;
     plans.push_back(plan);
   }
   LogReadPlan usual;
-  usual.workers = 3;
+  usual.threads = 3;
   plans.push_back(usual);
   return plans;
 }
 
-// Reads the files on one thread and with every plan and expects the same.
+// Reads the files piece by piece and with every plan and expects the same.
 void expect_same_reading(const std::vector<std::string>& files,
                          const std::string& what, bool seeded = false) {
-  const Outcome alone = read_files(files, LogReadPlan{}, seeded);
+  const Outcome alone = read_files(files, nullptr, seeded);
   for (const LogReadPlan& plan : small_plans()) {
-    const Outcome split = read_files(files, plan, seeded);
+    const Outcome split = read_files(files, &plan, seeded);
     EXPECT_EQ(split.status, alone.status) << what << ", " << describe(plan);
     std::string diff = first_difference(alone.console, split.console);
     EXPECT_EQ(diff, "") << what << ", " << describe(plan) << ": console";
@@ -459,7 +476,7 @@ TEST(ChunkedReadingTest, FullTablesFailAtTheSameLine) {
   for (const std::string& log : logs) {
     ScratchDir dir;
     write_file("VORN.LOG", log);
-    const Outcome alone = read_files({"VORN.LOG"}, LogReadPlan{}, false);
+    const Outcome alone = read_files({"VORN.LOG"}, nullptr, false);
     ASSERT_EQ(alone.status, 1);
     expect_same_reading({"VORN.LOG"}, "full table");
   }

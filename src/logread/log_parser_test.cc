@@ -75,7 +75,8 @@ TEST_F(LogParserTest, ExampleRunCountsEveryLineKind) {
   EXPECT_EQ(origin->echo_sent, 24u);
   EXPECT_EQ(origin->dupes, 1u);
   ASSERT_EQ(origin->dupe_list.entries().size(), 1u);
-  EXPECT_EQ(origin->dupe_list.entries()[0].area, "FIDO.GENERAL");
+  EXPECT_EQ(store_.dupe_tags.text(origin->dupe_list.entries()[0].tag),
+            "FIDO.GENERAL");
   EXPECT_EQ(origin->dupe_list.entries()[0].dupes, 1u);
   EXPECT_EQ(node("local/unk"), nullptr);
 
@@ -322,7 +323,7 @@ TEST_F(LogParserTest, OriginOfEchomailAndNetmail) {
   EXPECT_EQ(local->net_in, 0u);  // netmail goes to a known origin only
   EXPECT_EQ(day(0).net_in, 4u);
   ASSERT_EQ(local->dupe_list.entries().size(), 1u);
-  EXPECT_EQ(local->dupe_list.entries()[0].area, "LOCAL");
+  EXPECT_EQ(store_.dupe_tags.text(local->dupe_list.entries()[0].tag), "LOCAL");
 
   // No " O=": the packet counts, its origin stays unknown.
   parse("@ Processing 00000001.PKT S=100b D=1:1/1");
@@ -452,9 +453,9 @@ TEST_F(LogParserTest, TagsAreUpperCasedAndDupesListed) {
   EXPECT_NE(area("B\xe4R"), nullptr);
   const auto& dupes = node("2:2/2")->dupe_list.entries();
   ASSERT_EQ(dupes.size(), 2u);
-  EXPECT_EQ(dupes[0].area, "FIDO.GENERAL");
+  EXPECT_EQ(store_.dupe_tags.text(dupes[0].tag), "FIDO.GENERAL");
   EXPECT_EQ(dupes[0].dupes, 5u);
-  EXPECT_EQ(dupes[1].area, "B\xe4R");
+  EXPECT_EQ(store_.dupe_tags.text(dupes[1].tag), "B\xe4R");
 }
 
 TEST_F(LogParserTest, DailySlotsStopAtForty) {

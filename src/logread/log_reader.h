@@ -32,8 +32,8 @@ void read_log_file(const std::string& path, uint64_t size, LogParser* parser,
 void read_log_file(const std::string& path, uint64_t size, LogParser* parser,
                    Store& store, Console& console, const LogReadPlan& plan);
 
-// How read_log_file reads a file of `size` bytes on this machine: on one
-// thread when it is small or there is one processor, else with workers.
-LogReadPlan default_log_read_plan(uint64_t size);
+// How read_log_file reads on this machine: with a thread for every
+// processor the process may use, up to a limit.
+LogReadPlan default_log_read_plan();
 
 }  // namespace rendo

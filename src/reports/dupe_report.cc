@@ -70,7 +70,8 @@ struct DupeWriter {
     entries_on_line = kNewBlock;
     for (size_t i = 0; i < entries.size(); ++i) {
       const DupeEntry& entry = entries[i];
-      const bool long_name = entry.area.size() > kNameColumns;
+      const std::string_view area = r.store.dupe_tags.text(entry.tag);
+      const bool long_name = area.size() > kNameColumns;
       break_part_if_full();
       if (entries_on_line == kNewBlock) {
         sink.report_end_line();
@@ -82,11 +83,11 @@ struct DupeWriter {
       const std::string count = format("%5lu  ", lu(entry.dupes));
       // A long name is never the third entry of a line.
       if (entries_on_line > 1 && long_name) continuation_line();
-      sink.report_text(entry.area);
+      sink.report_text(area);
       sink.report_text(" ");
-      if (entry.area.size() < kNameColumns) {
+      if (area.size() < kNameColumns) {
         sink.report_text(
-            std::string(kNameColumns - entry.area.size(), r.options.filler));
+            std::string(kNameColumns - area.size(), r.options.filler));
       }
       sink.report_text(count);
       ++entries_on_line;

@@ -10,27 +10,6 @@
 
 namespace rendo {
 
-KeyIndex::KeyIndex(int capacity, size_t check_pos) : check_pos_(check_pos) {
-  uint32_t size = 16;
-  while (size < static_cast<uint32_t>(capacity) * 2) size *= 2;
-  mask_ = size - 1;
-  slots_.assign(size, Slot{0, -1, 0, 0});
-}
-
-void KeyIndex::clear() {
-  std::fill(slots_.begin(), slots_.end(), Slot{0, -1, 0, 0});
-  keys_.clear();
-}
-
-void KeyIndex::insert(std::string_view key, uint32_t hash, int position) {
-  if (keys_.size() + key.size() > UINT32_MAX) throw std::bad_alloc();
-  const uint32_t key_at = static_cast<uint32_t>(keys_.size());
-  keys_.append(key);
-  uint32_t i = hash & mask_;
-  while (slots_[i].position >= 0) i = (i + 1) & mask_;
-  slots_[i] = Slot{hash, position, key_at, static_cast<uint32_t>(key.size())};
-}
-
 void note_time_of_day(DateStats& day, std::string_view time) {
   uint32_t t;
   if (read_time_of_day(time, &t)) note_seconds_of_day(day, t);
@@ -104,13 +83,16 @@ void normalise_dates(Store& store) {
 
 bool add_dupe(Store& store, int node_index, uint32_t count,
               std::string_view area_tag) {
-  return add_dupe(store, node_index, count, area_tag, DupeList::hash(area_tag));
+  try {
+    return add_dupe(store, node_index, count, store.dupe_tags.intern(area_tag));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
-bool add_dupe(Store& store, int node_index, uint32_t count,
-              std::string_view area_tag, uint32_t tag_hash) {
+bool add_dupe(Store& store, int node_index, uint32_t count, uint32_t tag) {
   try {
-    store.nodes[node_index].dupe_list.add(area_tag, count, tag_hash);
+    store.nodes[node_index].dupe_list.add(tag, count);
   } catch (const std::bad_alloc&) {
     return false;
   }

@@ -56,26 +56,53 @@ TEST(StoreIndexTest, FindsWhatAPlainScanFinds) {
 }
 
 TEST(StoreIndexTest, DupeListsOfAnyLengthKeepOrderAndCase) {
+  TextIds tags;
   DupeList list;
   for (int round = 0; round < 3; ++round) {
     for (int i = 0; i < 100; ++i) {
-      list.add("AREA." + std::to_string(i), 1);
-      if (i % 10 == 0) list.add("area." + std::to_string(i), 2);
+      list.add(tags.intern("AREA." + std::to_string(i)), 1);
+      if (i % 10 == 0) list.add(tags.intern("area." + std::to_string(i)), 2);
     }
   }
   const auto& entries = list.entries();
   ASSERT_EQ(entries.size(), 110u);
   size_t at = 0;
   for (int i = 0; i < 100; ++i) {
-    EXPECT_EQ(entries[at].area, "AREA." + std::to_string(i));
+    EXPECT_EQ(tags.text(entries[at].tag), "AREA." + std::to_string(i));
     EXPECT_EQ(entries[at].dupes, 3u);
     ++at;
     if (i % 10 == 0) {
-      EXPECT_EQ(entries[at].area, "area." + std::to_string(i));
+      EXPECT_EQ(tags.text(entries[at].tag), "area." + std::to_string(i));
       EXPECT_EQ(entries[at].dupes, 6u);
       ++at;
     }
   }
+}
+
+TEST(StoreIndexTest, TextIdsKeepEveryTextOnceInFirstSeenOrder) {
+  TextIds ids;
+  std::vector<std::string> texts;
+  for (int i = 0; i < 5000; ++i) {
+    texts.push_back(std::string(static_cast<size_t>(i % 37), 'x') +
+                    std::to_string(i));
+  }
+  texts.push_back("");
+  texts.push_back("X0");  // case counts
+  for (size_t i = 0; i < texts.size(); ++i) {
+    bool added;
+    ASSERT_EQ(ids.intern(texts[i], &added), i) << texts[i];
+    EXPECT_TRUE(added);
+  }
+  for (size_t i = 0; i < texts.size(); ++i) {
+    bool added;
+    EXPECT_EQ(ids.intern(texts[i], &added), i);
+    EXPECT_FALSE(added);
+    EXPECT_EQ(ids.text(static_cast<uint32_t>(i)), texts[i]);
+  }
+  EXPECT_EQ(ids.size(), texts.size());
+  ids.clear();
+  EXPECT_EQ(ids.size(), 0u);
+  EXPECT_EQ(ids.intern("X0"), 0u);
 }
 
 }  // namespace

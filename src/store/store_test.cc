@@ -361,7 +361,7 @@ std::vector<std::pair<std::string, uint32_t>> dupes_of(const Store& s,
                                                        int node) {
   std::vector<std::pair<std::string, uint32_t>> list;
   for (const DupeEntry& e : s.nodes[node].dupe_list.entries()) {
-    list.emplace_back(e.area, e.dupes);
+    list.emplace_back(s.dupe_tags.text(e.tag), e.dupes);
   }
   return list;
 }

@@ -1,0 +1,246 @@
+#include "logread/log_merge.h"
+
+#include <algorithm>
+#include <new>
+
+#include "logread/log_event.h"
+
+namespace rendo {
+
+void LogProgress::print() {
+  if (bytes_read > 0 && size > 0) {
+    int percent = static_cast<int>(static_cast<double>(bytes_read) /
+                                   static_cast<double>(size) * 100.0);
+    console.print("  %lld bytes (%d%%)            \r",
+                  static_cast<long long>(bytes_read), percent);
+  }
+  pieces = 0;
+}
+
+TallyMerger::TallyMerger(int workers, LogParser* parser, LogProgress* progress,
+                         Store& store, Console& console)
+    : parser_(parser),
+      progress_(progress),
+      store_(store),
+      console_(console),
+      workers_(std::max(workers, 1)) {}
+
+int TallyMerger::local_index() {
+  if (local_index_ < 0) {
+    local_index_ = find_or_add_key(store_.nodes, kLocalOrigin, console_);
+  }
+  return local_index_;
+}
+
+void TallyMerger::progress_to(uint64_t piece) {
+  const std::vector<uint32_t>& ends = tally_->piece_ends;
+  const uint64_t target = std::min<uint64_t>(piece + 1, ends.size());
+  LogProgress& p = *progress_;
+  while (pieces_done_ < target) {
+    const uint64_t room = 351 - static_cast<uint64_t>(p.pieces);
+    const uint64_t step = std::min(room, target - pieces_done_);
+    pieces_done_ += step;
+    p.pieces += static_cast<int>(step);
+    p.bytes_read = chunk_start_bytes_ + ends[pieces_done_ - 1];
+    if (p.pieces >= 351) p.print();
+  }
+}
+
+void TallyMerger::merge(const ChunkTally& tally, int worker) {
+  WorkerKeys& keys = workers_[worker];
+  if (tally.reset_areas) {
+    keys.areas.clear();
+    keys.area_tags.clear();
+    keys.area_index.clear();
+  }
+  for (const std::string& text : tally.new_areas) {
+    keys.areas.push_back(text);
+    keys.area_tags.push_back(kNoTag);
+    keys.area_index.push_back(-1);
+  }
+  if (tally.reset_nodes) {
+    keys.nodes.clear();
+    keys.node_index.clear();
+  }
+  for (const std::string& text : tally.new_nodes) {
+    keys.nodes.push_back(text);
+    keys.node_index.push_back(-1);
+  }
+  tally_ = &tally;
+  chunk_start_bytes_ = progress_->bytes_read;
+  pieces_done_ = 0;
+
+  const Inherited inherited{parser_->day, parser_->origin, parser_->run_kind};
+  // Without a day the lines before the first Begin or End line count
+  // nothing and change nothing, as if they were not there.
+  const bool prefix_counts = inherited.day >= 0;
+  if (prefix_counts) merge_segment(tally.prefix, keys, inherited, false);
+  if (tally.has_body) merge_segment(tally.body, keys, inherited, true);
+  progress_to(tally.piece_count());
+
+  if (tally.end_day != kInherited) parser_->day = days_[tally.end_day];
+  if (prefix_counts || tally.has_body) {
+    if (tally.end_origin == -1) {
+      parser_->origin = -1;
+    } else if (tally.end_origin >= 0) {
+      parser_->origin = keys.node_index[tally.end_origin];
+    }
+  }
+  if (tally.end_run_kind != kInherited) parser_->run_kind = tally.end_run_kind;
+  tally_ = nullptr;
+}
+
+void TallyMerger::merge_segment(const Segment& s, WorkerKeys& keys,
+                                const Inherited& inherited, bool body) {
+  areas_.assign(s.areas.size(), -1);
+  nodes_.assign(s.nodes.size(), -1);
+  days_.assign(s.days.size(), -1);
+  if (!body) days_[0] = inherited.day;
+
+  // The segment's first uses, each kind listed in the order of the lines,
+  // are resolved in that order, so that the store adds new keys, and full
+  // tables fail, as line by line. The inherited origin's first use can
+  // come after other addresses' first uses: it is kept apart.
+  const size_t inherited_node = s.inherited_node;
+  const bool has_inherited = inherited_node != kNoSlot;
+  Seq inherited_first =
+      has_inherited ? s.nodes[inherited_node].first : UINT64_MAX;
+  int echo_target = inherited.origin;  // of the inherited origin's echomail
+  size_t a = 0, n = 0, d = body ? 0 : s.days.size(), u = 0;
+  for (;;) {
+    if (n == inherited_node) ++n;
+    const Seq next_area = a < s.areas.size() ? s.areas[a].first : UINT64_MAX;
+    const Seq next_node = n < s.nodes.size() ? s.nodes[n].first : UINT64_MAX;
+    const Seq next_day = d < s.days.size() ? s.days[d].first : UINT64_MAX;
+    const Seq next_unusual =
+        u < s.unusual.size() ? s.unusual[u].seq : UINT64_MAX;
+    const Seq next =
+        std::min(std::min(next_area, next_node),
+                 std::min(std::min(next_day, next_unusual), inherited_first));
+    if (next == UINT64_MAX) break;
+    progress_to(seq_piece(next));
+    if (next == next_day) {
+      days_[d] = find_or_add_day(store_, s.days[d].date, console_);
+      ++d;
+    } else if (next == next_area) {
+      const uint32_t id = s.areas[a].id;
+      if (keys.area_index[id] < 0) {
+        keys.area_index[id] =
+            find_or_add_key(store_.areas, keys.areas[id], console_);
+      }
+      areas_[a] = keys.area_index[id];
+      ++a;
+    } else if (next == inherited_first) {
+      // Echomail without a known origin counts for "local/unk".
+      if (echo_target < 0) echo_target = local_index();
+      inherited_first = UINT64_MAX;
+    } else if (next == next_node) {
+      const uint32_t id = s.nodes[n].id;
+      if (keys.node_index[id] < 0) {
+        keys.node_index[id] =
+            find_or_add_key(store_.nodes, keys.nodes[id], console_);
+      }
+      nodes_[n] = keys.node_index[id];
+      ++n;
+    } else {
+      console_.print("    unusual execute time of %lu seconds ignored\n",
+                     static_cast<unsigned long>(s.unusual[u].seconds));
+      ++u;
+    }
+  }
+  if (has_inherited) nodes_[inherited_node] = echo_target;
+
+  for (size_t i = 0; i < s.areas.size(); ++i) {
+    const AreaCount& c = s.areas[i];
+    AreaStats& area = store_.areas[areas_[i]];
+    area.echo_in += c.echo_in;
+    area.echo_sent += c.echo_sent;
+    area.dupes += c.dupes;
+  }
+  for (const AreaDayCount& c : s.area_days) {
+    const int day = days_[c.day];
+    if (day < kDailySlots)
+      store_.areas[areas_[c.area]].daily_in[day] += c.echo_in;
+  }
+  for (size_t i = 0; i < s.days.size(); ++i) {
+    const DayCount& c = s.days[i];
+    DateStats& day = store_.dates[days_[i]];
+    day.first_time = std::min(day.first_time, c.first_time);
+    day.last_time = std::max(day.last_time, c.last_time);
+    day.echo_in += c.echo_in;
+    day.echo_sent += c.echo_sent;
+    day.dupes += c.dupes;
+    day.bundle_bytes += c.bundle_bytes;
+    day.bundles += c.bundles;
+    day.packet_bytes += c.packet_bytes;
+    day.packets += c.packets;
+    day.run_time += c.run_time;
+    day.runs += c.runs;
+    day.net_in += c.net_in;
+    day.net_out += c.net_out;
+    day.toss_time += c.toss_time;
+    day.scan_time += c.scan_time;
+    day.toss_scan_time += c.toss_scan_time;
+  }
+  if (body && s.inherited_kind_day >= 0) {
+    DateStats& day = store_.dates[days_[s.inherited_kind_day]];
+    const uint32_t seconds = s.inherited_kind_seconds;
+    switch (inherited.run_kind) {
+      case 1:
+        day.toss_time += seconds;
+        break;
+      case 2:
+        day.scan_time += seconds;
+        break;
+      case 3:
+        day.toss_scan_time += seconds;
+        break;
+      default:
+        break;
+    }
+  }
+  for (size_t i = 0; i < s.nodes.size(); ++i) {
+    const NodeCount& c = s.nodes[i];
+    const int echo = nodes_[i];
+    // Netmail counts only for an origin that was known.
+    const int net = i == inherited_node ? inherited.origin : echo;
+    if (echo >= 0) {
+      NodeStats& node = store_.nodes[echo];
+      node.echo_in += c.echo_in;
+      node.echo_sent += c.echo_sent;
+      node.dupes += c.dupes;
+      node.packet_bytes += c.packet_bytes;
+      node.packets += c.packets;
+      node.packet_bytes_to += c.packet_bytes_to;
+    }
+    if (net >= 0) {
+      NodeStats& node = store_.nodes[net];
+      node.net_in += c.net_in;
+      node.net_out += c.net_out;
+    }
+  }
+  // Duplicate lists are long and seldom in the cache: each is asked for a
+  // few pairs ahead.
+  constexpr size_t kAhead = 8;
+  const size_t pairs = s.pairs.size();
+  try {
+    for (size_t i = 0; i < pairs; ++i) {
+      if (i + kAhead < pairs) {
+        const PairCount& ahead = s.pairs[i + kAhead];
+        const uint32_t tag = keys.area_tags[s.areas[ahead.area].id];
+        if (tag != kNoTag) {
+          store_.nodes[nodes_[ahead.node]].dupe_list.prefetch(tag);
+        }
+      }
+      const PairCount& p = s.pairs[i];
+      const uint32_t id = s.areas[p.area].id;
+      uint32_t& tag = keys.area_tags[id];
+      if (tag == kNoTag) tag = store_.dupe_tags.intern(keys.areas[id]);
+      store_.nodes[nodes_[p.node]].dupe_list.add(tag, p.dupes);
+    }
+  } catch (const std::bad_alloc&) {
+    console_.fail("%s", kDupeEntryFailure);
+  }
+}
+
+}  // namespace rendo

@@ -1,0 +1,93 @@
+// Counting chunk tallies (log_tally.h) into the store, in file order. The
+// merge leaves the store, the parser state and the console exactly as
+// counting the chunk's lines one by one with parse_log_line would: new
+// keys are added, and new days announced, in the order the lines first use
+// them; progress lines, the unusual execute times and a full table's
+// message come where the pieces that cause them stand.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "logread/log_parser.h"
+#include "logread/log_tally.h"
+#include "platform/console.h"
+#include "store/store.h"
+
+namespace rendo {
+
+// Lines are handed to the parser in pieces of at most this many characters.
+inline constexpr size_t kLogPieceMax = 2046;
+
+// The bytes_read count and the progress line after every 351st piece.
+struct LogProgress {
+  LogProgress(uint64_t size, Console& console) : size(size), console(console) {}
+  uint64_t size;  // from the directory entry
+  Console& console;
+  // 64 bits, so that logs beyond 2 GiB still show sensible figures.
+  int64_t bytes_read = 0;
+  int pieces = 0;  // since the last progress line
+
+  void piece(size_t bytes) {
+    bytes_read += static_cast<int64_t>(bytes);
+    if (++pieces >= 351) print();
+  }
+  void print();
+};
+
+// What a piece adds to bytes_read: its text and the carriage return that
+// text mode took away.
+inline uint32_t log_piece_bytes(const TextPiece& piece) {
+  return static_cast<uint32_t>(piece.text.size() + 1);
+}
+
+class TallyMerger {
+ public:
+  static constexpr uint32_t kNoTag = UINT32_MAX;
+
+  // Merges into `store` with `parser`'s state (day, origin, run kind),
+  // which it keeps up to date; tallies come from up to `workers` Talliers.
+  TallyMerger(int workers, LogParser* parser, LogProgress* progress,
+              Store& store, Console& console);
+
+  // Counts the chunk that `worker` tallied; chunks come in file order. A
+  // full table ends the run at the piece that met it.
+  void merge(const ChunkTally& tally, int worker);
+
+ private:
+  struct WorkerKeys {
+    std::vector<std::string> areas, nodes;    // the worker's texts by id
+    std::vector<uint32_t> area_tags;          // in dupe_tags, or kNoTag
+    std::vector<int> area_index, node_index;  // in the store, or -1
+  };
+  // Where the chunk before left the parser.
+  struct Inherited {
+    int day;
+    int origin;
+    int run_kind;
+  };
+
+  void merge_segment(const Segment& s, WorkerKeys& keys,
+                     const Inherited& inherited, bool body);
+  // Counts the chunk's pieces up to and including `piece` into the
+  // progress, which prints its lines where they fall.
+  void progress_to(uint64_t piece);
+  int local_index();
+
+  LogParser* parser_;
+  LogProgress* progress_;
+  Store& store_;
+  Console& console_;
+  std::vector<WorkerKeys> workers_;
+  int local_index_ = -1;  // "local/unk", once found
+
+  // The chunk being merged, and where progress_to stands in it.
+  const ChunkTally* tally_ = nullptr;
+  int64_t chunk_start_bytes_ = 0;  // bytes_read before the chunk
+  uint64_t pieces_done_ = 0;
+  // Store indices of the segment's slots.
+  std::vector<int> areas_, nodes_, days_;
+};
+
+}  // namespace rendo

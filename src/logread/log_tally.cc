@@ -1,0 +1,341 @@
+#include "logread/log_tally.h"
+
+#include <algorithm>
+
+#include "store/store.h"
+
+namespace rendo {
+
+namespace {
+
+constexpr size_t kMaxKeyBytes = 1024 * 1024;
+
+inline uint32_t pair_hash(uint64_t key) {
+  key *= 0x9e3779b97f4a7c15ull;
+  return static_cast<uint32_t>(key >> 32);
+}
+
+}  // namespace
+
+void Segment::clear() {
+  areas.clear();
+  nodes.clear();
+  days.clear();
+  area_days.clear();
+  pairs.clear();
+  unusual.clear();
+  inherited_node = kNoSlot;
+  inherited_kind_day = -1;
+  inherited_kind_seconds = 0;
+}
+
+void ChunkTally::clear() {
+  prefix.clear();
+  body.clear();
+  has_body = false;
+  piece_ends.clear();
+  new_areas.clear();
+  new_nodes.clear();
+  reset_areas = reset_nodes = false;
+  end_day = kInherited;
+  end_origin = kInherited;
+  end_run_kind = kInherited;
+}
+
+Tallier::Tallier(size_t most_keys) : most_keys_(most_keys) {}
+
+void Tallier::start(ChunkTally* tally) {
+  tally_ = tally;
+  tally->clear();
+  tally->reset_areas =
+      areas_.size() >= most_keys_ || areas_.text_bytes() >= kMaxKeyBytes;
+  if (tally->reset_areas) areas_.clear();
+  tally->reset_nodes =
+      nodes_.size() >= most_keys_ || nodes_.text_bytes() >= kMaxKeyBytes;
+  if (tally->reset_nodes) {
+    nodes_.clear();
+    local_id_ = UINT32_MAX;
+  }
+  days_.clear();
+  next_stamp();
+  // Until the first Begin or End line the chunk counts into the inherited
+  // day, the prefix's only one.
+  tally->prefix.days.emplace_back();
+  day_ = 0;
+  origin_ = kInherited;
+  run_kind_ = kInherited;
+  piece_index_ = 0;
+}
+
+void Tallier::begin_body() {
+  tally_->has_body = true;
+  next_stamp();
+}
+
+void Tallier::finish() {
+  for (Segment* s : {&tally_->prefix, &tally_->body}) {
+    for (uint32_t i = 0; i < s->areas.size(); ++i) {
+      AreaCount& a = s->areas[i];
+      if (a.day_in != 0) {
+        s->area_days.push_back(
+            AreaDayCount{i, static_cast<uint32_t>(a.day), a.day_in});
+      }
+    }
+  }
+  tally_->end_day = tally_->has_body ? day_ : kInherited;
+  tally_->end_origin = origin_;
+  tally_->end_run_kind = run_kind_;
+}
+
+uint32_t Tallier::area_slot(std::string_view tag, Seq seq) {
+  bool added;
+  const uint32_t id = areas_.intern(tag, &added);
+  if (added) {
+    tally_->new_areas.emplace_back(tag);
+    area_slots_.push_back(0);
+    area_stamps_.push_back(0);
+  }
+  if (area_stamps_[id] != stamp_) {
+    area_stamps_[id] = stamp_;
+    area_slots_[id] = static_cast<uint32_t>(segment().areas.size());
+    segment().areas.push_back(AreaCount{id, seq});
+  }
+  return area_slots_[id];
+}
+
+uint32_t Tallier::node_slot(uint32_t id, Seq seq) {
+  if (node_stamps_[id] != stamp_) {
+    node_stamps_[id] = stamp_;
+    node_slots_[id] = static_cast<uint32_t>(segment().nodes.size());
+    segment().nodes.push_back(NodeCount{id, seq});
+  }
+  return node_slots_[id];
+}
+
+uint32_t Tallier::node_slot(std::string_view address, Seq seq) {
+  bool added;
+  const uint32_t id = nodes_.intern(address, &added);
+  if (added) {
+    tally_->new_nodes.emplace_back(address);
+    node_slots_.push_back(0);
+    node_stamps_.push_back(0);
+  }
+  return node_slot(id, seq);
+}
+
+uint32_t Tallier::local_slot(Seq seq) {
+  if (local_id_ == UINT32_MAX) {
+    const uint32_t slot = node_slot(kLocalOrigin, seq);
+    local_id_ = segment().nodes[slot].id;
+    return slot;
+  }
+  return node_slot(local_id_, seq);
+}
+
+uint32_t Tallier::origin_slot(Seq seq, bool echomail) {
+  if (origin_ >= 0) return node_slot(static_cast<uint32_t>(origin_), seq);
+  if (origin_ == -1) return local_slot(seq);
+  // The origin the chunk before left: "local/unk" for echomail when it had
+  // none, so what matters is where echomail first counted for it.
+  Segment& s = segment();
+  if (s.inherited_node == kNoSlot) {
+    s.inherited_node = s.nodes.size();
+    s.nodes.push_back(NodeCount{kInheritedNode, UINT64_MAX});
+  }
+  NodeCount& inherited = s.nodes[s.inherited_node];
+  if (echomail && inherited.first == UINT64_MAX) inherited.first = seq;
+  return static_cast<uint32_t>(s.inherited_node);
+}
+
+uint32_t Tallier::day_slot(std::string_view date, Seq seq) {
+  bool added;
+  const uint32_t id = days_.intern(date, &added);
+  if (added) {
+    DayCount& day = tally_->body.days.emplace_back();
+    day.date = std::string(date);
+    day.first = seq;
+  }
+  return id;
+}
+
+void Tallier::count_pair(uint32_t node, uint32_t area, uint32_t dupes) {
+  std::vector<PairCount>& pairs = segment().pairs;
+  if (2 * (pairs.size() + 1) > pair_slots_.size()) grow_pairs();
+  const uint64_t key = static_cast<uint64_t>(node) << 32 | area;
+  const size_t mask = pair_slots_.size() - 1;
+  for (size_t i = pair_hash(key) & mask;; i = (i + 1) & mask) {
+    PairSlot& slot = pair_slots_[i];
+    if (slot.stamp != stamp_) {
+      slot = PairSlot{key, stamp_, static_cast<uint32_t>(pairs.size())};
+      pairs.push_back(PairCount{node, area, dupes});
+      return;
+    }
+    if (slot.key == key) {
+      pairs[slot.index].dupes += dupes;
+      return;
+    }
+  }
+}
+
+void Tallier::grow_pairs() {
+  const std::vector<PairCount>& pairs = segment().pairs;
+  const size_t size = pair_slots_.empty() ? 256 : 2 * pair_slots_.size();
+  pair_slots_.assign(size, PairSlot{0, 0, 0});
+  for (uint32_t p = 0; p < pairs.size(); ++p) {
+    const uint64_t key =
+        static_cast<uint64_t>(pairs[p].node) << 32 | pairs[p].area;
+    size_t i = pair_hash(key) & (size - 1);
+    while (pair_slots_[i].stamp == stamp_) i = (i + 1) & (size - 1);
+    pair_slots_[i] = PairSlot{key, stamp_, p};
+  }
+}
+
+void Tallier::next_stamp() {
+  if (++stamp_ == 0) {
+    // After four billion segments: every old stamp is forgotten.
+    std::fill(area_stamps_.begin(), area_stamps_.end(), 0);
+    std::fill(node_stamps_.begin(), node_stamps_.end(), 0);
+    for (PairSlot& slot : pair_slots_) slot.stamp = 0;
+    stamp_ = 1;
+  }
+}
+
+bool Tallier::piece(std::string_view text, uint32_t bytes) {
+  std::vector<uint32_t>& ends = tally_->piece_ends;
+  ends.push_back((ends.empty() ? 0 : ends.back()) + bytes);
+  DecodedLine line;
+  decode_log_line(text, &tag_buffer_, &line);
+  apply(line, piece_index_++);
+  return ends.size() < kMostPieces;
+}
+
+void Tallier::apply(const DecodedLine& line, uint64_t piece) {
+  const LogEvent& e = line.event;
+  switch (e.kind) {
+    case LineKind::kNone:
+      return;
+    case LineKind::kEchomail: {
+      Segment& s = segment();
+      const uint32_t a = area_slot(line.tag, piece_seq(piece, 0));
+      const uint32_t n_in = e.n[0], n_sent = e.n[1], n_dupes = e.n[2];
+      AreaCount& area = s.areas[a];
+      area.echo_in += n_in;
+      area.echo_sent += n_sent;
+      area.dupes += n_dupes;
+      if (area.day != day_) {
+        if (area.day_in != 0) {
+          s.area_days.push_back(
+              AreaDayCount{a, static_cast<uint32_t>(area.day), area.day_in});
+        }
+        area.day = day_;
+        area.day_in = 0;
+      }
+      area.day_in += n_in;
+      DayCount& day = s.days[day_];
+      day.echo_in += n_in;
+      day.echo_sent += n_sent;
+      day.dupes += n_dupes;
+      const uint32_t n = origin_slot(piece_seq(piece, 1), true);
+      NodeCount& node = s.nodes[n];
+      node.echo_in += n_in;
+      node.echo_sent += n_sent;
+      node.dupes += n_dupes;
+      if (n_dupes > 0) count_pair(n, a, n_dupes);
+      return;
+    }
+    case LineKind::kPacketClear:
+      origin_ = -1;
+      return;
+    case LineKind::kPacketNoSize: {
+      Segment& s = segment();
+      origin_ = -1;
+      s.nodes[local_slot(piece_seq(piece, 0))].packets += 1;
+      return;
+    }
+    case LineKind::kPacket: {
+      Segment& s = segment();
+      origin_ = -1;
+      const uint32_t size = e.n[0];
+      DayCount& day = s.days[day_];
+      day.packet_bytes += size;
+      day.packets += 1;
+      if (e.flags & kHasDest) {
+        s.nodes[node_slot(line.tag, piece_seq(piece, 0))].packet_bytes_to +=
+            size;
+      }
+      if (e.flags & kHasOrigin) {
+        const uint32_t o = node_slot(line.origin, piece_seq(piece, 1));
+        NodeCount& origin = s.nodes[o];
+        origin.packet_bytes += size;
+        origin.packets += 1;
+        origin_ = origin.id;
+      }
+      return;
+    }
+    case LineKind::kBundle: {
+      Segment& s = segment();
+      origin_ = -1;
+      if (e.flags & kHasNumber) {
+        s.days[day_].bundle_bytes += e.n[0];
+        s.days[day_].bundles += 1;
+      }
+      return;
+    }
+    case LineKind::kNetmailIn:
+    case LineKind::kNetmailOut: {
+      Segment& s = segment();
+      const bool in = e.kind == LineKind::kNetmailIn;
+      (in ? s.days[day_].net_in : s.days[day_].net_out) += e.n[0];
+      // Without a known origin netmail counts for no address.
+      if (origin_ == -1) return;
+      NodeCount& node = s.nodes[origin_slot(piece_seq(piece, 0), false)];
+      (in ? node.net_in : node.net_out) += e.n[0];
+      return;
+    }
+    case LineKind::kTotals:
+      run_kind_ = static_cast<int32_t>(e.n[0]);
+      return;
+    case LineKind::kBegin:
+    case LineKind::kEnd:
+      break;
+  }
+  if (!tally_->has_body) begin_body();
+  Segment& s = tally_->body;
+  origin_ = -1;
+  day_ = static_cast<int32_t>(day_slot(line.date, piece_seq(piece, 0)));
+  DayCount& day = s.days[day_];
+  if (e.flags & kHasTime) {
+    if (e.n[0] < day.first_time) day.first_time = e.n[0];
+    if (e.n[0] > day.last_time) day.last_time = e.n[0];
+  }
+  if (e.kind == LineKind::kBegin) return;
+  day.runs += 1;
+  if (e.flags & kHasNumber) {
+    const uint32_t seconds = e.n[1];
+    if (seconds > kLongestRun) {
+      s.unusual.push_back(UnusualTime{piece_seq(piece, 1), seconds});
+    } else {
+      day.run_time += seconds;
+      switch (run_kind_) {
+        case kInherited:
+          s.inherited_kind_day = day_;
+          s.inherited_kind_seconds = seconds;
+          break;
+        case 1:
+          day.toss_time += seconds;
+          break;
+        case 2:
+          day.scan_time += seconds;
+          break;
+        case 3:
+          day.toss_scan_time += seconds;
+          break;
+        default:
+          break;
+      }
+    }
+  }
+  run_kind_ = 0;
+}
+
+}  // namespace rendo

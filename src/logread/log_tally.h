@@ -1,0 +1,194 @@
+// A chunk of a log counted on its own, ahead of the store: what its lines
+// add to each area, address and day, which keys they use first and where,
+// and what they print. Reading a log is cutting it into chunks, tallying
+// them (on as many threads as there are processors) and merging the
+// tallies into the store in file order (log_merge.h), which then holds
+// exactly what counting line by line would have left.
+//
+// A chunk begins where a line begins but in the middle of a run, so its
+// first lines count into what the chunk before left: the day, the origin
+// of the last packet, the kind of run the last totals line told. A tally
+// keeps such counts apart, under "inherited" entries that the merge
+// resolves once it knows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "logread/log_event.h"
+#include "platform/text_mode.h"
+#include "store/store.h"
+#include "store/text_ids.h"
+
+namespace rendo {
+
+// Where in a chunk something happens: the piece's index times four plus
+// the step within the line, so that two uses of one line keep their order.
+using Seq = uint64_t;
+inline constexpr Seq piece_seq(uint64_t piece, int step) {
+  return piece * 4 + static_cast<Seq>(step);
+}
+inline constexpr uint64_t seq_piece(Seq seq) { return seq / 4; }
+
+// The counters of one area, address or day that a chunk adds, and where
+// the chunk first used it.
+struct AreaCount {
+  uint32_t id;  // the worker's area id
+  Seq first;
+  uint32_t echo_in = 0, echo_sent = 0, dupes = 0;
+  // The inbound count of the day the area was last counted on, not yet in
+  // AreaDayCount: days change seldom within a chunk.
+  int32_t day = -1;
+  uint32_t day_in = 0;
+};
+
+struct NodeCount {
+  uint32_t id;  // the worker's address id, or kInheritedNode
+  Seq first;    // for kInheritedNode: its first echomail line
+  uint32_t echo_in = 0, echo_sent = 0, dupes = 0;
+  uint32_t packet_bytes = 0, packets = 0, packet_bytes_to = 0;
+  uint32_t net_in = 0, net_out = 0;
+};
+
+// The counters of a day (DateStats from first_time on).
+struct DayCount {
+  std::string date;  // empty for the inherited day
+  Seq first = 0;
+  uint32_t first_time = kNoTimeYet, last_time = 0;
+  uint32_t echo_in = 0, echo_sent = 0, dupes = 0;
+  uint32_t bundle_bytes = 0, bundles = 0, packet_bytes = 0, packets = 0;
+  uint32_t run_time = 0, runs = 0, net_in = 0, net_out = 0;
+  uint32_t toss_time = 0, scan_time = 0, toss_scan_time = 0;
+};
+
+struct AreaDayCount {
+  uint32_t area;  // index into Segment::areas
+  uint32_t day;   // index into Segment::days
+  uint32_t echo_in;
+};
+
+struct PairCount {
+  uint32_t node;  // index into Segment::nodes
+  uint32_t area;  // index into Segment::areas
+  uint32_t dupes;
+};
+
+struct UnusualTime {
+  Seq seq;
+  uint32_t seconds;
+};
+
+// The lines of a chunk before its first Begin or End line, or from there
+// on. The first part counts into the inherited day; without a day (no log
+// line or history has named one yet) its lines count nothing at all.
+inline constexpr size_t kNoSlot = static_cast<size_t>(-1);
+
+struct Segment {
+  std::vector<AreaCount> areas;  // in the order of first use
+  std::vector<NodeCount> nodes;  // in the order of first use
+  std::vector<DayCount> days;    // the inherited day, or named days
+  std::vector<AreaDayCount> area_days;
+  std::vector<PairCount> pairs;  // in the order first counted
+  std::vector<UnusualTime> unusual;
+  // The slot in `nodes` of kInheritedNode, or kNoSlot.
+  size_t inherited_node = kNoSlot;
+  // The seconds of an End line met before any totals line of the chunk:
+  // which of the three run times they add to is what the chunk before left.
+  int32_t inherited_kind_day = -1;
+  uint32_t inherited_kind_seconds = 0;
+  void clear();
+};
+
+// A worker's address id standing for the origin the chunk before left.
+inline constexpr uint32_t kInheritedNode = UINT32_MAX;
+// The state the chunk before left, where a tally cannot know it.
+inline constexpr int32_t kInherited = -2;
+
+struct ChunkTally {
+  Segment prefix;  // before the first Begin or End line
+  Segment body;    // from the first Begin or End line on
+  bool has_body = false;
+
+  // What the chunk's pieces add to bytes_read, summed up to and including
+  // each piece.
+  std::vector<uint32_t> piece_ends;
+  uint64_t piece_count() const { return piece_ends.size(); }
+
+  // The worker's new texts, in id order; its ids start afresh first when
+  // reset_* is set.
+  std::vector<std::string> new_areas, new_nodes;
+  bool reset_areas = false, reset_nodes = false;
+
+  // What the chunk leaves for the next: a body day index, an address id,
+  // -1 (no origin) or kInherited; a run kind 0-3 or kInherited.
+  int32_t end_day = kInherited;
+  int64_t end_origin = kInherited;
+  int32_t end_run_kind = kInherited;
+
+  void clear();
+};
+
+// Tallies the pieces of chunk after chunk for one worker.
+class Tallier {
+ public:
+  static constexpr size_t kMostPieces = 64 * 1024;
+
+  // At most about this many area tags and as many addresses are
+  // remembered before the ids start afresh, so that a log of endless
+  // distinct texts cannot make a worker grow without bound.
+  explicit Tallier(size_t most_keys);
+
+  // Starts tallying into `tally`, which is emptied.
+  void start(ChunkTally* tally);
+  // One piece (as the parser takes it), with what it adds to bytes_read.
+  // False once the chunk holds kMostPieces pieces: the rest of it is left to
+  // the merge, so that a tally's memory stays bounded.
+  bool piece(std::string_view text, uint32_t bytes);
+  // Ends the chunk: `tally` is complete.
+  void finish();
+
+ private:
+  Segment& segment() {
+    return tally_->has_body ? tally_->body : tally_->prefix;
+  }
+  uint32_t area_slot(std::string_view tag, Seq seq);
+  uint32_t node_slot(uint32_t id, Seq seq);
+  uint32_t node_slot(std::string_view address, Seq seq);
+  uint32_t local_slot(Seq seq);
+  uint32_t origin_slot(Seq seq, bool echomail);
+  uint32_t day_slot(std::string_view date, Seq seq);
+  void count_pair(uint32_t node, uint32_t area, uint32_t dupes);
+  void grow_pairs();
+  void next_stamp();
+  void begin_body();
+  void apply(const DecodedLine& line, uint64_t piece);
+
+  size_t most_keys_;
+  ChunkTally* tally_ = nullptr;
+  TextIds areas_, nodes_;
+  // The slot of each id in the current segment, valid while its stamp is
+  // the segment's.
+  std::vector<uint32_t> area_slots_, area_stamps_, node_slots_, node_stamps_;
+  uint32_t stamp_ = 0;
+  // Pairs of the segment: (node slot, area slot) to their PairCount, open
+  // addressing whose slots of other segments' stamps are free.
+  struct PairSlot {
+    uint64_t key;
+    uint32_t stamp;
+    uint32_t index;
+  };
+  std::vector<PairSlot> pair_slots_;
+  uint32_t local_id_ = UINT32_MAX;  // "local/unk", once interned
+  TextIds days_;                    // the body's dates
+  // The parser state within the chunk.
+  int32_t day_ = 0;  // a slot of the current segment's days
+  int64_t origin_ = kInherited;
+  int32_t run_kind_ = kInherited;
+  uint64_t piece_index_ = 0;
+  std::string tag_buffer_;
+};
+
+}  // namespace rendo

@@ -1,0 +1,64 @@
+// Texts kept once each, by a small id: the tags of the duplicate lists, and
+// the area tags and addresses a reading thread has met.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/key_index.h"
+
+namespace rendo {
+
+// Exact texts (bytes compared with case) to ids 0, 1, ... in the order
+// first seen.
+class TextIds {
+ public:
+  TextIds();
+  // The id of `text`; a new text gets the next id and *added is set.
+  // Throws std::bad_alloc when the memory for a new text cannot be had.
+  uint32_t intern(std::string_view text, bool* added) {
+    const uint32_t h = KeyIndex::hash(text);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (slot.id == kEmpty) return add(text, h, i, added);
+      if (slot.hash == h && slot.len == text.size() &&
+          KeyIndex::same_bytes(
+              std::string_view(texts_.data() + starts_[slot.id], slot.len),
+              text)) {
+        *added = false;
+        return slot.id;
+      }
+    }
+  }
+  uint32_t intern(std::string_view text) {
+    bool added;
+    return intern(text, &added);
+  }
+  std::string_view text(uint32_t id) const {
+    return std::string_view(texts_.data() + starts_[id],
+                            starts_[id + 1] - starts_[id]);
+  }
+  size_t size() const { return starts_.size() - 1; }
+  size_t text_bytes() const { return texts_.size(); }
+  void clear();
+
+ private:
+  struct Slot {
+    uint32_t hash;
+    uint32_t id;  // kEmpty when free
+    uint32_t len;
+  };
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  uint32_t add(std::string_view text, uint32_t hash, size_t slot, bool* added);
+  void grow();
+
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> starts_;  // where each text begins, then the end
+  std::string texts_;
+};
+
+}  // namespace rendo
