@@ -321,7 +321,8 @@ TEST_F(EndToEndTest, MessagesAndReportFileAtOnce) {
   // at its first text.
   EXPECT_EQ(
       r.console,
-      native_separators(banner() + log_lines() + kAreasLine +
+      native_separators(
+          banner() + log_lines() + kAreasLine +
           "generating report to file BOTH.RPT\n"
           "writing message part 1 to MSGS/2.MSG [Runtime Statistics]\n"
           "writing message part 2 to MSGS/3.MSG [Duplicate Statistics]\n"
@@ -430,7 +431,8 @@ TEST_F(EndToEndTest, OutputThatCannotBeWrittenKeepsTheLogs) {
   }
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.console,
-            native_separators(banner() + log_lines() + kAreasLine +
+            native_separators(
+                banner() + log_lines() + kAreasLine +
                 "writing message part 1 to MSGS/2.MSG [Runtime Statistics]\n"
                 "error writing MSGS/2.MSG\n"
                 "writing message part 2 to MSGS/3.MSG [Duplicate Statistics]\n"
@@ -494,10 +496,10 @@ TEST_F(EndToEndTest, MessageThatCannotBeCreatedEndsTheRun) {
   EXPECT_EQ(r.status, 1);
   // The Runtime report's first line end opened the file; its first text
   // wanted the first part.
-  EXPECT_EQ(r.console, banner() + log_lines() + kAreasLine +
-                           "generating report to file BOTH.RPT\n" +
-                           native_separators(
-                               "Could not create message in NODIR/"));
+  EXPECT_EQ(r.console,
+            banner() + log_lines() + kAreasLine +
+                "generating report to file BOTH.RPT\n" +
+                native_separators("Could not create message in NODIR/"));
   EXPECT_EQ(read_text_output("BOTH.RPT"), "\n");
   EXPECT_TRUE(file_exists("vorn.log"));
 }
@@ -769,7 +771,8 @@ TEST_F(EndToEndTest, NoAreasFileUsesTheAreasOfTheLog) {
       with({"vorn.log", "-aNone*.BBS", "-mmsgs", "-orendo.rpt"}, kLook));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.console,
-            native_separators(banner() + log_lines() +
+            native_separators(
+                banner() + log_lines() +
                 "no filename matching (none*.bbs)\n"
                 "  using only 4 areas identified in vorn.log\n"
                 "generating report to file RENDO.RPT\n"
@@ -916,13 +919,14 @@ TEST_F(EndToEndTest, BigInboundTableBreaksIntoTwoMessageParts) {
   ASSERT_TRUE(make_dir("msgs"));
   RunResult r = run_rendo({"big.log", "-rn", "-nN", "-mmsgs", "-oboth.rpt"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console, native_separators(banner() + reading("big.log", log) +
-                           "  processing 1994-03-01\n"
-                           "generating report to file BOTH.RPT\n"
-                           "writing message part 1 to MSGS/2.MSG [Inbound "
-                           "Distribution Statistics]\n"
-                           "writing message part 2 to MSGS/3.MSG [Inbound "
-                           "Distribution Statistics (continued)]\n"));
+  EXPECT_EQ(r.console,
+            native_separators(banner() + reading("big.log", log) +
+                              "  processing 1994-03-01\n"
+                              "generating report to file BOTH.RPT\n"
+                              "writing message part 1 to MSGS/2.MSG [Inbound "
+                              "Distribution Statistics]\n"
+                              "writing message part 2 to MSGS/3.MSG [Inbound "
+                              "Distribution Statistics (continued)]\n"));
 
   // -nN: 2:251/2 before 2:251/10, numbers not text.
   // clang-format off

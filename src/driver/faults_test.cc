@@ -29,9 +29,9 @@ using testing::file_exists;
 using testing::full_device;
 using testing::make_dir;
 using testing::native_separators;
-using testing::run_on_full_disk;
 using testing::read_file;
 using testing::read_text_output;
+using testing::run_on_full_disk;
 using testing::run_rendo;
 using testing::RunResult;
 using testing::ScopedEnv;
@@ -107,7 +107,8 @@ TEST_F(FaultTest, DiskFillingUpDuringAWriteKeepsTheLogs) {
     ASSERT_TRUE(make_dir("msg"));
     RunResult r = run_on_full_disk({"VORN.LOG", "-k", "-mmsg"}, 100);
     expect_failed_and_kept(r);
-    EXPECT_TRUE(contains(r.console, native_separators("error writing MSG/2.MSG\n")))
+    EXPECT_TRUE(
+        contains(r.console, native_separators("error writing MSG/2.MSG\n")))
         << r.console;
   }
   {
@@ -170,7 +171,8 @@ TEST_F(FaultTest, LogsAreDeletedOnlyAfterEverythingIsStored) {
   ASSERT_GE(r.console.size(), last.size());
   EXPECT_EQ(r.console.substr(r.console.size() - last.size()), last);
   EXPECT_FALSE(file_exists("VORN.LOG"));
-  EXPECT_TRUE(contains(read_text_output("HIST.DAT"), "3,FIDO.GENERAL,12,24,1,12\n"));
+  EXPECT_TRUE(
+      contains(read_text_output("HIST.DAT"), "3,FIDO.GENERAL,12,24,1,12\n"));
   EXPECT_TRUE(contains(read_file("REPORT.TXT"), "FIDO.GENERAL"));
   EXPECT_TRUE(file_exists("msg/2.MSG"));
 }

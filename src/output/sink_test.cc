@@ -151,8 +151,8 @@ TEST(SinkTest, BothDestinationsAtOnce) {
             "message only\rend" + std::string(1, '\0'));
   EXPECT_EQ(env.console_output(),
             native_separators("generating report to file BOTH.RPT\n"
-            "writing message part 1 to MSGS/2.MSG []\n"
-            "writing message part 2 to MSGS/3.MSG []\n"));
+                              "writing message part 1 to MSGS/2.MSG []\n"
+                              "writing message part 2 to MSGS/3.MSG []\n"));
 }
 
 // The part holds "a", an ended line, and "b", still open, when the break is
@@ -247,7 +247,7 @@ TEST(SinkTest, MessageWriteErrorIsReportedWhenThePartCloses) {
   EXPECT_FALSE(env.sink.message_open());
   EXPECT_EQ(env.console_output(),
             native_separators("writing message part 1 to MSGS/2.MSG []\n"
-            "error writing MSGS/2.MSG\n"));
+                              "error writing MSGS/2.MSG\n"));
 }
 
 }  // namespace

@@ -132,9 +132,9 @@ TEST(FindFiles, WindowsPlainFilesByAttributes) {
   write_file("other.txt", "o");
 
   std::vector<FoundFile> found = find_files("*.LOG");
-  EXPECT_EQ(names_of(found), (std::vector<std::string>{".dot.log", "A.LOG",
-                                                       "b.log", "c.LOG",
-                                                       "g.log"}));
+  EXPECT_EQ(names_of(found),
+            (std::vector<std::string>{".dot.log", "A.LOG", "b.log", "c.LOG",
+                                      "g.log"}));
   std::vector<uint64_t> sizes;
   for (const FoundFile& f : found) sizes.push_back(f.size);
   EXPECT_EQ(sizes, (std::vector<uint64_t>{2, 0, 5, 3, 9}));

@@ -242,7 +242,8 @@ TEST(RuntimeReportTest, ReportFollowsAnEarlierOneInItsMessage) {
             end + std::string(1, '\0'));
   EXPECT_EQ(text.find('\n'), std::string::npos);
   EXPECT_EQ(env.console_output(),
-            native_separators("writing message part 1 to MSGS/2.MSG [Runtime Statistics]\n"));
+            native_separators(
+                "writing message part 1 to MSGS/2.MSG [Runtime Statistics]\n"));
 }
 
 }  // namespace

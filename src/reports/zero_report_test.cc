@@ -222,7 +222,8 @@ TEST(ZeroReportTest, MessagePartsOfOneHundredAndThirteenLines) {
   EXPECT_EQ(env.report_file(), listing(period, body));
 
   EXPECT_EQ(env.console_output(),
-            native_separators(kGenerating + kWarning +
+            native_separators(
+                kGenerating + kWarning +
                 "writing message part 1 to MSGS/2.MSG [Zero Traffic Summary]\n"
                 "writing message part 2 to MSGS/3.MSG "
                 "[Zero Traffic Summary (continued)]\n"));
@@ -268,9 +269,11 @@ TEST(ZeroReportTest, ListingStartsAMessageOfItsOwn) {
             "\r") +
           kNul);
   EXPECT_EQ(read_file("msgs/2.MSG").back(), '\0');
-  EXPECT_EQ(env.console_output(),
-            native_separators("writing message part 1 to MSGS/2.MSG [Runtime Statistics]\n"
-            "writing message part 2 to MSGS/3.MSG [Zero Traffic Summary]\n"));
+  EXPECT_EQ(
+      env.console_output(),
+      native_separators(
+          "writing message part 1 to MSGS/2.MSG [Runtime Statistics]\n"
+          "writing message part 2 to MSGS/3.MSG [Zero Traffic Summary]\n"));
 }
 
 }  // namespace

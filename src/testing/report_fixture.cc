@@ -1,6 +1,5 @@
 #include "testing/report_fixture.h"
 
-
 #include <algorithm>
 
 #include "driver/command_line.h"
