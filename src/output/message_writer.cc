@@ -82,9 +82,11 @@ void message_open_part(ReportSink& sink) {
   const std::string dir = message_directory(sink);
   int number = find_last_message_number(sink) + 1;
   sink.message_path = format("%s%d.MSG", dir.c_str(), number);
-  // O_EXCL: a part never replaces an existing message, also not one whose
-  // name differs only in case.
-  int fd = ::open(resolve_path(sink.message_path).c_str(),
+  // The file gets the platform's spelling, unless a name that differs only
+  // in case exists: then O_EXCL refuses it, and no message is replaced.
+  const std::string on_disk =
+      format("%s%d", dir.c_str(), number) + std::string(kMessageFileExtension);
+  int fd = ::open(resolve_path(on_disk).c_str(),
                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "wb");
   if (file == nullptr) {
