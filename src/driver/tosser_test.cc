@@ -129,7 +129,8 @@ TEST(TosserTest, CrashMailExportsEveryPartAsWritten) {
     ASSERT_EQ(mkdir((spool + dir).c_str(), 0755), 0) << dir;
   }
   // The shipped settings, moved into the scratch directory.
-  std::string prefs = read_file(source_path("examples/crashmail.prefs"));
+  std::string prefs =
+      read_file(source_path("examples/nightly/crashmail.prefs"));
   for (size_t at = prefs.find(kSpool); at != std::string::npos;
        at = prefs.find(kSpool, at + spool.size())) {
     prefs.replace(at, sizeof kSpool - 1, spool);

@@ -118,8 +118,9 @@ bool write_history(const Store& store, std::string_view name,
   if (ok && regular && before.st_size == 0) sync_directory_of(path);
   if (!ok && regular) {
     // Cut off what did arrive: the logs are kept after a failure and will
-    // be written again, and a partial block would then count twice.
-    (void)::ftruncate(fd, before.st_size);
+    // be written again, and a partial block would then count twice. The
+    // run has failed already; a cut that fails too has nothing to add.
+    [[maybe_unused]] const int cut = ::ftruncate(fd, before.st_size);
   }
   if (::close(fd) != 0) ok = false;
   if (!ok) console.print("error writing %s\n", shown.c_str());
