@@ -2,8 +2,9 @@
 # a rendo that runs, both manual pages where man looks for them, the licence
 # and Debian's copyright and changelog files, and the examples of a nightly
 # job. Called by CTest with -DBUILD_DIR=<dir> -DPREFIX=<dir>
-# -DSOURCE_DIR=<dir> -DVERSION=<version> -DMAN=<man or ""> -DGZIP=<gzip or
-# ""> (without gzip the build installs the pages and the changelog plain).
+# -DSOURCE_DIR=<dir> -DVERSION=<version> -DMAINTAINER=<name and address>
+# -DMAN=<man or ""> -DGZIP=<gzip or ""> (without gzip the build installs the
+# pages and the changelog plain).
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${PREFIX})
@@ -92,6 +93,10 @@ installed_text(${doc}/changelog${suffix} "${GZIP}" changelog)
 string(FIND "${changelog}" "rendo (${VERSION}) unstable; urgency=medium\n" at)
 if(NOT at EQUAL 0)
   message(FATAL_ERROR "${doc}/changelog does not begin with version ${VERSION}:\n${changelog}")
+endif()
+string(FIND "${changelog}" "\n -- ${MAINTAINER}  " at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "${doc}/changelog is not signed by ${MAINTAINER}:\n${changelog}")
 endif()
 
 # `man rendo` and `man 5 rendo.dat` find the pages in the installed tree.
