@@ -329,7 +329,7 @@ TEST_F(EndToEndTest, MessagesAndReportFileAtOnce) {
           "writing message part 4 to MSGS/5.MSG [Zero Traffic Summary]\n");
   EXPECT_EQ(read_file("BOTH.RPT"), whole(kReport));
   ASSERT_EQ(directory_names("msgs"),
-            (std::vector<std::string>{"2.MSG", "3.MSG", "4.MSG", "5.MSG"}));
+            (std::vector<std::string>{"2.msg", "3.msg", "4.msg", "5.msg"}));
 
   // The Runtime and Inbound reports share the first part, which alone has
   // the header block; the empty lines between reports fall where no part
@@ -339,10 +339,10 @@ TEST_F(EndToEndTest, MessagesAndReportFileAtOnce) {
     const char* title;
     size_t first, last;
   } parts[] = {
-      {"msgs/2.MSG", "Runtime Statistics", kRuntimeFirst, kInboundLast},
-      {"msgs/3.MSG", "Duplicate Statistics", kDupesFirst, kDupesLast},
-      {"msgs/4.MSG", "EchoMail Traffic", kTrafficFirst, kTrafficLast},
-      {"msgs/5.MSG", "Zero Traffic Summary", kZeroFirst, kReport.size() - 1},
+      {"msgs/2.msg", "Runtime Statistics", kRuntimeFirst, kInboundLast},
+      {"msgs/3.msg", "Duplicate Statistics", kDupesFirst, kDupesLast},
+      {"msgs/4.msg", "EchoMail Traffic", kTrafficFirst, kTrafficLast},
+      {"msgs/5.msg", "Zero Traffic Summary", kZeroFirst, kReport.size() - 1},
   };
   int part = 0;
   for (const auto& p : parts) {
@@ -519,6 +519,74 @@ TEST_F(EndToEndTest, MessageThatCannotBeCreatedEndsTheRun) {
   EXPECT_TRUE(file_exists("vorn.log"));
 }
 
+// New parts are spelled in lower case on disk, where *.MSG tossers look for
+// them; the numbering reads names of any case, and the console keeps the
+// program's own name.
+TEST_F(EndToEndTest, MessagePartsAreCreatedInLowerCase) {
+  write_inputs();
+  ASSERT_EQ(mkdir("msgs", 0755), 0);
+  write_file("msgs/1.MSG", "old");
+  write_file("msgs/17.MSG", "old");
+  RunResult r = run_rendo({"vorn.log", "-mmsgs", "-rtz"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console,
+            banner() + log_lines() + kAreasLine +
+                "writing message part 1 to MSGS/18.MSG [EchoMail Traffic]\n"
+                "writing message part 2 to MSGS/19.MSG [Zero Traffic "
+                "Summary]\n");
+  EXPECT_EQ(directory_names("msgs"),
+            (std::vector<std::string>{"1.MSG", "17.MSG", "18.msg", "19.msg"}));
+  EXPECT_EQ(read_file("msgs/17.MSG"), "old");
+  EXPECT_EQ(read_file("msgs/19.msg").substr(72, 72).c_str(),
+            std::string("(part 2) Zero Traffic Summary for 2:250/10"));
+
+  // The next night goes on after the lower-case names.
+  r = run_rendo({"vorn.log", "-mMSGS", "-rz"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console, banner() + log_lines() + kAreasLine +
+                           "writing message part 1 to MSGS/20.MSG [Zero "
+                           "Traffic Summary]\n");
+  EXPECT_TRUE(file_exists("msgs/20.msg"));
+}
+
+// A name taken in another case is never replaced, nor joined by a second
+// file that differs from it only in case.
+TEST_F(EndToEndTest, MessageNameTakenInAnotherCaseEndsTheRun) {
+  const struct {
+    const char* why;
+    std::vector<std::string> files, dirs;
+  } cases[] = {
+      // The search passes over a directory, so 18 is the next number.
+      {"directory", {"17.MSG"}, {"18.MSG"}},
+      // 32768.MSG reads as -32768 in 16 bits: 32767 is the highest.
+      {"wrapped number", {"32767.MSG", "32768.MSG"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    ScratchDir dir;
+    write_inputs();
+    ASSERT_EQ(mkdir("MSGS", 0755), 0);
+    std::vector<std::string> before;
+    for (const std::string& name : c.files) {
+      write_file("MSGS/" + name, "keep");
+      before.push_back(name);
+    }
+    for (const std::string& name : c.dirs) {
+      ASSERT_EQ(mkdir(("MSGS/" + name).c_str(), 0755), 0);
+      before.push_back(name);
+    }
+    std::sort(before.begin(), before.end());
+    RunResult r = run_rendo({"vorn.log", "-mmsgs", "-rt", "-k"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.console,
+              banner() + log_lines() + "Could not create message in MSGS/");
+    EXPECT_EQ(directory_names("MSGS"), before);
+    for (const std::string& name : c.files) {
+      EXPECT_EQ(read_file("MSGS/" + name), "keep") << name;
+    }
+    EXPECT_TRUE(file_exists("vorn.log"));
+  }
+}
 // A log named by its absolute path: a word, not a switch, stored upper
 // case and found again whatever the case of its directories.
 TEST_F(EndToEndTest, AbsoluteLogPathIsReadAndDeleted) {
@@ -807,8 +875,8 @@ TEST_F(EndToEndTest, NoAreasFileUsesTheAreasOfTheLog) {
   expected.insert(expected.end(), {"", "", all_areas});
   EXPECT_EQ(read_file("RENDO.RPT"), whole(expected));
   ASSERT_EQ(directory_names("msgs"),
-            (std::vector<std::string>{"2.MSG", "3.MSG", "4.MSG"}));
-  EXPECT_EQ(read_file("msgs/4.MSG").substr(190),
+            (std::vector<std::string>{"2.msg", "3.msg", "4.msg"}));
+  EXPECT_EQ(read_file("msgs/4.msg").substr(190),
             joined(kReport, kTrafficFirst, kTrafficLast, "\r") + "\r\r" +
                 all_areas + "\r" + std::string(1, '\0'));
 }
@@ -977,9 +1045,9 @@ TEST_F(EndToEndTest, BigInboundTableBreaksIntoTwoMessageParts) {
   part2.insert(part2.end(), file.end() - 2, file.end());
 
   ASSERT_EQ(directory_names("msgs"),
-            (std::vector<std::string>{"2.MSG", "3.MSG"}));
-  const std::string first = read_file("msgs/2.MSG");
-  const std::string second = read_file("msgs/3.MSG");
+            (std::vector<std::string>{"2.msg", "3.msg"}));
+  const std::string first = read_file("msgs/2.msg");
+  const std::string second = read_file("msgs/3.msg");
   EXPECT_EQ(
       first.substr(72, 72).c_str(),
       std::string("(part 1) Inbound Distribution Statistics for 2:250/10"));

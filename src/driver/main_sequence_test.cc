@@ -214,38 +214,9 @@ TEST(MainSequence, EmptyLogGivesNoLogData) {
                            "No log data found!\n");
 }
 
-// Runs the built program with `args` in the current directory; returns
-// its exit status and what it wrote to standard output.
+// Runs the built program with `args` in the current directory.
 RunResult run_binary(const std::vector<std::string>& args) {
-  int out[2];
-  EXPECT_EQ(pipe(out), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    close(out[1]);
-    std::vector<char*> argv;
-    std::string program = RENDO_BINARY;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  RunResult result;
-  char chunk[4096];
-  ssize_t n;
-  while ((n = read(out[0], chunk, sizeof chunk)) > 0) {
-    result.console.append(chunk, static_cast<size_t>(n));
-  }
-  close(out[0]);
-  int wstatus = 0;
-  EXPECT_EQ(waitpid(pid, &wstatus, 0), pid);
-  EXPECT_TRUE(WIFEXITED(wstatus));
-  result.status = WEXITSTATUS(wstatus);
-  return result;
+  return testing::run_command(RENDO_BINARY, args);
 }
 
 TEST(MainSequence, TheProgramReportsStatusAndOutput) {

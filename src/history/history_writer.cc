@@ -82,7 +82,8 @@ bool write_history(const Store& store, std::string_view name,
   bool ok = file.append(block) && file.sync();
   if (!ok && file.regular()) {
     // Cut off what did arrive: the logs are kept after a failure and will
-    // be written again, and a partial block would then count twice.
+    // be written again, and a partial block would then count twice. The
+    // run has failed already; a cut that fails too has nothing to add.
     (void)file.cut_to(file.size_at_open());
   }
   if (!file.close()) ok = false;

@@ -68,7 +68,9 @@ TEST(MessageNumberTest, NextNameFollowsTheHighestNumberInTheDirectory) {
     env.parse({"-mmsgs"});
     MessageSeries series(env.options, env.console);
     open_and_close(series);
-    EXPECT_TRUE(file_exists("msgs/" + c.next)) << c.next;
+    // The file is spelled in lower case, the program's own name is not.
+    const std::string number = c.next.substr(0, c.next.find('.'));
+    EXPECT_TRUE(file_exists("msgs/" + number + ".msg")) << c.next;
     EXPECT_EQ(series.path(), "MSGS/" + c.next);
   }
 }
@@ -93,9 +95,9 @@ TEST(MessageNumberTest, EachPartScansTheDirectoryAgain) {
   write_file("msgs/10.MSG", "");  // another program posts meanwhile
   open_and_close(series, "Runtime Statistics");
   open_and_close(series, "Runtime Statistics");
-  EXPECT_TRUE(file_exists("msgs/2.MSG"));
-  EXPECT_TRUE(file_exists("msgs/11.MSG"));
-  EXPECT_TRUE(file_exists("msgs/12.MSG"));
+  EXPECT_TRUE(file_exists("msgs/2.msg"));
+  EXPECT_TRUE(file_exists("msgs/11.msg"));
+  EXPECT_TRUE(file_exists("msgs/12.msg"));
   EXPECT_EQ(env.console_output(),
             "writing message part 1 to MSGS/2.MSG [Runtime Statistics]\n"
             "writing message part 2 to MSGS/11.MSG [Runtime Statistics]\n"
@@ -122,8 +124,8 @@ TEST(MessageDirectoryTest, EmptyDirectoryMeansTheWorkingDirectory) {
   MessageSeries series(env.options, env.console);
   open_and_close(series);
   open_and_close(series);
-  EXPECT_TRUE(file_exists("2.MSG"));
-  EXPECT_TRUE(file_exists("3.MSG"));
+  EXPECT_TRUE(file_exists("2.msg"));
+  EXPECT_TRUE(file_exists("3.msg"));
   EXPECT_EQ(env.console_output(),
             "writing message part 1 to 2.MSG []\n"
             "writing message part 2 to 3.MSG []\n");
@@ -136,22 +138,31 @@ TEST(MessageDirectoryTest, DirectoryNamedInAnotherCaseIsFound) {
   env.parse({"-mfido/msg"});
   MessageSeries series(env.options, env.console);
   open_and_close(series);
-  EXPECT_TRUE(file_exists("Fido/Msg/8.MSG"));
+  EXPECT_TRUE(file_exists("Fido/Msg/8.msg"));
   EXPECT_EQ(env.console_output(),
             "writing message part 1 to FIDO/MSG/8.MSG []\n");
 }
 
 TEST(MessageCreateTest, ExistingNameIsNeverReplaced) {
-  ReportEnv env;
-  std::filesystem::create_directory("msgs");
-  write_file("msgs/32767.MSG", "");
-  write_file("msgs/32768.msg", "keep");
-  env.parse({"-mmsgs"});
-  MessageSeries series(env.options, env.console);
-  expect_exit(1, [&] { series.open_part("", {}); });
-  EXPECT_EQ(env.console_output(), "Could not create message in MSGS/");
-  EXPECT_EQ(read_file("msgs/32768.msg"), "keep");
-  EXPECT_FALSE(series.is_open());
+  // 32768 reads as -32768, so 32767 is the highest number and 32768 the
+  // next: taken in every case. The directory is spelled as stored, so that
+  // only the file name needs resolving.
+  for (const char* taken : {"32768.msg", "32768.MSG", "32768.Msg"}) {
+    ReportEnv env;
+    std::filesystem::create_directory("MSGS");
+    write_file("MSGS/32767.MSG", "");
+    write_file(std::string("MSGS/") + taken, "keep");
+    env.parse({"-mmsgs"});
+    MessageSeries series(env.options, env.console);
+    expect_exit(1, [&] { series.open_part("", {}); });
+    EXPECT_EQ(env.console_output(), "Could not create message in MSGS/");
+    EXPECT_EQ(read_file(std::string("MSGS/") + taken), "keep");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("MSGS"),
+                            std::filesystem::directory_iterator()),
+              2)
+        << taken;
+    EXPECT_FALSE(series.is_open());
+  }
 }
 
 TEST(MessageCreateTest, MissingDirectoryFails) {
@@ -179,7 +190,7 @@ TEST(MessageHeaderTest, FieldsOfPartThree) {
   env.sink.report_end_line();
   env.sink.message_close_part();
 
-  const std::string m = read_file("msgs/4.MSG");
+  const std::string m = read_file("msgs/4.msg");
   ASSERT_EQ(m.size(), 190u + 5 + 1);
   expect_field(m, 0, 36, "Sysop of the node");
   expect_field(m, 36, 36, "Coordinator");

@@ -22,6 +22,11 @@ inline bool is_path_separator(char c) { return c == '/' || c == '\\'; }
 // The separator appended when a directory name is completed.
 inline constexpr char kPathSeparator = '/';
 
+// The extension of a message file created on disk: the *.MSG tossers of a
+// case-sensitive file system export only lower-case names. The program's own
+// messages still name the file "%d.MSG".
+inline constexpr std::string_view kMessageFileExtension = ".msg";
+
 // DOS wildcard match of one file name: '*' any run (also empty, also dots),
 // '?' exactly one character, ASCII letters without regard to case; the
 // pattern "*.*" matches every name.

@@ -42,9 +42,9 @@ std::set<char> accepted_switches() {
   return letters;
 }
 
-std::string rendered_manual_page() {
+std::string rendered_manual_page(const std::string& page) {
   std::string command = "groff -man -Tascii -P-cbou -rLL=5000n '" +
-                        source_path("doc/rendo.1") + "' 2>/dev/null";
+                        source_path(page) + "' 2>/dev/null";
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return "";
   std::string text;

@@ -22,8 +22,9 @@ std::string trimmed(const std::string& line);
 // with "unknown command line switch".
 std::set<char> accepted_switches();
 
-// The manual page as a reader sees it, each paragraph on one endless line
-// and every run of white space one blank; empty when groff is missing.
-std::string rendered_manual_page();
+// A manual page of the source tree as a reader sees it, each paragraph on
+// one endless line and every run of white space one blank; empty when groff
+// is missing.
+std::string rendered_manual_page(const std::string& page = "doc/rendo.1");
 
 }  // namespace rendo::testing

@@ -55,6 +55,15 @@ struct RunResult {
 // Runs the program in-process with these arguments after the program name.
 RunResult run_rendo(const std::vector<std::string>& args);
 
+// Runs `program` (a path, or a name searched in PATH) with `args` in the
+// current directory: its exit status (-1 unless it exited) and what it wrote
+// to standard output.
+RunResult run_command(const std::string& program,
+                      const std::vector<std::string>& args);
+
+// The path of `name` in PATH, or "" when it is not installed.
+std::string find_program(const std::string& name);
+
 // The banner every run prints first.
 std::string banner();
 
