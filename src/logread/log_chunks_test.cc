@@ -144,7 +144,7 @@ std::vector<LogReadPlan> small_plans(uint64_t size) {
   std::vector<LogReadPlan> plans;
   std::vector<uint64_t> bytes = {997,  2049, 2111,  3001, 2 * kLogPieceMax,
                                  4099, 6007, 65536};
-  if (size <= 16 * 1024) bytes.insert(bytes.begin(), {1, 7, 100});
+  if (size <= 32 * 1024) bytes.insert(bytes.begin(), {1, 7, 100});
   int i = 0;
   for (uint64_t b : bytes) {
     for (uint64_t overrun : {uint64_t{0}, uint64_t{3000}, uint64_t{1} << 20}) {
