@@ -1,7 +1,9 @@
 #include "logread/log_tally.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "logread/log_scan.h"
 #include "store/store.h"
 
 namespace rendo {
@@ -49,11 +51,15 @@ void Tallier::start(ChunkTally* tally) {
   tally->clear();
   tally->reset_areas =
       areas_.size() >= most_keys_ || areas_.text_bytes() >= kMaxKeyBytes;
-  if (tally->reset_areas) areas_.clear();
+  if (tally->reset_areas) {
+    areas_.clear();
+    area_slots_.clear();
+  }
   tally->reset_nodes =
       nodes_.size() >= most_keys_ || nodes_.text_bytes() >= kMaxKeyBytes;
   if (tally->reset_nodes) {
     nodes_.clear();
+    node_slots_.clear();
     local_id_ = UINT32_MAX;
   }
   days_.clear();
@@ -92,24 +98,25 @@ uint32_t Tallier::area_slot(std::string_view tag, Seq seq) {
   const uint32_t id = areas_.intern(tag, &added);
   if (added) {
     tally_->new_areas.emplace_back(tag);
-    area_slots_.push_back(0);
-    area_stamps_.push_back(0);
+    area_slots_.push_back(SlotOf{0, 0});
   }
-  if (area_stamps_[id] != stamp_) {
-    area_stamps_[id] = stamp_;
-    area_slots_[id] = static_cast<uint32_t>(segment().areas.size());
-    segment().areas.push_back(AreaCount{id, seq});
+  SlotOf& of = area_slots_[id];
+  if (of.stamp != stamp_) {
+    std::vector<AreaCount>& areas = segment().areas;
+    of = SlotOf{stamp_, static_cast<uint32_t>(areas.size())};
+    areas.push_back(AreaCount{id, seq});
   }
-  return area_slots_[id];
+  return of.slot;
 }
 
 uint32_t Tallier::node_slot(uint32_t id, Seq seq) {
-  if (node_stamps_[id] != stamp_) {
-    node_stamps_[id] = stamp_;
-    node_slots_[id] = static_cast<uint32_t>(segment().nodes.size());
-    segment().nodes.push_back(NodeCount{id, seq});
+  SlotOf& of = node_slots_[id];
+  if (of.stamp != stamp_) {
+    std::vector<NodeCount>& nodes = segment().nodes;
+    of = SlotOf{stamp_, static_cast<uint32_t>(nodes.size())};
+    nodes.push_back(NodeCount{id, seq});
   }
-  return node_slots_[id];
+  return of.slot;
 }
 
 uint32_t Tallier::node_slot(std::string_view address, Seq seq) {
@@ -117,8 +124,7 @@ uint32_t Tallier::node_slot(std::string_view address, Seq seq) {
   const uint32_t id = nodes_.intern(address, &added);
   if (added) {
     tally_->new_nodes.emplace_back(address);
-    node_slots_.push_back(0);
-    node_stamps_.push_back(0);
+    node_slots_.push_back(SlotOf{0, 0});
   }
   return node_slot(id, seq);
 }
@@ -193,8 +199,8 @@ void Tallier::grow_pairs() {
 void Tallier::next_stamp() {
   if (++stamp_ == 0) {
     // After four billion segments: every old stamp is forgotten.
-    std::fill(area_stamps_.begin(), area_stamps_.end(), 0);
-    std::fill(node_stamps_.begin(), node_stamps_.end(), 0);
+    for (SlotOf& of : area_slots_) of.stamp = 0;
+    for (SlotOf& of : node_slots_) of.stamp = 0;
     for (PairSlot& slot : pair_slots_) slot.stamp = 0;
     stamp_ = 1;
   }
@@ -203,10 +209,57 @@ void Tallier::next_stamp() {
 bool Tallier::piece(std::string_view text, uint32_t bytes) {
   std::vector<uint32_t>& ends = tally_->piece_ends;
   ends.push_back((ends.empty() ? 0 : ends.back()) + bytes);
-  DecodedLine line;
-  decode_log_line(text, &tag_buffer_, &line);
-  apply(line, piece_index_++);
+  const uint64_t piece = piece_index_++;
+  // Most lines of a log are echomail lines in just this shape: they are
+  // counted without the general decoding.
+  if (text.size() > 4 && std::memcmp(text.data(), "+ E ", 4) == 0 &&
+      !is_blank(text[4])) {
+    uint32_t n[3];
+    size_t len;
+    if (scan_vorn_echomail(text, 4, fast_tag_, &len, n)) {
+      count_echomail(std::string_view(fast_tag_, len), n, piece);
+    } else {
+      std::string_view tag;
+      if (scan_echomail(text, 4, &tag, n)) {
+        count_echomail(copy_upper(tag, &tag_buffer_), n, piece);
+      }
+    }
+  } else {
+    DecodedLine line;
+    decode_log_line(text, &tag_buffer_, &line);
+    apply(line, piece);
+  }
   return ends.size() < kMostPieces;
+}
+
+void Tallier::count_echomail(std::string_view tag, const uint32_t n[3],
+                             uint64_t piece) {
+  Segment& s = segment();
+  const uint32_t a = area_slot(tag, piece_seq(piece, 0));
+  const uint32_t n_in = n[0], n_sent = n[1], n_dupes = n[2];
+  AreaCount& area = s.areas[a];
+  area.echo_in += n_in;
+  area.echo_sent += n_sent;
+  area.dupes += n_dupes;
+  if (area.day != day_) {
+    if (area.day_in != 0) {
+      s.area_days.push_back(
+          AreaDayCount{a, static_cast<uint32_t>(area.day), area.day_in});
+    }
+    area.day = day_;
+    area.day_in = 0;
+  }
+  area.day_in += n_in;
+  DayCount& day = s.days[day_];
+  day.echo_in += n_in;
+  day.echo_sent += n_sent;
+  day.dupes += n_dupes;
+  const uint32_t o = origin_slot(piece_seq(piece, 1), true);
+  NodeCount& node = s.nodes[o];
+  node.echo_in += n_in;
+  node.echo_sent += n_sent;
+  node.dupes += n_dupes;
+  if (n_dupes > 0) count_pair(o, a, n_dupes);
 }
 
 void Tallier::apply(const DecodedLine& line, uint64_t piece) {
@@ -214,35 +267,9 @@ void Tallier::apply(const DecodedLine& line, uint64_t piece) {
   switch (e.kind) {
     case LineKind::kNone:
       return;
-    case LineKind::kEchomail: {
-      Segment& s = segment();
-      const uint32_t a = area_slot(line.tag, piece_seq(piece, 0));
-      const uint32_t n_in = e.n[0], n_sent = e.n[1], n_dupes = e.n[2];
-      AreaCount& area = s.areas[a];
-      area.echo_in += n_in;
-      area.echo_sent += n_sent;
-      area.dupes += n_dupes;
-      if (area.day != day_) {
-        if (area.day_in != 0) {
-          s.area_days.push_back(
-              AreaDayCount{a, static_cast<uint32_t>(area.day), area.day_in});
-        }
-        area.day = day_;
-        area.day_in = 0;
-      }
-      area.day_in += n_in;
-      DayCount& day = s.days[day_];
-      day.echo_in += n_in;
-      day.echo_sent += n_sent;
-      day.dupes += n_dupes;
-      const uint32_t n = origin_slot(piece_seq(piece, 1), true);
-      NodeCount& node = s.nodes[n];
-      node.echo_in += n_in;
-      node.echo_sent += n_sent;
-      node.dupes += n_dupes;
-      if (n_dupes > 0) count_pair(n, a, n_dupes);
+    case LineKind::kEchomail:
+      count_echomail(line.tag, e.n, piece);
       return;
-    }
     case LineKind::kPacketClear:
       origin_ = -1;
       return;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "logread/log_event.h"
+#include "logread/log_scan.h"
 #include "platform/text_mode.h"
 #include "store/store.h"
 #include "store/text_ids.h"
@@ -164,6 +165,8 @@ class Tallier {
   void grow_pairs();
   void next_stamp();
   void begin_body();
+  void count_echomail(std::string_view tag, const uint32_t n[3],
+                      uint64_t piece);
   void apply(const DecodedLine& line, uint64_t piece);
 
   size_t most_keys_;
@@ -171,7 +174,11 @@ class Tallier {
   TextIds areas_, nodes_;
   // The slot of each id in the current segment, valid while its stamp is
   // the segment's.
-  std::vector<uint32_t> area_slots_, area_stamps_, node_slots_, node_stamps_;
+  struct SlotOf {
+    uint32_t stamp;
+    uint32_t slot;
+  };
+  std::vector<SlotOf> area_slots_, node_slots_;
   uint32_t stamp_ = 0;
   // Pairs of the segment: (node slot, area slot) to their PairCount, open
   // addressing whose slots of other segments' stamps are free.
@@ -189,6 +196,7 @@ class Tallier {
   int32_t run_kind_ = kInherited;
   uint64_t piece_index_ = 0;
   std::string tag_buffer_;
+  char fast_tag_[kFastTagMax + 8];  // room for the last word written
 };
 
 }  // namespace rendo

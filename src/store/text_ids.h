@@ -27,8 +27,7 @@ class TextIds {
       if (slot.id == kEmpty) return add(text, h, i, added);
       if (slot.hash == h && slot.len == text.size() &&
           KeyIndex::same_bytes(
-              std::string_view(texts_.data() + starts_[slot.id], slot.len),
-              text)) {
+              std::string_view(texts_.data() + slot.at, slot.len), text)) {
         *added = false;
         return slot.id;
       }
@@ -47,9 +46,12 @@ class TextIds {
   void clear();
 
  private:
+  // The text's place is in the slot too, so that a lookup reads the slot
+  // and the text, nothing else.
   struct Slot {
     uint32_t hash;
     uint32_t id;  // kEmpty when free
+    uint32_t at;
     uint32_t len;
   };
   static constexpr uint32_t kEmpty = UINT32_MAX;
