@@ -49,7 +49,7 @@ write_week() {  # write_week WEEK FILE
       for (day = 0; day < 7; day++) {
         doy = (week - 1) * 7 + day
         date = sprintf("%02d-%02d-%04d", m, d, y)
-        if (!(doy >= 214 && doy < 221)) {
+        if (!(doy >= 210 && doy < 217)) {
           season = 1 + 0.45 * cos((doy - 20) * 3.14159 / 182.5)
           weekend = (day >= 5) ? 1.3 : 1.0
           trend = 0.85 + doy / 1000

@@ -146,7 +146,7 @@ void bar_rows(std::string* out, const std::vector<BarRow>& rows,
               double row_height, bool labels) {
   uint64_t largest = 0;
   for (const BarRow& r : rows) largest = std::max(largest, r.value);
-  const CountAxis axis = count_axis(largest, 5);
+  const CountAxis axis = count_axis(largest, 6);
   const double bottom = top + row_height * static_cast<double>(rows.size());
   for (uint64_t v = 0; v <= axis.top; v += axis.step) {
     const double x = left + bar_width * static_cast<double>(v) /
@@ -194,8 +194,9 @@ Chart traffic_chart(const ChartData& data) {
   };
 
   double top_value = 0, top_dupes = 0;
-  int gaps = 0;
+  int gaps = 0, gap_columns = 0;
   for (const TrafficColumn& c : columns) {
+    if (c.record_days == 0) ++gap_columns;
     top_value = std::max({top_value, per_day(c.echo_in, c.record_days),
                           per_day(c.echo_sent, c.record_days)});
     top_dupes = std::max(top_dupes, per_day(c.dupes, c.record_days));
@@ -205,9 +206,9 @@ Chart traffic_chart(const ChartData& data) {
     if (data.days[r].day != d) ++gaps;
   }
   const CountAxis axis =
-      count_axis(static_cast<uint64_t>(std::ceil(top_value)), 5);
+      count_axis(static_cast<uint64_t>(std::ceil(top_value)), 8);
   const CountAxis dupe_axis =
-      count_axis(static_cast<uint64_t>(std::ceil(top_dupes)), 2);
+      count_axis(static_cast<uint64_t>(std::ceil(top_dupes)), 3);
   auto y_main = [&](double v) {
     return main_top + main_h - main_h * v / static_cast<double>(axis.top);
   };
@@ -227,7 +228,7 @@ Chart traffic_chart(const ChartData& data) {
   lx = legend_item(&out, lx, 20, kInColour, "Inbound echomail");
   lx = legend_item(&out, lx, 20, kOutColour, "Outbound echomail");
   lx = legend_item(&out, lx, 20, kDupeColour, "Duplicates");
-  if (gaps > 0) legend_item(&out, lx, 20, kGapColour, "No record");
+  if (gap_columns > 0) legend_item(&out, lx, 20, kGapColour, "No record");
 
   // Gaps first, under everything else.
   for (const TrafficColumn& c : columns) {
@@ -309,10 +310,16 @@ Chart traffic_chart(const ChartData& data) {
   if (step == Step::kMonth) {
     chart.caption.replace(chart.caption.find("by week"), 7, "by month");
   }
-  if (gaps > 0) {
-    chart.caption += format(" Grey: %s without a record.",
-                            plural(static_cast<uint64_t>(gaps), "day", "days")
-                                .c_str());
+  const std::string gap_days =
+      plural(static_cast<uint64_t>(gaps), "day", "days");
+  if (gaps > 0 && step == Step::kDay) {
+    chart.caption += " Grey: " + gap_days + " without a record.";
+  } else if (gaps > 0) {
+    chart.caption += format(" %s without a record%s.", gap_days.c_str(),
+                            gap_columns == 0 ? ""
+                            : step == Step::kWeek
+                                ? "; grey: weeks without any"
+                                : "; grey: months without any");
   }
   return chart;
 }
@@ -334,7 +341,7 @@ Chart areas_chart(const ChartData& data, int top) {
     r.label = a.tag;
     r.value = a.echo_in;
     r.figure = grouped(a.echo_in);
-    if (a.dupes > 0) r.figure += "   " + plural(a.dupes, "dupe", "dupes");
+    if (a.dupes > 0) r.figure += " (" + plural(a.dupes, "dupe", "dupes") + ")";
     r.tooltip = format("%s: %s in, %s sent, %s dupes", a.tag.c_str(),
                        grouped(a.echo_in).c_str(), grouped(a.echo_sent).c_str(),
                        grouped(a.dupes).c_str());
@@ -388,10 +395,18 @@ Chart heat_map_chart(const ChartData& data, int top) {
         "file; none of them lies in the period.");
   }
   const size_t columns = map.starts.size();
-  const double cell_w = std::min(avail / static_cast<double>(columns), 28.0);
+  const double cell_w = std::min(avail / static_cast<double>(columns), 60.0);
   const double top_y = 34;
   const double bottom = top_y + cell_h * static_cast<double>(map.cells.size());
-  const CountAxis levels = count_axis(map.max, kHeatLevels);
+  const std::vector<uint64_t> bounds = level_bounds(map.max, kHeatLevels);
+  // The busiest level is always the darkest colour.
+  const size_t skipped = kHeatLevels - bounds.size();
+  auto colour_of = [&](uint64_t v) {
+    if (v == 0) return kHeatColours[0];
+    const size_t k = static_cast<size_t>(
+        std::lower_bound(bounds.begin(), bounds.end(), v) - bounds.begin());
+    return kHeatColours[1 + skipped + k];
+  };
 
   Chart chart;
   chart.width = kWidth;
@@ -410,13 +425,11 @@ Chart heat_map_chart(const ChartData& data, int top) {
   // The legend: a swatch per level, then the hatching.
   double lx = left;
   lx = legend_item(&out, lx, 18, kHeatColours[0], "0");
-  for (int k = 1; k <= kHeatLevels; ++k) {
-    const uint64_t low = (k - 1) * levels.step + 1;
-    const uint64_t high = std::min(k * levels.step, levels.top);
-    if (low > levels.top) break;
-    lx = legend_item(&out, lx, 18, kHeatColours[k],
-                     low == high ? grouped(low)
-                                 : grouped(low) + "-" + grouped(high));
+  for (size_t k = 0; k < bounds.size(); ++k) {
+    const uint64_t low = k == 0 ? 1 : bounds[k - 1] + 1;
+    lx = legend_item(&out, lx, 18, kHeatColours[1 + skipped + k],
+                     low == bounds[k] ? grouped(low)
+                                      : grouped(low) + "-" + grouped(bounds[k]));
   }
   bool any_not_kept = false;
   for (bool k : map.kept) any_not_kept = any_not_kept || !k;
@@ -441,11 +454,7 @@ Chart heat_map_chart(const ChartData& data, int top) {
         continue;
       }
       const uint64_t v = map.cells[row][col];
-      const int level =
-          v == 0 ? 0
-                 : static_cast<int>(std::min<uint64_t>(
-                       (v + levels.step - 1) / levels.step, kHeatLevels));
-      out += rect(x, y, cell_w - 1, cell_h - 1, kHeatColours[level],
+      out += rect(x, y, cell_w - 1, cell_h - 1, colour_of(v),
                   labels[row] + ", " + when + ": " + grouped(v));
     }
   }
@@ -518,8 +527,8 @@ Chart links_chart(const ChartData& data, int top) {
         grouped(l.packets).c_str(), grouped(l.packet_bytes).c_str(),
         grouped(l.net_in).c_str());
     in_rows.push_back({l.address, l.echo_in,
-                       grouped(l.echo_in) + "   " +
-                           percent(l.echo_in, all_in),
+                       grouped(l.echo_in) + " (" +
+                           percent(l.echo_in, all_in) + ")",
                        tip});
     dupe_rows.push_back({l.address, l.dupes, grouped(l.dupes), tip});
     labels.push_back(l.address);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "platform/console.h"
 
@@ -166,6 +167,21 @@ CountAxis count_axis(uint64_t largest, int max_steps) {
   }
 }
 
+std::vector<uint64_t> level_bounds(uint64_t largest, int levels) {
+  std::vector<uint64_t> bounds;
+  for (int k = 1; k <= levels; ++k) {
+    uint64_t b = largest;
+    if (k < levels) {
+      const double g = std::pow(static_cast<double>(largest) + 1.0,
+                                static_cast<double>(k) / levels);
+      b = std::min(largest, static_cast<uint64_t>(std::llround(g)) - 1);
+    }
+    if (b == 0 || (!bounds.empty() && b <= bounds.back())) continue;
+    bounds.push_back(b);
+  }
+  return bounds;
+}
+
 double text_width(std::string_view text, double font_size) {
   double em = 0;
   for (char c : text) {
@@ -193,9 +209,38 @@ std::string shortened(std::string_view text, size_t max_chars) {
 std::vector<DateTick> date_ticks(DayNumber first, DayNumber end,
                                  double px_per_day, double font_size) {
   std::vector<DateTick> ticks;
+  const TickRule* chosen = nullptr;
   for (const TickRule& rule : kTickRules) {
+    chosen = &rule;
     ticks = ticks_by(rule, first, end);
     if (labels_fit(ticks, px_per_day, font_size)) break;
+  }
+  // A label that would run past the end of the axis (by more than the
+  // margin beside it) is left out.
+  const double length = (end - first) * px_per_day + 16;
+  while (!ticks.empty()) {
+    const DateTick& t = ticks.back();
+    const double w = text_width(t.label, font_size);
+    const double x = (t.day - first) * px_per_day;
+    if ((t.centred ? x + px_per_day / 2 + w / 2 : x + 3 + w) <= length) break;
+    ticks.pop_back();
+  }
+  // Weeks, months and years that begin before the axis: its start is
+  // labelled too, when there is room before the first mark.
+  if (chosen->kind != TickKind::kDay &&
+      (ticks.empty() || ticks.front().day > first)) {
+    const CivilDate c = civil_date(first);
+    DateTick lead{first, day_label(first), false};
+    if (chosen->kind == TickKind::kMonth) {
+      lead.label = format("%s %d", kMonthNames[c.month - 1], c.year);
+    } else if (chosen->kind == TickKind::kYear) {
+      lead.label = format("%d", c.year);
+    }
+    const double room = ticks.empty() ? length - 16
+                                      : (ticks.front().day - first) * px_per_day;
+    if (room >= text_width(lead.label, font_size) + 10) {
+      ticks.insert(ticks.begin(), lead);
+    }
   }
   return ticks;
 }

@@ -27,6 +27,11 @@ struct CountAxis {
 };
 CountAxis count_axis(uint64_t largest, int max_steps);
 
+// The upper bounds of up to `levels` colour levels for counts from 1 to
+// `largest`, growing geometrically so that quiet cells differ too; the last
+// is `largest`. None when `largest` is 0.
+std::vector<uint64_t> level_bounds(uint64_t largest, int levels);
+
 // The width a text takes at `font_size` px in the charts' sans-serif font,
 // estimated generously.
 double text_width(std::string_view text, double font_size);
