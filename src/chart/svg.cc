@@ -156,15 +156,20 @@ CountAxis count_axis(uint64_t largest, int max_steps) {
   const uint64_t steps = static_cast<uint64_t>(std::max(max_steps, 1));
   for (uint64_t power = 1;; power *= 10) {
     for (uint64_t m : {1, 2, 5}) {
+      if (power > UINT64_MAX / m) break;
       const uint64_t step = m * power;
-      const uint64_t count = (largest + step - 1) / step;
-      if (count <= steps) {
+      const uint64_t count = largest / step + (largest % step != 0 ? 1 : 0);
+      if (count <= steps && count <= UINT64_MAX / step) {
         axis.step = step;
         axis.top = count * step;
         return axis;
       }
     }
+    if (power > UINT64_MAX / 10) break;
   }
+  // Beyond any nice step: one step to the largest itself.
+  axis.step = axis.top = largest;
+  return axis;
 }
 
 std::vector<uint64_t> level_bounds(uint64_t largest, int levels) {

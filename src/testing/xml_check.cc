@@ -45,7 +45,7 @@ class Parser {
       if (!at("<")) {
         fail("no root element");
       } else {
-        element(0);
+        element(0, -1);
       }
     }
     misc();
@@ -168,11 +168,12 @@ class Parser {
       fail("unknown entity &" + std::string(ref) + ";");
     }
   }
-  void element(int depth) {
+  void element(int depth, int parent) {
     ++pos_;  // '<'
     XmlElement e;
     e.name = name();
     e.depth = depth;
+    e.parent = parent;
     for (;;) {
       const size_t before = pos_;
       blanks();
@@ -223,7 +224,7 @@ class Parser {
         skip_past("]]>", "unended CDATA");
         doc_.elements[index].text += std::string(s_.substr(start, pos_ - 3 - start));
       } else {
-        element(depth + 1);
+        element(depth + 1, static_cast<int>(index));
       }
       if (!doc_.error.empty()) return;
     }

@@ -15,6 +15,7 @@ struct XmlElement {
   std::map<std::string, std::string> attributes;  // entities decoded
   std::string text;  // the element's own character data, entities decoded
   int depth = 0;     // 0 for the root
+  int parent = -1;   // index in XmlDocument::elements; -1 for the root
 };
 
 struct XmlDocument {
