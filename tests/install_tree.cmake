@@ -1,7 +1,7 @@
 # Installs the build tree into a fresh prefix and checks what a user gets:
-# a rendo that runs and the manual page where man looks for it.
-# Called by CTest with -DBUILD_DIR=<dir> -DPREFIX=<dir> -DPAGE=<source page>
-# -DMAN=<man or "">.
+# a rendo and a rendo-chart that run, and their manual pages where man looks
+# for them. Called by CTest with -DBUILD_DIR=<dir> -DPREFIX=<dir>
+# -DPAGE=<rendo's source page> -DCHART_PAGE=<rendo-chart's> -DMAN=<man or "">.
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${PREFIX})
@@ -30,27 +30,40 @@ if(NOT status EQUAL 0 OR NOT console STREQUAL expected)
   message(FATAL_ERROR "${program} (status ${status}) printed:\n${console}${errors}")
 endif()
 
-set(page ${PREFIX}/share/man/man1/rendo.1)
-if(NOT EXISTS ${page})
-  message(FATAL_ERROR "no ${page} after the install")
-endif()
-file(SHA256 ${page} installed_hash)
-file(SHA256 ${PAGE} source_hash)
-if(NOT installed_hash STREQUAL source_hash)
-  message(FATAL_ERROR "${page} differs from ${PAGE}")
+# rendo-chart's help: its banner, then the usage, status 0.
+set(chart ${PREFIX}/bin/rendo-chart)
+execute_process(COMMAND ${chart} -h OUTPUT_VARIABLE console
+                ERROR_VARIABLE errors RESULT_VARIABLE status)
+string(FIND "${console}" "rendo-chart v1.0 -- charts of the Rendo history database\n\nUsage: rendo-chart " at)
+if(NOT status EQUAL 0 OR NOT at EQUAL 0)
+  message(FATAL_ERROR "${chart} -h (status ${status}) printed:\n${console}${errors}")
 endif()
 
-# `man rendo` finds the page in the installed tree.
-if(MAN)
-  execute_process(COMMAND ${MAN} -M ${PREFIX}/share/man -w rendo
-                  OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE
-                  ERROR_VARIABLE errors RESULT_VARIABLE status)
-  file(REAL_PATH ${page} page_path)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "man -w rendo found nothing (${status}): ${errors}")
+# Each page is installed as it is in the source tree, and `man NAME` finds
+# it in the installed tree.
+foreach(name_and_source "rendo;${PAGE}" "rendo-chart;${CHART_PAGE}")
+  list(GET name_and_source 0 name)
+  list(GET name_and_source 1 source)
+  set(page ${PREFIX}/share/man/man1/${name}.1)
+  if(NOT EXISTS ${page})
+    message(FATAL_ERROR "no ${page} after the install")
   endif()
-  file(REAL_PATH ${found} found_path)
-  if(NOT found_path STREQUAL page_path)
-    message(FATAL_ERROR "man -w rendo found ${found}, not ${page}")
+  file(SHA256 ${page} installed_hash)
+  file(SHA256 ${source} source_hash)
+  if(NOT installed_hash STREQUAL source_hash)
+    message(FATAL_ERROR "${page} differs from ${source}")
   endif()
-endif()
+  if(MAN)
+    execute_process(COMMAND ${MAN} -M ${PREFIX}/share/man -w ${name}
+                    OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE
+                    ERROR_VARIABLE errors RESULT_VARIABLE status)
+    file(REAL_PATH ${page} page_path)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "man -w ${name} found nothing (${status}): ${errors}")
+    endif()
+    file(REAL_PATH ${found} found_path)
+    if(NOT found_path STREQUAL page_path)
+      message(FATAL_ERROR "man -w ${name} found ${found}, not ${page}")
+    endif()
+  endif()
+endforeach()

@@ -33,7 +33,8 @@ if(NOT status EQUAL 0)
 endif()
 string(REPLACE "\n" ";" entries "${listing}")
 foreach(wanted CMakeLists.txt CMakePresets.json README.md doc/rendo.1
-               src/main.cc tests/packages.cmake)
+               doc/rendo-chart.1 src/main.cc src/chart_main.cc
+               tests/packages.cmake)
   if(NOT "${SOURCE_NAME}/${wanted}" IN_LIST entries)
     message(FATAL_ERROR "${tarball} lacks ${SOURCE_NAME}/${wanted}:\n${listing}")
   endif()
@@ -69,7 +70,8 @@ execute_process(COMMAND ${DPKG_DEB} --contents ${package}
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "dpkg-deb cannot read ${package}")
 endif()
-foreach(wanted "./usr/bin/rendo" "./usr/share/man/man1/rendo.1")
+foreach(wanted "./usr/bin/rendo" "./usr/share/man/man1/rendo.1"
+               "./usr/bin/rendo-chart" "./usr/share/man/man1/rendo-chart.1")
   string(FIND "${contents}" " ${wanted}\n" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "${package} lacks ${wanted}:\n${contents}")
