@@ -8,6 +8,8 @@ namespace rendo {
 
 namespace {
 
+constexpr double kCaptionFont = 12;
+
 constexpr const char* kStyle = R"(
 body { margin: 0; padding: 24px; background: #f7f8fa; color: #1a202c;
   font-family: "DejaVu Sans", Verdana, Arial, sans-serif; font-size: 14px; }
@@ -141,7 +143,25 @@ std::string svg_file(const ChartData& data, const PageSettings& settings,
   lines.push_back(std::string(chart_heading(kind)) + ", " +
                   period(data).substr(8));
   const double head = 20.0 + 20.0 * static_cast<double>(lines.size());
-  const double height = head + chart.height;
+  // The caption under the chart, cut into lines at blanks.
+  std::vector<std::string> caption(1);
+  size_t start = 0;
+  while (start < chart.caption.size()) {
+    size_t end = chart.caption.find(' ', start);
+    if (end == std::string::npos) end = chart.caption.size();
+    const std::string word = chart.caption.substr(start, end - start);
+    const std::string longer =
+        caption.back().empty() ? word : caption.back() + " " + word;
+    if (!caption.back().empty() &&
+        text_width(longer, kCaptionFont) > chart.width - 40) {
+      caption.push_back(word);
+    } else {
+      caption.back() = longer;
+    }
+    start = end + 1;
+  }
+  const double height =
+      head + chart.height + 10 + 17.0 * static_cast<double>(caption.size());
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += format(
       "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 %s %s\" "
@@ -160,6 +180,12 @@ std::string svg_file(const ChartData& data, const PageSettings& settings,
   }
   // The chart nested below the header lines.
   out += chart.svg.insert(4, format(" y=\"%s\"", px(head).c_str()));
+  for (size_t i = 0; i < caption.size(); ++i) {
+    out += format("<text x=\"20\" y=\"%s\" font-size=\"%s\" fill=\"#4a5568\">",
+                  px(head + chart.height + 10 + 17.0 * i).c_str(),
+                  px(kCaptionFont).c_str());
+    out += xml_text(caption[i]) + "</text>\n";
+  }
   return out + "</svg>\n";
 }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "chart/charts.h"
+#include "chart/svg.h"
 #include "testing/chart_fixture.h"
 #include "testing/xml_check.h"
 
@@ -79,6 +81,7 @@ TEST(ChartPage, OneSelfContainedFile) {
   EXPECT_EQ(page.find("url("), page.find("url(#"));
 }
 
+// The header lines, the chart, and its caption under it.
 TEST(ChartPage, ASingleChartAsSvgFile) {
   const ChartData data = made_up_data(MadeUp());
   PageSettings settings;
@@ -86,12 +89,15 @@ TEST(ChartPage, ASingleChartAsSvgFile) {
   struct Case {
     ChartKind kind;
     const char* heading;
+    std::string caption;
   };
-  for (const Case& c : {Case{ChartKind::kTraffic, "Daily traffic"},
-                        Case{ChartKind::kAreas, "The busiest areas"},
-                        Case{ChartKind::kHeatMap,
-                             "Inbound messages per area and day"},
-                        Case{ChartKind::kLinks, "The links"}}) {
+  for (const Case& c :
+       {Case{ChartKind::kTraffic, "Daily traffic", traffic_chart(data).caption},
+        Case{ChartKind::kAreas, "The busiest areas",
+             areas_chart(data, 20).caption},
+        Case{ChartKind::kHeatMap, "Inbound messages per area and day",
+             heat_map_chart(data, 20).caption},
+        Case{ChartKind::kLinks, "The links", links_chart(data, 20).caption}}) {
     SCOPED_TRACE(c.heading);
     const std::string svg = svg_file(data, settings, c.kind);
     ASSERT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", 0), 0u);
@@ -104,10 +110,18 @@ TEST(ChartPage, ASingleChartAsSvgFile) {
     for (const XmlElement& e : doc.elements) {
       if (e.name == "text" && e.depth == 1) head.push_back(e.text);
     }
-    EXPECT_EQ(head, (std::vector<std::string>{
-                        "EchoMail Processing Log of Activity for 2:250/10",
-                        "Weekly",
-                        std::string(c.heading) + ", 1994-01-03 to 1994-01-16"}));
+    ASSERT_GT(head.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(head.begin(), head.begin() + 3),
+              (std::vector<std::string>{
+                  "EchoMail Processing Log of Activity for 2:250/10", "Weekly",
+                  std::string(c.heading) + ", 1994-01-03 to 1994-01-16"}));
+    // Then the chart's caption, in lines that fit its width.
+    std::string caption;
+    for (size_t i = 3; i < head.size(); ++i) {
+      EXPECT_LE(text_width(head[i], 12), 920) << head[i];
+      caption += (i == 3 ? "" : " ") + head[i];
+    }
+    EXPECT_EQ(caption, c.caption);
   }
 }
 
