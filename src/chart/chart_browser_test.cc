@@ -61,7 +61,8 @@ TEST(ChartBrowser, ExamplePageRendersCleanly) {
                     "example page is not rendered";
   }
   ScratchDir dir;
-  write_file("RENDO.DAT", read_file(testing::source_path("examples/RENDO.DAT")));
+  write_file("RENDO.DAT",
+             read_file(testing::source_path("examples/RENDO.DAT")));
   Console console;
   ASSERT_EQ(run_chart_program({"rendo-chart"}, console), 0)
       << console.captured();
@@ -75,8 +76,8 @@ TEST(ChartBrowser, ExamplePageRendersCleanly) {
       " --headless --disable-gpu --disable-quic --no-first-run"
       " --disable-background-networking --disable-component-update"
       " --disable-sync --hide-scrollbars --enable-logging=stderr --v=0"
-      " --user-data-dir=" + quoted(here + "/profile") +
-      (geteuid() == 0 ? " --no-sandbox" : "") +
+      " --user-data-dir=" +
+      quoted(here + "/profile") + (geteuid() == 0 ? " --no-sandbox" : "") +
       " --window-size=1100,2400 --screenshot=" + quoted(here + "/shot.png") +
       " " + quoted("file://" + here + "/RENDO.HTML") +
       " >chromium.out 2>chromium.log </dev/null";

@@ -10,10 +10,10 @@
 namespace rendo {
 
 const std::array<const char*, kDayFieldCount> kDayFieldNames = {
-    "first_time",   "last_time", "echo_in",   "echo_sent",
-    "dupes",        "bundle_bytes", "bundles", "packet_bytes",
-    "packets",      "run_time",  "runs",      "net_in",
-    "net_out",      "toss_time", "scan_time", "toss_scan_time"};
+    "first_time", "last_time",    "echo_in",   "echo_sent",
+    "dupes",      "bundle_bytes", "bundles",   "packet_bytes",
+    "packets",    "run_time",     "runs",      "net_in",
+    "net_out",    "toss_time",    "scan_time", "toss_scan_time"};
 
 // Days from civil and back: H. Hinnant's algorithms for the proleptic
 // Gregorian calendar.
@@ -85,11 +85,9 @@ std::string merge_key(std::string_view text, size_t check_pos) {
 
 int entry_for(std::vector<std::pair<std::string, int>>& keys,
               const std::string& key, int next) {
-  auto it = std::lower_bound(
-      keys.begin(), keys.end(), key,
-      [](const std::pair<std::string, int>& a, const std::string& k) {
-        return a.first < k;
-      });
+  auto it = std::lower_bound(keys.begin(), keys.end(), key,
+                             [](const std::pair<std::string, int>& a,
+                                const std::string& k) { return a.first < k; });
   if (it != keys.end() && it->first == key) return it->second;
   keys.insert(it, {key, next});
   return next;
@@ -107,8 +105,8 @@ bool busier(uint64_t in_a, uint64_t dupes_a, std::string_view name_a,
 ChartBuilder::ChartBuilder(DayRange range) : range_(range) {}
 
 int ChartBuilder::area_entry(std::string_view tag) {
-  const int i = entry_for(area_keys_, merge_key(tag, 0),
-                          static_cast<int>(areas_.size()));
+  const int i =
+      entry_for(area_keys_, merge_key(tag, 0), static_cast<int>(areas_.size()));
   if (i == static_cast<int>(areas_.size())) {
     areas_.emplace_back();
     areas_.back().tag = std::string(tag);
@@ -160,11 +158,10 @@ void ChartBuilder::add(const Store& store) {
     DayNumbers& v = it->numbers;
     v[kFirstTime] = std::min<uint64_t>(v[kFirstTime], d.first_time);
     v[kLastTime] = std::max<uint64_t>(v[kLastTime], d.last_time);
-    const uint32_t summed[] = {d.echo_in,   d.echo_sent,    d.dupes,
-                               d.bundle_bytes, d.bundles,   d.packet_bytes,
-                               d.packets,   d.run_time,     d.runs,
-                               d.net_in,    d.net_out,      d.toss_time,
-                               d.scan_time, d.toss_scan_time};
+    const uint32_t summed[] = {
+        d.echo_in,      d.echo_sent, d.dupes,     d.bundle_bytes,  d.bundles,
+        d.packet_bytes, d.packets,   d.run_time,  d.runs,          d.net_in,
+        d.net_out,      d.toss_time, d.scan_time, d.toss_scan_time};
     for (int f = kEchoIn; f < kDayFieldCount; ++f) v[f] += summed[f - kEchoIn];
     it->area_numbers = it->area_numbers && j < kDailySlots;
   }

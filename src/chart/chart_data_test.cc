@@ -100,7 +100,8 @@ std::vector<AreaRow> rows_of(const ChartData& data) {
   std::vector<AreaRow> rows;
   for (const AreaTotals& a : data.areas) {
     AreaRow r{a.tag, a.echo_in, a.echo_sent, a.dupes, {}};
-    for (const DayCount& c : a.daily) r.daily.push_back({day_text(c.day), c.count});
+    for (const DayCount& c : a.daily)
+      r.daily.push_back({day_text(c.day), c.count});
     rows.push_back(r);
   }
   return rows;
@@ -150,8 +151,8 @@ TEST_F(ChartDataTest, BlocksAndFilesAddUpAlike) {
     // first, last, in, sent, dupes, bundle bytes, bundles, packet bytes,
     // packets, run time, runs, net in, net out, toss, scan, toss and scan.
     EXPECT_EQ(data.days[0].numbers,
-              (DayNumbers{7200, 7500, 16, 28, 3, 1000, 1, 3600, 2, 300, 1, 1,
-                          0, 0, 0, 300}));
+              (DayNumbers{7200, 7500, 16, 28, 3, 1000, 1, 3600, 2, 300, 1, 1, 0,
+                          0, 0, 300}));
     EXPECT_EQ(data.days[1].numbers,
               (DayNumbers{10800, 10860, 11, 10, 0, 0, 0, 1000, 2, 60, 1, 0, 0,
                           0, 0, 60}));
@@ -212,11 +213,11 @@ TEST_F(ChartDataTest, PeriodCutsFiles) {
   data = read("W?.DAT", {DayRange::kOpenStart, day("1994-03-10")});
   ASSERT_EQ(data.days.size(), 3u);
   EXPECT_EQ(data.files_cut, 1);
-  expect_areas(
-      data, {{"ALPHA", 19, 30, 3, {{"1994-03-07", 12}, {"1994-03-10", 7}}},
-             {"BETA", 11, 11, 0, {{"1994-03-07", 4}, {"1994-03-08", 7}}},
-             {"GAMMA", 4, 3, 0, {{"1994-03-08", 4}}},
-             {"DELTA", 0, 0, 4, {}}});
+  expect_areas(data,
+               {{"ALPHA", 19, 30, 3, {{"1994-03-07", 12}, {"1994-03-10", 7}}},
+                {"BETA", 11, 11, 0, {{"1994-03-07", 4}, {"1994-03-08", 7}}},
+                {"GAMMA", 4, 3, 0, {{"1994-03-08", 4}}},
+                {"DELTA", 0, 0, 4, {}}});
   EXPECT_EQ(links_of(data),
             "2:250/1 in 22 dupes 1; 2:250/3 in 8 dupes 6; "
             "local/unk in 3 dupes 0; ");
@@ -290,8 +291,9 @@ TEST_F(ChartDataTest, TrafficColumnsOfDaysWeeksAndMonths) {
                    static_cast<unsigned long long>(c.echo_sent),
                    static_cast<unsigned long long>(c.dupes));
   }
-  EXPECT_EQ(seen, "1:16/28/3 1:11/10/0 0:0/0/0 1:7/7/4 0:0/0/0 0:0/0/0 "
-                  "0:0/0/0 1:9/0/1 ");
+  EXPECT_EQ(seen,
+            "1:16/28/3 1:11/10/0 0:0/0/0 1:7/7/4 0:0/0/0 0:0/0/0 "
+            "0:0/0/0 1:9/0/1 ");
 
   std::vector<TrafficColumn> weeks = traffic_columns(data, Step::kWeek);
   ASSERT_EQ(weeks.size(), 2u);
@@ -321,7 +323,7 @@ TEST(ChartSteps, FinestStepThatFits) {
       {"1994-01-01", "1994-01-07", 7, Step::kDay},
       {"1994-01-01", "1994-01-08", 7, Step::kWeek},  // 2 weeks
       {"1994-01-03", "1994-12-31", 300, Step::kWeek},
-      {"1994-01-03", "1994-12-31", 52, Step::kWeek},  // Monday to a Saturday
+      {"1994-01-03", "1994-12-31", 52, Step::kWeek},   // Monday to a Saturday
       {"1994-01-01", "1994-12-31", 52, Step::kMonth},  // 53 weeks
       {"1990-01-01", "1999-12-31", 200, Step::kMonth},
   };
@@ -342,9 +344,9 @@ TEST(ChartDays, CalendarDaysOnly) {
     bool valid;
   };
   const Case cases[] = {
-      {"1994-01-01", true},  {"1996-02-29", true},  {"2000-02-29", true},
-      {"1900-02-29", false}, {"1994-02-29", false}, {"1994-13-01", false},
-      {"1994-00-10", false}, {"1994-04-31", false}, {"1994-1-01", false},
+      {"1994-01-01", true},  {"1996-02-29", true},   {"2000-02-29", true},
+      {"1900-02-29", false}, {"1994-02-29", false},  {"1994-13-01", false},
+      {"1994-00-10", false}, {"1994-04-31", false},  {"1994-1-01", false},
       {"01-02-1994", false}, {"1994-01-01x", false}, {"", false},
       {"1994/01/01", false}, {"199a-01-01", false},
   };
@@ -403,7 +405,8 @@ TEST_F(ChartDataTest, NoMatchingFileAndUnreadableFilesEndTheProgram) {
   write_file("A\\B.DAT", "");
   Console console;
   expect_exit(1, [&] { read_chart_data("*.DAT", {}, console); });
-  EXPECT_EQ(console.captured(), "can't open history file (a\\b.dat) for read.\n");
+  EXPECT_EQ(console.captured(),
+            "can't open history file (a\\b.dat) for read.\n");
 }
 
 }  // namespace

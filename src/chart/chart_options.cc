@@ -103,8 +103,8 @@ void parse_chart_command_line(const std::vector<std::string>& args,
     const char key = arg.size() > 1 ? ascii_lower(arg[1]) : '\0';
     const std::string_view glued =
         arg.size() > 2 ? std::string_view(arg).substr(2) : std::string_view();
-    if (glued.empty() && std::string_view("bceno").find(key) !=
-                             std::string_view::npos) {
+    if (glued.empty() &&
+        std::string_view("bceno").find(key) != std::string_view::npos) {
       mistake(format("switch %s requires a value\n", arg.c_str()), console);
     }
     switch (key) {
@@ -121,9 +121,9 @@ void parse_chart_command_line(const std::vector<std::string>& args,
         } else if (glued.size() == 1 && ascii_lower(glued[0]) == 'l') {
           o->chart = ChartKind::kLinks;
         } else {
-          mistake(format("-c takes one letter of t, a, m and l: %s\n",
-                         arg.c_str()),
-                  console);
+          mistake(
+              format("-c takes one letter of t, a, m and l: %s\n", arg.c_str()),
+              console);
         }
         break;
       case 'e':

@@ -65,19 +65,17 @@ int run(const std::vector<std::string>& args, Console& console) {
   parse_chart_command_line(args, &o, console);
   const ChartData data = read_chart_data(o.history_name, o.range, console);
   for (const std::string& date : data.odd_dates) {
-    console.print("date %s is not a calendar day: not charted\n",
-                  date.c_str());
+    console.print("date %s is not a calendar day: not charted\n", date.c_str());
   }
   if (data.days.empty()) {
     if (data.days_outside == 0) console.fail("No history data found!\n");
-    console.fail(
-        "No history data found from %s to %s!\n",
-        range_end(o.range.first, o.range.first == DayRange::kOpenStart,
-                  "the first day")
-            .c_str(),
-        range_end(o.range.last, o.range.last == DayRange::kOpenEnd,
-                  "the last day")
-            .c_str());
+    console.fail("No history data found from %s to %s!\n",
+                 range_end(o.range.first, o.range.first == DayRange::kOpenStart,
+                           "the first day")
+                     .c_str(),
+                 range_end(o.range.last, o.range.last == DayRange::kOpenEnd,
+                           "the last day")
+                     .c_str());
   }
   PageSettings settings;
   settings.title = o.title;

@@ -110,12 +110,14 @@ TEST_F(ChartProgramTest, ExampleHistoryAsAPage) {
                 "Number of runs: 23", "Areas with traffic: 30", "Links: 6"}));
   bool heading = false;
   for (const XmlElement& e : doc.elements) {
-    heading = heading || (e.name == "h1" &&
-                          e.text == "EchoMail Processing Log of Activity for "
-                                    "1:234/5");
+    heading = heading ||
+              (e.name == "h1" && e.text ==
+                                     "EchoMail Processing Log of Activity for "
+                                     "1:234/5");
   }
   EXPECT_TRUE(heading);
-  EXPECT_EQ(files_here(), (std::vector<std::string>{"RENDO.DAT", "RENDO.HTML"}));
+  EXPECT_EQ(files_here(),
+            (std::vector<std::string>{"RENDO.DAT", "RENDO.HTML"}));
 }
 
 // The CSV repeats every date record of the history: the date, then the
@@ -129,8 +131,7 @@ TEST_F(ChartProgramTest, ExampleHistoryAsCsv) {
       "date,first_time,last_time,echo_in,echo_sent,dupes,bundle_bytes,"
       "bundles,packet_bytes,packets,run_time,runs,net_in,net_out,toss_time,"
       "scan_time,toss_scan_time\n";
-  for (const std::string& line :
-       testing::split_lines(read_file("RENDO.DAT"))) {
+  for (const std::string& line : testing::split_lines(read_file("RENDO.DAT"))) {
     if (line.rfind("1,", 0) == 0) expected += line.substr(2) + "\n";
   }
   EXPECT_EQ(read_file("Days.csv"), expected);
@@ -162,10 +163,10 @@ TEST_F(ChartProgramTest, HelpShowsEverySwitch) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.console.rfind(std::string(kBanner) + "Usage: rendo-chart ", 0),
               0u);
-    for (const char* entry : {"  -i<HistoryFile> ", "  -o<OutputFile> ",
-                              "  -b<YYYY-MM-DD> ", "  -e<YYYY-MM-DD> ",
-                              "  -n<Count> ", "  -c<t|a|m|l> ", "  -h ",
-                              "  -t<title> "}) {
+    for (const char* entry :
+         {"  -i<HistoryFile> ", "  -o<OutputFile> ", "  -b<YYYY-MM-DD> ",
+          "  -e<YYYY-MM-DD> ", "  -n<Count> ", "  -c<t|a|m|l> ", "  -h ",
+          "  -t<title> "}) {
       EXPECT_NE(r.console.find(entry), std::string::npos) << entry;
     }
   }
@@ -195,7 +196,8 @@ TEST_F(ChartProgramTest, CommandLineMistakes) {
        "the chart file must end in .html, .htm, .svg or .csv: RENDO.TXT\n"},
       {{"-o.html"},
        "the chart file must end in .html, .htm, .svg or .csv: .html\n"},
-      {{"-b1994-01-02", "-e1994-01-01"}, "-b1994-01-02 is after -e1994-01-01\n"},
+      {{"-b1994-01-02", "-e1994-01-01"},
+       "-b1994-01-02 is after -e1994-01-01\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -217,17 +219,20 @@ TEST_F(ChartProgramTest, HistoryFailures) {
   // program: it cannot be opened.
   write_file("X\\Y.DAT", "");
   const Case cases[] = {
-      {{"-iNONE*.DAT"}, "cannot locate history filename matching (none*.dat)\n"},
+      {{"-iNONE*.DAT"},
+       "cannot locate history filename matching (none*.dat)\n"},
       {{"-iEMPTY.DAT"},
        "collecting data from history file (empty.dat)\nNo history data "
        "found!\n"},
       {{"-iX?Y.DAT"}, "can't open history file (x\\y.dat) for read.\n"},
-      {{"-b1995-01-01"}, std::string(kReadingExample) +
-                             "No history data found from 1995-01-01 to the "
-                             "last day!\n"},
-      {{"-e1993-12-19"}, std::string(kReadingExample) +
-                             "No history data found from the first day to "
-                             "1993-12-19!\n"},
+      {{"-b1995-01-01"},
+       std::string(kReadingExample) +
+           "No history data found from 1995-01-01 to the "
+           "last day!\n"},
+      {{"-e1993-12-19"},
+       std::string(kReadingExample) +
+           "No history data found from the first day to "
+           "1993-12-19!\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -242,8 +247,8 @@ TEST_F(ChartProgramTest, HistoryFailures) {
 // The chart file is written whole or not at all: a failure leaves the file
 // there was (or none) and no new file beside it.
 TEST_F(ChartProgramTest, ChartFileWholeOrNotAtAll) {
-  const std::string writing = std::string(kBanner) + kReadingExample +
-                              "writing chart page to file ";
+  const std::string writing =
+      std::string(kBanner) + kReadingExample + "writing chart page to file ";
   RunResult r = run_chart({"-oNODIR/X.HTML"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.console, writing +
@@ -272,16 +277,16 @@ TEST_F(ChartProgramTest, ChartFileWholeOrNotAtAll) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.console, writing + "RENDO.HTML\nerror writing RENDO.HTML\n");
   EXPECT_EQ(read_file("RENDO.HTML"), "the page of last night");
-  EXPECT_EQ(files_here(), (std::vector<std::string>{"OUT.HTML", "RENDO.DAT",
-                                                    "RENDO.HTML"}));
+  EXPECT_EQ(files_here(),
+            (std::vector<std::string>{"OUT.HTML", "RENDO.DAT", "RENDO.HTML"}));
 
   // Written, it replaces the old page, found in any letter case.
   std::filesystem::rename("RENDO.HTML", "rendo.html");
   r = run_chart({});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(parse_xml(read_file("rendo.html")).error, "");
-  EXPECT_EQ(files_here(), (std::vector<std::string>{"OUT.HTML", "RENDO.DAT",
-                                                    "rendo.html"}));
+  EXPECT_EQ(files_here(),
+            (std::vector<std::string>{"OUT.HTML", "RENDO.DAT", "rendo.html"}));
 }
 
 }  // namespace

@@ -61,8 +61,8 @@ std::string line(double x1, double y1, double x2, double y2,
 std::string text(double x, double y, const char* anchor,
                  const std::string& content, const char* colour = nullptr,
                  double size = 0) {
-  std::string out = format("<text x=\"%s\" y=\"%s\"", px(x).c_str(),
-                           px(y).c_str());
+  std::string out =
+      format("<text x=\"%s\" y=\"%s\"", px(x).c_str(), px(y).c_str());
   if (std::string_view(anchor) != "start") {
     out += format(" text-anchor=\"%s\"", anchor);
   }
@@ -97,8 +97,8 @@ std::string plural(uint64_t n, const char* one, const char* many) {
 
 std::string percent(uint64_t part, uint64_t whole) {
   if (whole == 0) return "0.0%";
-  return format("%.1f%%", 100.0 * static_cast<double>(part) /
-                              static_cast<double>(whole));
+  return format("%.1f%%",
+                100.0 * static_cast<double>(part) / static_cast<double>(whole));
 }
 
 // The width the labels of a bar chart's rows need.
@@ -126,8 +126,9 @@ Chart empty_chart(const std::string& message, const std::string& caption) {
 void count_grid(std::string* out, const CountAxis& axis, double left,
                 double right, double top, double height) {
   for (uint64_t v = 0; v <= axis.top; v += axis.step) {
-    const double y = top + height - height * static_cast<double>(v) /
-                                        static_cast<double>(axis.top);
+    const double y =
+        top + height -
+        height * static_cast<double>(v) / static_cast<double>(axis.top);
     *out += line(left, y, right, y, v == 0 ? kAxisColour : kGridColour);
     *out += text(left - 6, y + 4, "end", grouped(v), kLabelColour, kSmallFont);
   }
@@ -152,8 +153,8 @@ void bar_rows(std::string* out, const std::vector<BarRow>& rows,
     const double x = left + bar_width * static_cast<double>(v) /
                                 static_cast<double>(axis.top);
     *out += line(x, top - 4, x, bottom, v == 0 ? kAxisColour : kGridColour);
-    *out += text(x, bottom + 14, "middle", grouped(v), kLabelColour,
-                 kSmallFont);
+    *out +=
+        text(x, bottom + 14, "middle", grouped(v), kLabelColour, kSmallFont);
   }
   for (size_t i = 0; i < rows.size(); ++i) {
     const BarRow& r = rows[i];
@@ -240,8 +241,8 @@ Chart traffic_chart(const ChartData& data) {
   count_grid(&out, dupe_axis, left, right, dupe_top, dupe_h);
   out += format("<g transform=\"rotate(-90 16 %s)\">",
                 px(main_top + main_h / 2).c_str()) +
-         text(16, main_top + main_h / 2, "middle",
-              "messages " + per_step(step), kLabelColour, kSmallFont) +
+         text(16, main_top + main_h / 2, "middle", "messages " + per_step(step),
+              kLabelColour, kSmallFont) +
          "</g>\n";
   out += text(left, dupe_top - 8, "start", "Duplicates " + per_step(step),
               kLabelColour, kSmallFont);
@@ -264,13 +265,13 @@ Chart traffic_chart(const ChartData& data) {
     const double in = per_day(c.echo_in, c.record_days);
     const double sent = per_day(c.echo_sent, c.record_days);
     const double dupes = per_day(c.dupes, c.record_days);
-    const std::string tip = format(
-        "%s: %s in, %s out, %s dupes%s", when.c_str(),
-        grouped(c.echo_in).c_str(), grouped(c.echo_sent).c_str(),
-        grouped(c.dupes).c_str(),
-        step == Step::kDay ? ""
-                           : format(" (%d days with a record)", c.record_days)
-                                 .c_str());
+    const std::string tip =
+        format("%s: %s in, %s out, %s dupes%s", when.c_str(),
+               grouped(c.echo_in).c_str(), grouped(c.echo_sent).c_str(),
+               grouped(c.dupes).c_str(),
+               step == Step::kDay
+                   ? ""
+                   : format(" (%d days with a record)", c.record_days).c_str());
     out += rect(x0 + pad, y_main(in), w - 2 * pad, y_main(0) - y_main(in),
                 kInColour, tip);
     out += rect(x0 + pad, y_dupe(dupes), w - 2 * pad, y_dupe(0) - y_dupe(dupes),
@@ -297,8 +298,9 @@ Chart traffic_chart(const ChartData& data) {
     const double x = t.centred ? x_of(t.day) + ppd / 2 : x_of(t.day);
     if (!t.centred) out += line(x, main_top, x, axis_y, kGridColour);
     out += line(x, axis_y, x, axis_y + 5, kAxisColour);
-    out += text(t.centred ? x : x + 3, axis_y + 18, t.centred ? "middle" : "start",
-                t.label, kLabelColour, kSmallFont);
+    out +=
+        text(t.centred ? x : x + 3, axis_y + 18, t.centred ? "middle" : "start",
+             t.label, kLabelColour, kSmallFont);
   }
   out += "</svg>\n";
 
@@ -315,11 +317,11 @@ Chart traffic_chart(const ChartData& data) {
   if (gaps > 0 && step == Step::kDay) {
     chart.caption += " Grey: " + gap_days + " without a record.";
   } else if (gaps > 0) {
-    chart.caption += format(" %s without a record%s.", gap_days.c_str(),
-                            gap_columns == 0 ? ""
-                            : step == Step::kWeek
-                                ? "; grey: weeks without any"
-                                : "; grey: months without any");
+    chart.caption +=
+        format(" %s without a record%s.", gap_days.c_str(),
+               gap_columns == 0      ? ""
+               : step == Step::kWeek ? "; grey: weeks without any"
+                                     : "; grey: months without any");
   }
   return chart;
 }
@@ -354,8 +356,8 @@ Chart areas_chart(const ChartData& data, int top) {
   chart.width = kWidth;
   chart.height = top_y + row_h * static_cast<double>(shown) + 30;
   chart.svg = svg_open(chart.height, "The busiest areas by inbound messages");
-  bar_rows(&chart.svg, rows, kInColour, left, kWidth - left - 150, top_y,
-           row_h, true);
+  bar_rows(&chart.svg, rows, kInColour, left, kWidth - left - 150, top_y, row_h,
+           true);
   chart.svg += "</svg>\n";
 
   chart.caption = format(
@@ -364,11 +366,11 @@ Chart areas_chart(const ChartData& data, int top) {
       shown == 1 ? "busiest" : format("%zu busiest", shown).c_str(),
       plural(data.areas.size(), "area", "areas").c_str());
   if (shown < data.areas.size()) {
-    chart.caption += format(
-        " The other %s brought %s (%s).",
-        plural(data.areas.size() - shown, "area", "areas").c_str(),
-        plural(all_in - shown_in, "message", "messages").c_str(),
-        percent(all_in - shown_in, all_in).c_str());
+    chart.caption +=
+        format(" The other %s brought %s (%s).",
+               plural(data.areas.size() - shown, "area", "areas").c_str(),
+               plural(all_in - shown_in, "message", "messages").c_str(),
+               percent(all_in - shown_in, all_in).c_str());
   }
   if (data.files_cut > 0) {
     chart.caption +=
@@ -412,10 +414,11 @@ Chart heat_map_chart(const ChartData& data, int top) {
   chart.width = kWidth;
   chart.height = bottom + 34;
   std::string& out = chart.svg;
-  out = svg_open(chart.height, "Inbound messages per area per " +
-                                   std::string(map.step == Step::kDay    ? "day"
-                                               : map.step == Step::kWeek ? "week"
-                                                                         : "month"));
+  out = svg_open(chart.height,
+                 "Inbound messages per area per " +
+                     std::string(map.step == Step::kDay    ? "day"
+                                 : map.step == Step::kWeek ? "week"
+                                                           : "month"));
   out +=
       "<defs><pattern id=\"heat-not-kept\" width=\"6\" height=\"6\" "
       "patternUnits=\"userSpaceOnUse\"><rect width=\"6\" height=\"6\" "
@@ -427,13 +430,15 @@ Chart heat_map_chart(const ChartData& data, int top) {
   lx = legend_item(&out, lx, 18, kHeatColours[0], "0");
   for (size_t k = 0; k < bounds.size(); ++k) {
     const uint64_t low = k == 0 ? 1 : bounds[k - 1] + 1;
-    lx = legend_item(&out, lx, 18, kHeatColours[1 + skipped + k],
-                     low == bounds[k] ? grouped(low)
-                                      : grouped(low) + "-" + grouped(bounds[k]));
+    lx =
+        legend_item(&out, lx, 18, kHeatColours[1 + skipped + k],
+                    low == bounds[k] ? grouped(low)
+                                     : grouped(low) + "-" + grouped(bounds[k]));
   }
   bool any_not_kept = false;
   for (bool k : map.kept) any_not_kept = any_not_kept || !k;
-  if (any_not_kept) legend_item(&out, lx, 18, "url(#heat-not-kept)", "not kept");
+  if (any_not_kept)
+    legend_item(&out, lx, 18, "url(#heat-not-kept)", "not kept");
 
   for (size_t row = 0; row < map.cells.size(); ++row) {
     const double y = top_y + cell_h * static_cast<double>(row);
@@ -442,12 +447,10 @@ Chart heat_map_chart(const ChartData& data, int top) {
     for (size_t col = 0; col < columns; ++col) {
       const double x = left + cell_w * static_cast<double>(col);
       const DayNumber start = map.starts[col];
-      const DayNumber end =
-          col + 1 < columns ? map.starts[col + 1] : map.end;
+      const DayNumber end = col + 1 < columns ? map.starts[col + 1] : map.end;
       const std::string when =
-          map.step == Step::kDay
-              ? day_text(start)
-              : day_text(start) + " to " + day_text(end - 1);
+          map.step == Step::kDay ? day_text(start)
+                                 : day_text(start) + " to " + day_text(end - 1);
       if (!map.kept[col]) {
         out += rect(x, y, cell_w - 1, cell_h - 1, "url(#heat-not-kept)",
                     labels[row] + ", " + when + ": not kept");
@@ -477,9 +480,9 @@ Chart heat_map_chart(const ChartData& data, int top) {
     const double x =
         t.centred ? x_of(t.day) + cell_w / days_per_column / 2 : x_of(t.day);
     out += line(x, bottom, x, bottom + 5, kAxisColour);
-    out += text(t.centred ? x : x + 3, bottom + 18,
-                t.centred ? "middle" : "start", t.label, kLabelColour,
-                kSmallFont);
+    out +=
+        text(t.centred ? x : x + 3, bottom + 18, t.centred ? "middle" : "start",
+             t.label, kLabelColour, kSmallFont);
   }
   out += "</svg>\n";
 
@@ -526,10 +529,9 @@ Chart links_chart(const ChartData& data, int top) {
         percent(l.echo_in, all_in).c_str(), grouped(l.dupes).c_str(),
         grouped(l.packets).c_str(), grouped(l.packet_bytes).c_str(),
         grouped(l.net_in).c_str());
-    in_rows.push_back({l.address, l.echo_in,
-                       grouped(l.echo_in) + " (" +
-                           percent(l.echo_in, all_in) + ")",
-                       tip});
+    in_rows.push_back(
+        {l.address, l.echo_in,
+         grouped(l.echo_in) + " (" + percent(l.echo_in, all_in) + ")", tip});
     dupe_rows.push_back({l.address, l.dupes, grouped(l.dupes), tip});
     labels.push_back(l.address);
   }
@@ -543,8 +545,8 @@ Chart links_chart(const ChartData& data, int top) {
   chart.width = kWidth;
   chart.height = top_y + row_h * static_cast<double>(shown) + 30;
   chart.svg = svg_open(chart.height, "Inbound echomail and duplicates by link");
-  chart.svg += text(left, 20, "start", "Inbound echomail and its share",
-                    kLabelColour);
+  chart.svg +=
+      text(left, 20, "start", "Inbound echomail and its share", kLabelColour);
   chart.svg += text(dupe_left, 20, "start", "Duplicates", kLabelColour);
   bar_rows(&chart.svg, in_rows, kInColour, left, in_width, top_y, row_h, true);
   bar_rows(&chart.svg, dupe_rows, kDupeColour, dupe_left, dupe_width, top_y,
@@ -558,10 +560,10 @@ Chart links_chart(const ChartData& data, int top) {
       plural(all_in, "message", "messages").c_str(),
       grouped(all_dupes).c_str());
   if (shown < data.links.size()) {
-    chart.caption += format(
-        " The other %s sent %s.",
-        plural(data.links.size() - shown, "link", "links").c_str(),
-        plural(all_in - shown_in, "message", "messages").c_str());
+    chart.caption +=
+        format(" The other %s sent %s.",
+               plural(data.links.size() - shown, "link", "links").c_str(),
+               plural(all_in - shown_in, "message", "messages").c_str());
   }
   if (data.files_cut > 0) {
     chart.caption += format(

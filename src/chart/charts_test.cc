@@ -46,9 +46,11 @@ std::vector<Box> text_boxes(const XmlDocument& doc) {
     const double x = number(e, "x"), y = number(e, "y");
     const double w = text_width(e.text, size);
     std::string anchor = "start";
-    if (e.attributes.count("text-anchor")) anchor = e.attributes.at("text-anchor");
-    const double left = anchor == "start" ? x : anchor == "middle" ? x - w / 2
-                                                                   : x - w;
+    if (e.attributes.count("text-anchor"))
+      anchor = e.attributes.at("text-anchor");
+    const double left = anchor == "start"    ? x
+                        : anchor == "middle" ? x - w / 2
+                                             : x - w;
     boxes.push_back({left, left + w, y - size * 0.8, y + size * 0.2, e.text});
   }
   return boxes;
@@ -61,8 +63,7 @@ void expect_readable(const Chart& chart) {
   const XmlElement& root = doc.elements[0];
   EXPECT_EQ(root.name, "svg");
   EXPECT_EQ(root.attributes.at("xmlns"), "http://www.w3.org/2000/svg");
-  EXPECT_EQ(root.attributes.at("viewBox"),
-            "0 0 960 " + px(chart.height));
+  EXPECT_EQ(root.attributes.at("viewBox"), "0 0 960 " + px(chart.height));
   EXPECT_FALSE(chart.caption.empty());
   const std::vector<Box> boxes = text_boxes(doc);
   for (size_t i = 0; i < boxes.size(); ++i) {
@@ -190,7 +191,8 @@ TEST(ChartContents, GapsAndAggregation) {
   EXPECT_EQ(count_of(chart.svg, "fill=\"#edf0f3\""), 1 + 2);  // legend too
   const size_t path = chart.svg.find("<path d=\"M");
   ASSERT_NE(path, std::string::npos);
-  const std::string d = chart.svg.substr(path, chart.svg.find('"', path + 9) - path);
+  const std::string d =
+      chart.svg.substr(path, chart.svg.find('"', path + 9) - path);
   EXPECT_EQ(count_of(d, "M"), 3);
   EXPECT_NE(chart.caption.find("Grey: 2 days without a record."),
             std::string::npos)
@@ -211,8 +213,8 @@ TEST(ChartContents, OutsideTextsAreEscaped) {
   ChartData data = made_up_data(MadeUp());
   data.areas[0].tag = "<B>&\"X\x8E";
   data.links[0].address = "1:1/1<script>";
-  for (const Chart& chart :
-       {areas_chart(data, 20), heat_map_chart(data, 20), links_chart(data, 20)}) {
+  for (const Chart& chart : {areas_chart(data, 20), heat_map_chart(data, 20),
+                             links_chart(data, 20)}) {
     const XmlDocument doc = parse_xml(chart.svg);
     ASSERT_EQ(doc.error, "");
     bool seen = false;

@@ -112,7 +112,8 @@ std::string html_page(const ChartData& data, const PageSettings& settings) {
       "<meta name=\"viewport\" content=\"width=device-width, "
       "initial-scale=1\"/>\n";
   out += "<title>" + xml_text(heading(data)) + "</title>\n";
-  out += std::string("<style>") + kStyle + "</style>\n</head>\n<body>\n<main>\n";
+  out +=
+      std::string("<style>") + kStyle + "</style>\n</head>\n<body>\n<main>\n";
   out += "<header>\n<h1>" + xml_text(heading(data)) + "</h1>\n";
   if (!settings.title.empty()) {
     out += "<p class=\"title\">" + xml_text(settings.title) + "</p>\n";
@@ -127,11 +128,10 @@ std::string html_page(const ChartData& data, const PageSettings& settings) {
     out += "<figcaption>" + xml_text(chart.caption) + "</figcaption>\n";
     out += "</figure>\n";
   }
-  out += format("<footer>%s, %s of the history.</footer>\n",
-                "Made by rendo-chart",
-                data.files_read == 1
-                    ? "from one file"
-                    : format("from %d files", data.files_read).c_str());
+  out += format(
+      "<footer>%s, %s of the history.</footer>\n", "Made by rendo-chart",
+      data.files_read == 1 ? "from one file"
+                           : format("from %d files", data.files_read).c_str());
   return out + "</main>\n</body>\n</html>\n";
 }
 

@@ -14,7 +14,7 @@ inline constexpr int kDefaultTopAreas = 20;
 enum class ChartKind { kTraffic, kAreas, kHeatMap, kLinks };
 
 struct PageSettings {
-  std::string title;  // -t, may be empty
+  std::string title;           // -t, may be empty
   int top = kDefaultTopAreas;  // areas and links shown
 };
 

@@ -71,10 +71,9 @@ TEST(ChartPage, OneSelfContainedFile) {
         EXPECT_EQ(value.rfind("url(#", 0), 0u) << value;
       }
     }
-    policy = policy ||
-             (e.name == "meta" && e.attributes.count("content") &&
-              e.attributes.at("content") ==
-                  "default-src 'none'; style-src 'unsafe-inline'");
+    policy = policy || (e.name == "meta" && e.attributes.count("content") &&
+                        e.attributes.at("content") ==
+                            "default-src 'none'; style-src 'unsafe-inline'");
   }
   EXPECT_TRUE(policy);
   EXPECT_EQ(page.find("@import"), std::string::npos);

@@ -27,7 +27,10 @@ TEST(SvgText, EscapesMarkupAndKeepsDosCharacters) {
       {"\x81\x8E\xC4\xE1", "&#xFC;&#xC4;&#x2500;&#xDF;"},
       {"\xFF", "&#xA0;"},
       // Control characters have no place in XML, not even as references.
-      {std::string("a\x01" "b\x1B\x7F", 5), "a&#xFFFD;b&#xFFFD;&#xFFFD;"},
+      {std::string("a\x01"
+                   "b\x1B\x7F",
+                   5),
+       "a&#xFFFD;b&#xFFFD;&#xFFFD;"},
       {"tab\tend", "tab&#xFFFD;end"},
   };
   for (const Case& c : cases) EXPECT_EQ(xml_text(c.in), c.out) << c.in;
@@ -53,9 +56,14 @@ TEST(SvgAxes, CountAxesEndAtANiceNumberAboveTheLargest) {
     uint64_t step, top;
   };
   const Case cases[] = {
-      {0, 5, 1, 1},      {1, 5, 1, 1},       {7, 5, 2, 8},
-      {10, 5, 2, 10},    {101, 6, 20, 120},  {311, 8, 50, 350},
-      {6, 3, 2, 6},      {999999, 5, 200000, 1000000},
+      {0, 5, 1, 1},
+      {1, 5, 1, 1},
+      {7, 5, 2, 8},
+      {10, 5, 2, 10},
+      {101, 6, 20, 120},
+      {311, 8, 50, 350},
+      {6, 3, 2, 6},
+      {999999, 5, 200000, 1000000},
       {UINT64_MAX / 4, 8, 1000000000000000000ull, 5000000000000000000ull},
       {UINT64_MAX, 5, UINT64_MAX, UINT64_MAX},
   };
@@ -113,8 +121,8 @@ TEST(SvgAxes, DateTicksAsThePeriodNeeds) {
 // past the end of the axis.
 TEST(SvgAxes, DateLabelsNeverOverlap) {
   const DayNumber first = day("1994-01-01");
-  for (int days : {1, 2, 5, 7, 10, 14, 20, 31, 45, 60, 90, 120, 200, 365, 400,
-                   730, 1100, 2000, 3650, 10000, 40000}) {
+  for (int days : {1,   2,   5,   7,   10,  14,   20,   31,   45,    60,   90,
+                   120, 200, 365, 400, 730, 1100, 2000, 3650, 10000, 40000}) {
     for (double width : {300.0, 600.0, 880.0}) {
       const double ppd = width / days;
       const std::vector<DateTick> ticks =

@@ -9,11 +9,11 @@ namespace rendo::testing {
 
 struct MadeUp {
   std::string first = "1994-01-03";
-  int days = 14;        // from `first`, one after the other
-  int gap_every = 0;    // every n-th day has no record (0: none)
+  int days = 14;      // from `first`, one after the other
+  int gap_every = 0;  // every n-th day has no record (0: none)
   int areas = 8;
-  int links = 4;        // local/unk among them
-  int kept_days = 40;   // days with per-area numbers, from the first
+  int links = 4;       // local/unk among them
+  int kept_days = 40;  // days with per-area numbers, from the first
 };
 
 // Traffic that varies from day to day and area to area, always the same

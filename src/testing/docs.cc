@@ -71,7 +71,8 @@ std::vector<std::string> readme_section(const std::string& heading) {
   const size_t level = heading.find(' ');
   std::vector<std::string> lines;
   bool inside = false;
-  for (const std::string& line : split_lines(read_file(source_path("README.md")))) {
+  for (const std::string& line :
+       split_lines(read_file(source_path("README.md")))) {
     size_t hashes = line.find_first_not_of('#');
     bool is_heading =
         hashes != 0 && hashes != std::string::npos && line[hashes] == ' ';

@@ -81,14 +81,24 @@ bool read_png(std::string_view bytes, Image* image, std::string* error) {
       const int x = line[1 + i];
       const int a = i >= static_cast<size_t>(channels) ? row[i - channels] : 0;
       const int b = prior[i];
-      const int c = i >= static_cast<size_t>(channels) ? prior[i - channels] : 0;
+      const int c =
+          i >= static_cast<size_t>(channels) ? prior[i - channels] : 0;
       int v = x;
       switch (filter) {
-        case 1: v = x + a; break;
-        case 2: v = x + b; break;
-        case 3: v = x + (a + b) / 2; break;
-        case 4: v = x + paeth(a, b, c); break;
-        default: break;
+        case 1:
+          v = x + a;
+          break;
+        case 2:
+          v = x + b;
+          break;
+        case 3:
+          v = x + (a + b) / 2;
+          break;
+        case 4:
+          v = x + paeth(a, b, c);
+          break;
+        default:
+          break;
       }
       row[i] = static_cast<unsigned char>(v);
     }

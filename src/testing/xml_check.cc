@@ -7,8 +7,8 @@ namespace rendo::testing {
 namespace {
 
 bool name_char(char c, bool first) {
-  const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                      c == '_' || c == ':';
+  const bool letter =
+      (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
   return letter || (!first && ((c >= '0' && c <= '9') || c == '-' || c == '.'));
 }
 
@@ -155,11 +155,12 @@ class Parser {
         const bool ok = hex ? std::isxdigit(static_cast<unsigned char>(d))
                             : std::isdigit(static_cast<unsigned char>(d));
         if (!ok) return fail("bad character reference");
-        cp = cp * (hex ? 16 : 10) +
-             static_cast<unsigned long>(
-                 std::isdigit(static_cast<unsigned char>(d))
-                     ? d - '0'
-                     : (std::tolower(static_cast<unsigned char>(d)) - 'a' + 10));
+        cp =
+            cp * (hex ? 16 : 10) +
+            static_cast<unsigned long>(
+                std::isdigit(static_cast<unsigned char>(d))
+                    ? d - '0'
+                    : (std::tolower(static_cast<unsigned char>(d)) - 'a' + 10));
         if (cp > 0x10FFFF) return fail("character reference out of range");
       }
       if (!legal_code_point(cp)) return fail("illegal character reference");
@@ -222,7 +223,8 @@ class Parser {
       } else if (at("<![CDATA[")) {
         const size_t start = pos_ + 9;
         skip_past("]]>", "unended CDATA");
-        doc_.elements[index].text += std::string(s_.substr(start, pos_ - 3 - start));
+        doc_.elements[index].text +=
+            std::string(s_.substr(start, pos_ - 3 - start));
       } else {
         element(depth + 1, static_cast<int>(index));
       }
