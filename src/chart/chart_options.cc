@@ -153,17 +153,9 @@ void parse_chart_command_line(const std::vector<std::string>& args,
       case 'o':
         o->output_name = std::string(glued);
         break;
-      case 't': {
-        std::string title(glued);
-        bool first = glued.empty();
-        for (++i; i < args.size(); ++i) {
-          if (!first) title += ' ';
-          title += args[i];
-          first = false;
-        }
-        o->title = title.substr(0, kTitleMax);
+      case 't':
+        o->title = title_from_rest(glued, args, &i);
         break;
-      }
       default:
         mistake(format("unknown command line switch: %s\n", arg.c_str()),
                 console);

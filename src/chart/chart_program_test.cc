@@ -24,6 +24,7 @@ namespace {
 using testing::file_exists;
 using testing::parse_xml;
 using testing::read_file;
+using testing::run_rendo_chart;
 using testing::RunResult;
 using testing::ScratchDir;
 using testing::write_file;
@@ -47,16 +48,6 @@ const char kReadingExample[] =
     "  processing 1993-12-24\n"
     "  processing 1993-12-25\n"
     "  processing 1993-12-26\n";
-
-RunResult run_chart(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"rendo-chart"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  Console console;
-  RunResult result;
-  result.status = run_chart_program(argv, console);
-  result.console = console.captured();
-  return result;
-}
 
 std::vector<std::string> files_here() {
   std::vector<std::string> names;
@@ -91,7 +82,7 @@ std::vector<std::string> totals_of(const XmlDocument& doc) {
 
 // With no switch at all: RENDO.DAT charted into RENDO.HTML.
 TEST_F(ChartProgramTest, ExampleHistoryAsAPage) {
-  const RunResult r = run_chart({});
+  const RunResult r = run_rendo_chart({});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.console, std::string(kBanner) + kReadingExample +
                            "writing chart page to file RENDO.HTML\n");
@@ -123,7 +114,7 @@ TEST_F(ChartProgramTest, ExampleHistoryAsAPage) {
 // The CSV repeats every date record of the history: the date, then the
 // sixteen numbers as they stand in the file.
 TEST_F(ChartProgramTest, ExampleHistoryAsCsv) {
-  const RunResult r = run_chart({"-iRENDO.DAT", "-oDays.csv"});
+  const RunResult r = run_rendo_chart({"-iRENDO.DAT", "-oDays.csv"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.console, std::string(kBanner) + kReadingExample +
                            "writing daily numbers to file Days.csv\n");
@@ -138,7 +129,7 @@ TEST_F(ChartProgramTest, ExampleHistoryAsCsv) {
 }
 
 TEST_F(ChartProgramTest, OneChartAsSvgWithTitleAndCount) {
-  const RunResult r = run_chart(
+  const RunResult r = run_rendo_chart(
       {"-oLINKS.SVG", "-cl", "-n2", "-tHarbour", "Lights", "&", "friends"});
   EXPECT_EQ(r.status, 0) << r.console;
   const XmlDocument doc = parse_xml(read_file("LINKS.SVG"));
@@ -159,7 +150,7 @@ TEST_F(ChartProgramTest, OneChartAsSvgWithTitleAndCount) {
 TEST_F(ChartProgramTest, HelpShowsEverySwitch) {
   for (const char* arg : {"-h", "-H", "/?", "help", "HELP", "--help"}) {
     SCOPED_TRACE(arg);
-    const RunResult r = run_chart({arg});
+    const RunResult r = run_rendo_chart({arg});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.console.rfind(std::string(kBanner) + "Usage: rendo-chart ", 0),
               0u);
@@ -201,7 +192,7 @@ TEST_F(ChartProgramTest, CommandLineMistakes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
-    const RunResult r = run_chart(c.args);
+    const RunResult r = run_rendo_chart(c.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.console, kBanner + c.message + kUsage);
   }
@@ -236,7 +227,7 @@ TEST_F(ChartProgramTest, HistoryFailures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
-    const RunResult r = run_chart(c.args);
+    const RunResult r = run_rendo_chart(c.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.console, kBanner + c.console);
   }
@@ -249,7 +240,7 @@ TEST_F(ChartProgramTest, HistoryFailures) {
 TEST_F(ChartProgramTest, ChartFileWholeOrNotAtAll) {
   const std::string writing =
       std::string(kBanner) + kReadingExample + "writing chart page to file ";
-  RunResult r = run_chart({"-oNODIR/X.HTML"});
+  RunResult r = run_rendo_chart({"-oNODIR/X.HTML"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.console, writing +
                            "NODIR/X.HTML\ncannot open chart file "
@@ -257,7 +248,7 @@ TEST_F(ChartProgramTest, ChartFileWholeOrNotAtAll) {
 
   // A directory in the file's place cannot be replaced.
   ASSERT_EQ(mkdir("OUT.HTML", 0777), 0);
-  r = run_chart({"-oOUT.HTML"});
+  r = run_rendo_chart({"-oOUT.HTML"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.console, writing + "OUT.HTML\nerror writing OUT.HTML\n");
   EXPECT_EQ(files_here(), (std::vector<std::string>{"OUT.HTML", "RENDO.DAT"}));
@@ -270,7 +261,7 @@ TEST_F(ChartProgramTest, ChartFileWholeOrNotAtAll) {
     small.rlim_max = old_limit.rlim_max;
     auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    r = run_chart({});
+    r = run_rendo_chart({});
     setrlimit(RLIMIT_FSIZE, &old_limit);
     std::signal(SIGXFSZ, old_handler);
   }
@@ -282,7 +273,7 @@ TEST_F(ChartProgramTest, ChartFileWholeOrNotAtAll) {
 
   // Written, it replaces the old page, found in any letter case.
   std::filesystem::rename("RENDO.HTML", "rendo.html");
-  r = run_chart({});
+  r = run_rendo_chart({});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(parse_xml(read_file("rendo.html")).error, "");
   EXPECT_EQ(files_here(),

@@ -54,6 +54,8 @@ struct RunResult {
 
 // Runs the program in-process with these arguments after the program name.
 RunResult run_rendo(const std::vector<std::string>& args);
+// The same for rendo-chart.
+RunResult run_rendo_chart(const std::vector<std::string>& args);
 
 // The banner every run prints first.
 std::string banner();
