@@ -85,7 +85,7 @@ TEST(ChartDocs, ReadmeMessagesAreQuotedByTheManualPage) {
       ++messages;
     }
   }
-  EXPECT_EQ(messages, 14);
+  EXPECT_EQ(messages, 20);
 }
 
 }  // namespace
