@@ -1,10 +1,10 @@
 # Installs the build tree into a fresh prefix and checks what a user gets:
-# a rendo that runs, both manual pages where man looks for them, the licence
-# and Debian's copyright and changelog files, and the examples of a nightly
-# job. Called by CTest with -DBUILD_DIR=<dir> -DPREFIX=<dir>
-# -DSOURCE_DIR=<dir> -DVERSION=<version> -DMAINTAINER=<name and address>
-# -DMAN=<man or ""> -DGZIP=<gzip or ""> (without gzip the build installs the
-# pages and the changelog plain).
+# a rendo and a rendo-chart that run, the manual pages where man looks for
+# them, the licence and Debian's copyright and changelog files, and the
+# examples of a nightly job. Called by CTest with -DBUILD_DIR=<dir>
+# -DPREFIX=<dir> -DSOURCE_DIR=<dir> -DVERSION=<version>
+# -DMAINTAINER=<name and address> -DMAN=<man or ""> -DGZIP=<gzip or "">
+# (without gzip the build installs the pages and the changelog plain).
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${PREFIX})
@@ -31,6 +31,15 @@ string(CONCAT expected
        "   or: RENDO HELP  for more help\n")
 if(NOT status EQUAL 0 OR NOT console STREQUAL expected)
   message(FATAL_ERROR "${program} (status ${status}) printed:\n${console}${errors}")
+endif()
+
+# rendo-chart's help: its banner, then the usage, status 0.
+set(chart ${PREFIX}/bin/rendo-chart)
+execute_process(COMMAND ${chart} -h OUTPUT_VARIABLE console
+                ERROR_VARIABLE errors RESULT_VARIABLE status)
+string(FIND "${console}" "rendo-chart v1.0 -- charts of the Rendo history database\n\nUsage: rendo-chart " at)
+if(NOT status EQUAL 0 OR NOT at EQUAL 0)
+  message(FATAL_ERROR "${chart} -h (status ${status}) printed:\n${console}${errors}")
 endif()
 
 set(suffix "")
@@ -69,6 +78,8 @@ expect_copy(${PREFIX}/share/man/man1/rendo.1${suffix} "${GZIP}"
             ${SOURCE_DIR}/doc/rendo.1)
 expect_copy(${PREFIX}/share/man/man5/rendo.dat.5${suffix} "${GZIP}"
             ${SOURCE_DIR}/doc/rendo.dat.5)
+expect_copy(${PREFIX}/share/man/man1/rendo-chart.1${suffix} "${GZIP}"
+            ${SOURCE_DIR}/doc/rendo-chart.1)
 expect_copy(${doc}/LICENSE "" ${SOURCE_DIR}/LICENSE)
 foreach(example rendo-nightly rendo-nightly.service rendo-nightly.timer
                 rendo-nightly.cron crashmail.prefs)
@@ -99,9 +110,11 @@ if(at EQUAL -1)
   message(FATAL_ERROR "${doc}/changelog is not signed by ${MAINTAINER}:\n${changelog}")
 endif()
 
-# `man rendo` and `man 5 rendo.dat` find the pages in the installed tree.
+# `man rendo`, `man 5 rendo.dat` and `man rendo-chart` find the pages in
+# the installed tree.
 if(MAN)
-  foreach(page "rendo;man1/rendo.1" "5;rendo.dat;man5/rendo.dat.5")
+  foreach(page "rendo;man1/rendo.1" "5;rendo.dat;man5/rendo.dat.5"
+               "rendo-chart;man1/rendo-chart.1")
     list(POP_BACK page file)
     execute_process(COMMAND ${MAN} -M ${PREFIX}/share/man -w ${page}
                     OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE

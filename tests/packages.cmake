@@ -34,8 +34,9 @@ if(NOT status EQUAL 0)
 endif()
 string(REPLACE "\n" ";" entries "${listing}")
 foreach(wanted CMakeLists.txt CMakePresets.json README.md LICENSE doc/rendo.1
-               doc/rendo.dat.5 examples/nightly/crashmail.prefs
-               packaging/debian/copyright.in src/main.cc tests/packages.cmake)
+               doc/rendo.dat.5 doc/rendo-chart.1 examples/nightly/crashmail.prefs
+               packaging/debian/copyright.in src/main.cc src/chart_main.cc
+               tests/packages.cmake)
   if(NOT "${SOURCE_NAME}/${wanted}" IN_LIST entries)
     message(FATAL_ERROR "${tarball} lacks ${SOURCE_NAME}/${wanted}:\n${listing}")
   endif()
@@ -74,6 +75,7 @@ endif()
 # Debian's policy: the pages and the changelog gzipped, the copyright file
 # beside them; the licence and the nightly job's examples come along.
 foreach(wanted "./usr/bin/rendo" "./usr/share/man/man1/rendo.1.gz"
+               "./usr/bin/rendo-chart" "./usr/share/man/man1/rendo-chart.1.gz"
                "./usr/share/man/man5/rendo.dat.5.gz"
                "./usr/share/doc/rendo/copyright"
                "./usr/share/doc/rendo/changelog.gz"

@@ -269,17 +269,9 @@ void parse_command_line(const std::vector<std::string>& args, Options* o,
             reject("EchoMail area sort order must be A|D|I|N|0\n", console);
         }
         break;
-      case 't': {
-        std::string title(glued);
-        bool first = glued.empty();
-        for (++i; i < args.size(); ++i) {
-          if (!first) title += ' ';
-          title += args[i];
-          first = false;
-        }
-        o->title = title.substr(0, kTitleMax);
+      case 't':
+        o->title = title_from_rest(glued, args, &i);
         break;
-      }
       case 'u':
         if (glued_or_next(&value)) o->from_name = message_name(value);
         break;

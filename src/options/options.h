@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace rendo {
 
@@ -44,5 +46,11 @@ struct Options {
   int16_t history_in = 0;       // -i
   uint32_t zero_threshold = 0;  // -z, compared unsigned
 };
+
+// The title that -t takes from the rest of the command line: `glued` and
+// every argument after args[*i], joined by single blanks, cut to kTitleMax.
+// *i is left at the end of the arguments.
+std::string title_from_rest(std::string_view glued,
+                            const std::vector<std::string>& args, size_t* i);
 
 }  // namespace rendo

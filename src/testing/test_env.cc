@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "chart/chart_program.h"
 #include "driver/main_sequence.h"
 #include "platform/console.h"
 
@@ -71,14 +72,29 @@ bool file_exists(const std::string& path) {
   return std::filesystem::exists(std::filesystem::symlink_status(path));
 }
 
-RunResult run_rendo(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"rendo"};
+namespace {
+
+RunResult run_in_process(int (*program)(const std::vector<std::string>&,
+                                        Console&),
+                         const char* name,
+                         const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {name};
   argv.insert(argv.end(), args.begin(), args.end());
   Console console;
   RunResult result;
-  result.status = run_program(argv, console);
+  result.status = program(argv, console);
   result.console = console.captured();
   return result;
+}
+
+}  // namespace
+
+RunResult run_rendo(const std::vector<std::string>& args) {
+  return run_in_process(run_program, "rendo", args);
+}
+
+RunResult run_rendo_chart(const std::vector<std::string>& args) {
+  return run_in_process(run_chart_program, "rendo-chart", args);
 }
 
 RunResult run_command(const std::string& program,

@@ -54,6 +54,8 @@ struct RunResult {
 
 // Runs the program in-process with these arguments after the program name.
 RunResult run_rendo(const std::vector<std::string>& args);
+// The same for rendo-chart.
+RunResult run_rendo_chart(const std::vector<std::string>& args);
 
 // Runs `program` (a path, or a name searched in PATH) with `args` in the
 // current directory: its exit status (-1 unless it exited) and what it wrote
