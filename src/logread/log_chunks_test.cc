@@ -142,7 +142,7 @@ std::string describe(const LogReadPlan& plan) {
 // `size` bytes; chunks of a few bytes, a chunk a line, only for short logs.
 std::vector<LogReadPlan> small_plans(uint64_t size) {
   std::vector<LogReadPlan> plans;
-  std::vector<uint64_t> bytes = {997,  2049, 2111,  3001, 2 * kLogPieceMax,
+  std::vector<uint64_t> bytes = {997,  2049, 2111, 3001, 2 * kLogPieceMax,
                                  4099, 6007, 65536};
   if (size <= 32 * 1024) bytes.insert(bytes.begin(), {1, 7, 100});
   int i = 0;

@@ -162,7 +162,8 @@ inline constexpr size_t kFastTagMax = 56;
 
 // The digits at p (one at least), read modulo 2^32; returns where they end,
 // or nullptr when p < end holds no digit.
-inline const char* scan_digits(const char* p, const char* end, uint32_t* value) {
+inline const char* scan_digits(const char* p, const char* end,
+                               uint32_t* value) {
   if (p >= end || static_cast<unsigned char>(*p - '0') >= 10) return nullptr;
   uint32_t v = static_cast<uint32_t>(*p++ - '0');
   while (p < end && static_cast<unsigned char>(*p - '0') < 10) {

@@ -68,13 +68,15 @@ void Tallier::start(ChunkTally* tally) {
   // day, the prefix's only one.
   tally->prefix.days.emplace_back();
   day_ = 0;
-  origin_ = kInherited;
+  set_origin(kInherited);
   run_kind_ = kInherited;
   piece_index_ = 0;
+  bytes_so_far_ = 0;
 }
 
 void Tallier::begin_body() {
   tally_->has_body = true;
+  echo_node_ = kNoSlot;
   next_stamp();
 }
 
@@ -93,20 +95,16 @@ void Tallier::finish() {
   tally_->end_run_kind = run_kind_;
 }
 
-uint32_t Tallier::area_slot(std::string_view tag, Seq seq) {
-  bool added;
-  const uint32_t id = areas_.intern(tag, &added);
-  if (added) {
-    tally_->new_areas.emplace_back(tag);
-    area_slots_.push_back(SlotOf{0, 0});
-  }
-  SlotOf& of = area_slots_[id];
-  if (of.stamp != stamp_) {
-    std::vector<AreaCount>& areas = segment().areas;
-    of = SlotOf{stamp_, static_cast<uint32_t>(areas.size())};
-    areas.push_back(AreaCount{id, seq});
-  }
-  return of.slot;
+void Tallier::new_area(std::string_view tag) {
+  tally_->new_areas.emplace_back(tag);
+  area_slots_.push_back(SlotOf{0, 0});
+}
+
+uint32_t Tallier::first_area_use(uint32_t id, Seq seq) {
+  std::vector<AreaCount>& areas = segment().areas;
+  area_slots_[id] = SlotOf{stamp_, static_cast<uint32_t>(areas.size())};
+  areas.push_back(AreaCount{id, seq});
+  return area_slots_[id].slot;
 }
 
 uint32_t Tallier::node_slot(uint32_t id, Seq seq) {
@@ -206,60 +204,22 @@ void Tallier::next_stamp() {
   }
 }
 
-bool Tallier::piece(std::string_view text, uint32_t bytes) {
-  std::vector<uint32_t>& ends = tally_->piece_ends;
-  ends.push_back((ends.empty() ? 0 : ends.back()) + bytes);
-  const uint64_t piece = piece_index_++;
-  // Most lines of a log are echomail lines in just this shape: they are
-  // counted without the general decoding.
+void Tallier::other_piece(std::string_view text, uint64_t piece) {
   if (text.size() > 4 && std::memcmp(text.data(), "+ E ", 4) == 0 &&
       !is_blank(text[4])) {
+    // An echomail line in some other shape.
+    std::string_view tag;
     uint32_t n[3];
-    size_t len;
-    if (scan_vorn_echomail(text, 4, fast_tag_, &len, n)) {
-      count_echomail(std::string_view(fast_tag_, len), n, piece);
-    } else {
-      std::string_view tag;
-      if (scan_echomail(text, 4, &tag, n)) {
-        count_echomail(copy_upper(tag, &tag_buffer_), n, piece);
-      }
+    if (scan_echomail(text, 4, &tag, n)) {
+      tag = copy_upper(tag, &tag_buffer_);
+      count_echomail(area_slot(tag, TextHash::of(tag), piece_seq(piece, 0)), n,
+                     piece);
     }
-  } else {
-    DecodedLine line;
-    decode_log_line(text, &tag_buffer_, &line);
-    apply(line, piece);
+    return;
   }
-  return ends.size() < kMostPieces;
-}
-
-void Tallier::count_echomail(std::string_view tag, const uint32_t n[3],
-                             uint64_t piece) {
-  Segment& s = segment();
-  const uint32_t a = area_slot(tag, piece_seq(piece, 0));
-  const uint32_t n_in = n[0], n_sent = n[1], n_dupes = n[2];
-  AreaCount& area = s.areas[a];
-  area.echo_in += n_in;
-  area.echo_sent += n_sent;
-  area.dupes += n_dupes;
-  if (area.day != day_) {
-    if (area.day_in != 0) {
-      s.area_days.push_back(
-          AreaDayCount{a, static_cast<uint32_t>(area.day), area.day_in});
-    }
-    area.day = day_;
-    area.day_in = 0;
-  }
-  area.day_in += n_in;
-  DayCount& day = s.days[day_];
-  day.echo_in += n_in;
-  day.echo_sent += n_sent;
-  day.dupes += n_dupes;
-  const uint32_t o = origin_slot(piece_seq(piece, 1), true);
-  NodeCount& node = s.nodes[o];
-  node.echo_in += n_in;
-  node.echo_sent += n_sent;
-  node.dupes += n_dupes;
-  if (n_dupes > 0) count_pair(o, a, n_dupes);
+  DecodedLine line;
+  decode_log_line(text, &tag_buffer_, &line);
+  apply(line, piece);
 }
 
 void Tallier::apply(const DecodedLine& line, uint64_t piece) {
@@ -268,20 +228,22 @@ void Tallier::apply(const DecodedLine& line, uint64_t piece) {
     case LineKind::kNone:
       return;
     case LineKind::kEchomail:
-      count_echomail(line.tag, e.n, piece);
+      count_echomail(
+          area_slot(line.tag, TextHash::of(line.tag), piece_seq(piece, 0)), e.n,
+          piece);
       return;
     case LineKind::kPacketClear:
-      origin_ = -1;
+      set_origin(-1);
       return;
     case LineKind::kPacketNoSize: {
       Segment& s = segment();
-      origin_ = -1;
+      set_origin(-1);
       s.nodes[local_slot(piece_seq(piece, 0))].packets += 1;
       return;
     }
     case LineKind::kPacket: {
       Segment& s = segment();
-      origin_ = -1;
+      set_origin(-1);
       const uint32_t size = e.n[0];
       DayCount& day = s.days[day_];
       day.packet_bytes += size;
@@ -295,13 +257,13 @@ void Tallier::apply(const DecodedLine& line, uint64_t piece) {
         NodeCount& origin = s.nodes[o];
         origin.packet_bytes += size;
         origin.packets += 1;
-        origin_ = origin.id;
+        set_origin(origin.id);
       }
       return;
     }
     case LineKind::kBundle: {
       Segment& s = segment();
-      origin_ = -1;
+      set_origin(-1);
       if (e.flags & kHasNumber) {
         s.days[day_].bundle_bytes += e.n[0];
         s.days[day_].bundles += 1;
@@ -328,7 +290,7 @@ void Tallier::apply(const DecodedLine& line, uint64_t piece) {
   }
   if (!tally_->has_body) begin_body();
   Segment& s = tally_->body;
-  origin_ = -1;
+  set_origin(-1);
   day_ = static_cast<int32_t>(day_slot(line.date, piece_seq(piece, 0)));
   DayCount& day = s.days[day_];
   if (e.flags & kHasTime) {
