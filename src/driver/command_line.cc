@@ -78,9 +78,10 @@ bool is_switch(std::string_view arg) {
   return arg[0] == '/' && arg.find('/', 1) == std::string_view::npos;
 }
 
+// A batch job must see that the run never happened.
 [[noreturn]] void reject(const char* message, Console& console) {
   console.print("%s", message);
-  show_usage(1, 0, console);
+  show_usage(1, 1, console);
 }
 
 void select_reports(std::string_view letters, Options* o, Console& console) {
@@ -155,6 +156,7 @@ void parse_command_line(const std::vector<std::string>& args, Options* o,
         ++o->log_named;
       } else {
         console.print("unknown command line argument: %s\n", arg.c_str());
+        o->command_line_errors = true;
       }
       continue;
     }
@@ -171,6 +173,7 @@ void parse_command_line(const std::vector<std::string>& args, Options* o,
       }
       if (i + 1 >= args.size()) {
         console.print("switch %s requires a value\n", arg.c_str());
+        o->command_line_errors = true;
         return false;
       }
       *value = args[++i];
@@ -195,6 +198,7 @@ void parse_command_line(const std::vector<std::string>& args, Options* o,
           o->filler = glued[0];
         } else {
           console.print("-f switch requires exactly one character [-f.]\n");
+          o->command_line_errors = true;
         }
         break;
       case 'h':
@@ -290,6 +294,7 @@ void parse_command_line(const std::vector<std::string>& args, Options* o,
         break;
       default:
         console.print("unknown command line switch: %s\n", arg.c_str());
+        o->command_line_errors = true;
     }
   }
   // The report goes to the report file unless messages were asked for;

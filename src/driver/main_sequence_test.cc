@@ -164,14 +164,15 @@ TEST(MainSequence, RejectedLettersShowTheShortUsage) {
       {{"-sX", "-j"}, "EchoMail area sort order must be A|D|I|N|0\n"},
       {{"-sp", "-j"}, "EchoMail area sort order must be A|D|I|N|0\n"},
   };
+  // A batch job sees that nothing was done.
   for (const Case& c : cases) {
     RunResult r = run_rendo(c.args);
-    EXPECT_EQ(r.status, 0) << label_of(c.args);
+    EXPECT_EQ(r.status, 1) << label_of(c.args);
     EXPECT_EQ(r.console, banner() + c.message + kShortUsage)
         << label_of(c.args);
   }
   RunResult all = run_rendo({"-rax", "-rm"});
-  EXPECT_EQ(all.status, 0);
+  EXPECT_EQ(all.status, 1);
   EXPECT_EQ(all.console, banner() + "all reports selected\n" +
                              "Report selection must be D|N|R|T|Z|A|X\n" +
                              kShortUsage);
@@ -204,9 +205,10 @@ TEST(MainSequence, EmptyLogGivesNoLogData) {
                            "  using only 0 areas identified in vorn.log\n"
                            "No log data found!\n");
 
-  // A log name after a switch is not the log name.
+  // A log name after a switch is not the log name, and a command line
+  // with errors ends with status 1.
   r = run_rendo({"-rt", "vorn.log", "-q"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.console, banner() +
                            "unknown command line argument: vorn.log\n"
                            "\rreading log file vorn.log (0 bytes)\n"

@@ -147,6 +147,13 @@ void delete_file(std::string_view path) {
   (void)unlink(resolve_path(path).c_str());
 }
 
+std::optional<FileIdentity> file_identity(std::string_view path) {
+  struct stat st;
+  if (::stat(resolve_path(path).c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<uint64_t>(st.st_dev),
+                      static_cast<uint64_t>(st.st_ino)};
+}
+
 bool sync_to_disk(int fd) {
   if (::fsync(fd) == 0) return true;
   return errno == EINVAL || errno == EROFS;

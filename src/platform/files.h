@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,17 @@ std::FILE* open_file(std::string_view path, const char* mode);
 
 // Deletes the file; the result is deliberately not reported.
 void delete_file(std::string_view path);
+
+// What two paths share when they name the same file, whatever their
+// spelling or links: here the device and the inode.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the file that the (case-resolved) path names, or nothing
+// when it names none.
+std::optional<FileIdentity> file_identity(std::string_view path);
 
 // Has the written data of the open file `fd` on disk (fsync). A device or
 // pipe that cannot be synchronised counts as done: it has taken the data.
@@ -132,6 +144,8 @@ class AppendFile {
   bool close();
 
  private:
+  friend class InterruptCut;  // cuts the file from a signal handler
+
   int fd_ = -1;
   bool regular_ = false;
   uint64_t size_at_open_ = 0;
