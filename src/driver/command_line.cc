@@ -146,6 +146,9 @@ void parse_command_line(const std::vector<std::string>& args, Options* o,
   if (args.size() < 2) show_usage(1, 0, console);
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    // The long forms every command knows, exactly as written.
+    if (arg == "--help") show_usage(2, 0, console);
+    if (arg == "--version") throw ExitProgram{0};  // the banner says it
     if (!is_switch(arg)) {
       if (find_keyword(kHelpKeywords, arg) > 0) show_usage(2, 0, console);
       if (i == 1) {

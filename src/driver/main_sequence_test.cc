@@ -128,6 +128,8 @@ TEST(MainSequence, LongHelp) {
       {{"vorn.log", "?"}, ""},
       {{"-k", "HeLp", "-dX"}, ""},
       {{"-f", "h"}, "-f switch requires exactly one character [-f.]\n"},
+      {{"--help"}, ""},
+      {{"VORN.LOG", "-rt", "--help", "-dX"}, ""},
   };
   for (const Ask& ask : asks) {
     const std::vector<std::string>& args = ask.args;
@@ -144,6 +146,28 @@ TEST(MainSequence, LongHelp) {
           << "line " << i + 1 << " " << label_of(args);
     }
     EXPECT_EQ(r.console.back(), '\n');
+  }
+}
+
+// --version is the banner alone; other words after "--" are switches that
+// do not exist, and the run goes on (and so fails, having had a typo).
+TEST(MainSequence, LongFormsOfHelpAndVersion) {
+  ScratchDir scratch;
+  RunResult r = run_rendo({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console, banner());
+  r = run_rendo({"-q", "--version", "HELP"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console, banner());
+  write_file("VORN.LOG", "B 01-01-1994 10:00:00\n");
+  for (const char* other : {"--HELP", "--help=all", "--versions", "--"}) {
+    r = run_rendo({"VORN.LOG", other, "-rx"});
+    EXPECT_EQ(r.status, 1) << other;
+    EXPECT_EQ(r.console,
+              banner() + "unknown command line switch: " + other + "\n" +
+                  "\rreading log file vorn.log (22 bytes)\n"
+                  "  processing 01-01-1994\n")
+        << other;
   }
 }
 
