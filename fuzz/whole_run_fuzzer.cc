@@ -2,10 +2,13 @@
 // by kPartMarker lines: switches, the log, the areas file and a history
 // file. The run reads the history and the log, writes reports to a file and
 // as messages, appends the history and deletes the log (-k); a second run
-// reads the appended history back and reports on it.
+// reads the appended history back and reports on it. A run that fails
+// leaves both history files byte for byte as they were and keeps its log.
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "driver/main_sequence.h"
 #include "fuzz_util.h"
@@ -18,14 +21,22 @@ namespace {
 
 constexpr std::string_view kPartMarker = "\n----8<----\n";
 
-// Only switches that name no file: the run's files stay inside run/.
-std::vector<std::string> safe_switches(std::string_view line) {
-  std::vector<std::string> out;
+// The words of the switch line.
+std::vector<std::string_view> words(std::string_view line) {
+  std::vector<std::string_view> out;
   while (!line.empty()) {
     size_t space = line.find(' ');
     if (space == std::string_view::npos) space = line.size();
-    std::string_view word = line.substr(0, space);
+    out.push_back(line.substr(0, space));
     line.remove_prefix(space < line.size() ? space + 1 : space);
+  }
+  return out;
+}
+
+// Only switches that name no file: the run's files stay inside run/.
+std::vector<std::string> safe_switches(std::string_view line) {
+  std::vector<std::string> out;
+  for (std::string_view word : words(line)) {
     if (word.size() >= 2 && word[0] == '-' &&
         std::string_view("dfnqrstuwxz").find(ascii_lower(word[1])) !=
             std::string_view::npos) {
@@ -35,9 +46,28 @@ std::vector<std::string> safe_switches(std::string_view line) {
   return out;
 }
 
+// A lone "-l" among the switches sends the history to the file -i reads.
+bool into_history_read(std::string_view line) {
+  for (std::string_view word : words(line)) {
+    if (word == "-l") return true;
+  }
+  return false;
+}
+
 bool exists(const char* path) {
   struct stat st;
   return ::stat(path, &st) == 0;
+}
+
+std::string contents(const char* path) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) return "(missing)";
+  std::string text;
+  char chunk[4096];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+  std::fclose(f);
+  return text;
 }
 
 }  // namespace
@@ -50,18 +80,37 @@ int whole_run(const uint8_t* data, size_t size) {
   write_file("run/VORN.LOG", parts[1]);
   write_file("run/AREAS.BBS", parts[2]);
   write_file("run/IN.DAT", parts[3]);
+  // The history written to already holds what -i reads.
+  write_file("run/OUT.DAT", parts[3]);
+  const std::string history(parts[3]);
 
-  std::vector<std::string> args = {
-      "rendo",         "run/VORN.LOG", "-arun/AREAS.BBS", "-irun/IN.DAT",
-      "-lrun/OUT.DAT", "-mrun/msg",    "-orun/RENDO.RPT", "-k"};
+  const bool same = into_history_read(parts[0]);
+  std::vector<std::string> args = {"rendo",
+                                   "run/VORN.LOG",
+                                   "-arun/AREAS.BBS",
+                                   "-irun/IN.DAT",
+                                   same ? "-lrun/IN.DAT" : "-lrun/OUT.DAT",
+                                   "-mrun/msg",
+                                   "-orun/RENDO.RPT",
+                                   "-k"};
   for (std::string& s : safe_switches(parts[0])) args.push_back(std::move(s));
   Console console;
   const int status = run_program(args, console);
   check(status == 0 || status == 1, "a run ended with a status other than 0/1");
-  // A failed run keeps its log: its statistics may be stored nowhere else.
+  // A failed run changes nothing lasting: it keeps its log, whose
+  // statistics may be stored nowhere else, and takes back any block it
+  // appended, so that the log counts once when it is read again.
   check(status == 0 || exists("run/VORN.LOG"), "a failed run deleted its log");
+  check(status == 0 || contents("run/OUT.DAT") == history,
+        "a failed run changed the history");
+  // -i and -l on one file: refused.
+  check(!same || status == 1, "a run wrote to the history it read");
+  check(contents("run/IN.DAT") == history, "the history read was changed");
+  // A good run only appends.
+  check(status != 0 ||
+            contents("run/OUT.DAT").compare(0, history.size(), history) == 0,
+        "a good run changed what the history held");
 
-  if (!exists("run/OUT.DAT")) return 0;
   Console again_console;
   const int again = run_program(
       {"rendo", "-irun/OUT.DAT", "-rdnt", "-orun/AGAIN.RPT"}, again_console);

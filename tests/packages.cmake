@@ -1,5 +1,6 @@
 # Builds the Debian package and the source tarball from a configured build
-# tree into a scratch directory and checks what they hold.
+# tree into a scratch directory and checks what they hold. The package stays
+# there for the lintian test.
 # Called by CTest with -DBUILD_DIR=<dir> -DWORK_DIR=<dir> -DCPACK=<cpack>
 # -DDPKG_DEB=<dpkg-deb or ""> -DSOURCE_NAME=<top folder of the tarball>.
 cmake_minimum_required(VERSION 3.25)
@@ -32,8 +33,10 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cannot list ${tarball}")
 endif()
 string(REPLACE "\n" ";" entries "${listing}")
-foreach(wanted CMakeLists.txt CMakePresets.json README.md doc/rendo.1
-               src/main.cc tests/packages.cmake)
+foreach(wanted CMakeLists.txt CMakePresets.json README.md LICENSE doc/rendo.1
+               doc/rendo.dat.5 doc/rendo-chart.1 examples/nightly/crashmail.prefs
+               packaging/debian/copyright.in src/main.cc src/chart_main.cc
+               tests/packages.cmake)
   if(NOT "${SOURCE_NAME}/${wanted}" IN_LIST entries)
     message(FATAL_ERROR "${tarball} lacks ${SOURCE_NAME}/${wanted}:\n${listing}")
   endif()
@@ -69,10 +72,28 @@ execute_process(COMMAND ${DPKG_DEB} --contents ${package}
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "dpkg-deb cannot read ${package}")
 endif()
-foreach(wanted "./usr/bin/rendo" "./usr/share/man/man1/rendo.1")
+# Debian's policy: the pages and the changelog gzipped, the copyright file
+# beside them; the licence and the nightly job's examples come along.
+foreach(wanted "./usr/bin/rendo" "./usr/share/man/man1/rendo.1.gz"
+               "./usr/bin/rendo-chart" "./usr/share/man/man1/rendo-chart.1.gz"
+               "./usr/share/man/man5/rendo.dat.5.gz"
+               "./usr/share/doc/rendo/copyright"
+               "./usr/share/doc/rendo/changelog.gz"
+               "./usr/share/doc/rendo/LICENSE"
+               "./usr/share/doc/rendo/examples/rendo-nightly"
+               "./usr/share/doc/rendo/examples/rendo-nightly.service"
+               "./usr/share/doc/rendo/examples/rendo-nightly.timer"
+               "./usr/share/doc/rendo/examples/rendo-nightly.cron"
+               "./usr/share/doc/rendo/examples/crashmail.prefs")
   string(FIND "${contents}" " ${wanted}\n" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "${package} lacks ${wanted}:\n${contents}")
+  endif()
+endforeach()
+foreach(unwanted "./usr/share/man/man1/rendo.1" "./usr/share/man/man5/rendo.dat.5")
+  string(FIND "${contents}" " ${unwanted}\n" at)
+  if(NOT at EQUAL -1)
+    message(FATAL_ERROR "${package} holds ${unwanted} uncompressed")
   endif()
 endforeach()
 

@@ -1,7 +1,7 @@
 # Builds the zip for Windows users from a configured Windows build tree
-# into a scratch directory and checks what it holds: rendo.exe, which needs
-# no DLL that Windows lacks, the README, the manual as plain text and the
-# licence, all in one folder.
+# into a scratch directory and checks what it holds: rendo.exe and
+# rendo-chart.exe, which need no DLL that Windows lacks, the README, their
+# manual pages as plain text and the licence, all in one folder.
 # Called by CTest with -DBUILD_DIR=<dir> -DWORK_DIR=<dir> -DCPACK=<cpack>
 # -DOBJDUMP=<x86_64-w64-mingw32-objdump> -DSOURCE_DIR=<top of the tree>.
 cmake_minimum_required(VERSION 3.25)
@@ -32,7 +32,7 @@ if(NOT status EQUAL 0)
 endif()
 file(GLOB_RECURSE entries RELATIVE ${unpacked} ${unpacked}/*)
 list(SORT entries)
-set(expected "${top}/LICENSE;${top}/README.md;${top}/rendo.exe;${top}/rendo.txt")
+set(expected "${top}/LICENSE;${top}/README.md;${top}/rendo-chart.exe;${top}/rendo-chart.txt;${top}/rendo.exe;${top}/rendo.txt")
 if(NOT entries STREQUAL expected)
   message(FATAL_ERROR "${zip} holds\n  ${entries}\ninstead of\n  ${expected}")
 endif()
@@ -45,34 +45,41 @@ foreach(file README.md LICENSE)
   endif()
 endforeach()
 
-# The manual reads as plain text: its heading, a switch, and no backspace
-# or escape left from a terminal's bold and underlining.
-file(READ ${unpacked}/${top}/rendo.txt manual)
-foreach(wanted "RENDO(1)" "SYNOPSIS" "SOURCE_DATE_EPOCH")
-  string(FIND "${manual}" "${wanted}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "rendo.txt lacks \"${wanted}\"")
-  endif()
-endforeach()
+# The manual pages read as plain text: the heading, a switch or a name of
+# the page, and no backspace or escape left from a terminal's bold and
+# underlining.
 string(ASCII 8 backspace)
 string(ASCII 27 escape)
-string(FIND "${manual}" "${backspace}" bs_at)
-string(FIND "${manual}" "${escape}" esc_at)
-if(NOT bs_at EQUAL -1 OR NOT esc_at EQUAL -1)
-  message(FATAL_ERROR "rendo.txt holds terminal control characters")
-endif()
+foreach(page_words IN ITEMS "rendo;RENDO(1);SYNOPSIS;SOURCE_DATE_EPOCH"
+                            "rendo-chart;RENDO-CHART(1);SYNOPSIS;RENDO.HTML")
+  list(POP_FRONT page_words page)
+  file(READ ${unpacked}/${top}/${page}.txt manual)
+  foreach(wanted IN LISTS page_words)
+    string(FIND "${manual}" "${wanted}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "${page}.txt lacks \"${wanted}\"")
+    endif()
+  endforeach()
+  string(FIND "${manual}" "${backspace}" bs_at)
+  string(FIND "${manual}" "${escape}" esc_at)
+  if(NOT bs_at EQUAL -1 OR NOT esc_at EQUAL -1)
+    message(FATAL_ERROR "${page}.txt holds terminal control characters")
+  endif()
+endforeach()
 
-# Linked statically: the program imports only DLLs that come with Windows.
-execute_process(COMMAND ${OBJDUMP} -p ${unpacked}/${top}/rendo.exe
-                OUTPUT_VARIABLE headers RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "objdump cannot read rendo.exe")
-endif()
-string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
-string(REPLACE "DLL Name: " "" imports "${imports}")
-string(TOLOWER "${imports}" imports)
-list(SORT imports)
-if(NOT imports STREQUAL "kernel32.dll;msvcrt.dll")
-  message(FATAL_ERROR "rendo.exe imports ${imports}, not only Windows' own "
-                      "kernel32.dll and msvcrt.dll")
-endif()
+# Linked statically: the programs import only DLLs that come with Windows.
+foreach(program IN ITEMS rendo.exe rendo-chart.exe)
+  execute_process(COMMAND ${OBJDUMP} -p ${unpacked}/${top}/${program}
+                  OUTPUT_VARIABLE headers RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "objdump cannot read ${program}")
+  endif()
+  string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
+  string(REPLACE "DLL Name: " "" imports "${imports}")
+  string(TOLOWER "${imports}" imports)
+  list(SORT imports)
+  if(NOT imports STREQUAL "kernel32.dll;msvcrt.dll")
+    message(FATAL_ERROR "${program} imports ${imports}, not only Windows' "
+                        "own kernel32.dll and msvcrt.dll")
+  endif()
+endforeach()

@@ -79,9 +79,10 @@ bool is_switch(std::string_view arg) {
   return !kSlashPathsAreWords || arg.find('/', 1) == std::string_view::npos;
 }
 
+// A batch job must see that the run never happened.
 [[noreturn]] void reject(const char* message, Console& console) {
   console.print("%s", message);
-  show_usage(1, 0, console);
+  show_usage(1, 1, console);
 }
 
 void select_reports(std::string_view letters, Options* o, Console& console) {
@@ -146,6 +147,9 @@ void parse_command_line(const std::vector<std::string>& args, Options* o,
   if (args.size() < 2) show_usage(1, 0, console);
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
+    // The long forms every command knows, exactly as written.
+    if (arg == "--help") show_usage(2, 0, console);
+    if (arg == "--version") throw ExitProgram{0};  // the banner says it
     if (!is_switch(arg)) {
       if (find_keyword(kHelpKeywords, arg) > 0) show_usage(2, 0, console);
       if (i == 1) {
@@ -156,6 +160,7 @@ void parse_command_line(const std::vector<std::string>& args, Options* o,
         ++o->log_named;
       } else {
         console.print("unknown command line argument: %s\n", arg.c_str());
+        o->command_line_errors = true;
       }
       continue;
     }
@@ -172,6 +177,7 @@ void parse_command_line(const std::vector<std::string>& args, Options* o,
       }
       if (i + 1 >= args.size()) {
         console.print("switch %s requires a value\n", arg.c_str());
+        o->command_line_errors = true;
         return false;
       }
       *value = args[++i];
@@ -196,6 +202,7 @@ void parse_command_line(const std::vector<std::string>& args, Options* o,
           o->filler = glued[0];
         } else {
           console.print("-f switch requires exactly one character [-f.]\n");
+          o->command_line_errors = true;
         }
         break;
       case 'h':
@@ -270,17 +277,9 @@ void parse_command_line(const std::vector<std::string>& args, Options* o,
             reject("EchoMail area sort order must be A|D|I|N|0\n", console);
         }
         break;
-      case 't': {
-        std::string title(glued);
-        bool first = glued.empty();
-        for (++i; i < args.size(); ++i) {
-          if (!first) title += ' ';
-          title += args[i];
-          first = false;
-        }
-        o->title = title.substr(0, kTitleMax);
+      case 't':
+        o->title = title_from_rest(glued, args, &i);
         break;
-      }
       case 'u':
         if (glued_or_next(&value)) o->from_name = message_name(value);
         break;
@@ -299,6 +298,7 @@ void parse_command_line(const std::vector<std::string>& args, Options* o,
         break;
       default:
         console.print("unknown command line switch: %s\n", arg.c_str());
+        o->command_line_errors = true;
     }
   }
   // The report goes to the report file unless messages were asked for;

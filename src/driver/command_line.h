@@ -13,8 +13,11 @@ namespace rendo {
 
 // Fills `options` from the arguments (args[0] is the program's name) and
 // applies the default destination: the report file unless -m was given.
-// Help, usage and a first argument that matches no file end the program by
-// throwing ExitProgram.
+// Help and usage end the program by throwing ExitProgram{0}; a first
+// argument that matches no file, or a rejected letter of -d, -n, -r or -s
+// (after its message and the short usage), ExitProgram{1}. Anything else
+// it cannot take is passed over with a message and noted in
+// options->command_line_errors.
 void parse_command_line(const std::vector<std::string>& args, Options* options,
                         Console& console);
 

@@ -54,6 +54,7 @@ std::string describe(const Options& o) {
   num("history_out", o.history_out);
   num("history_in", o.history_in);
   num("zero_threshold", o.zero_threshold);
+  num("command_line_errors", o.command_line_errors);
   return text;
 }
 
@@ -65,6 +66,9 @@ void reports(Options& o, int runtime, int network, int dupes, int traffic,
   o.report_traffic = traffic;
   o.report_zero = zero;
 }
+
+// What the four messages of a command line with errors leave behind.
+void errors(Options& o) { o.command_line_errors = true; }
 
 struct Case {
   std::vector<std::string> args;
@@ -84,7 +88,7 @@ TEST(ParseCommandLine, Defaults) {
             "net_sort=[P]\nreport_runtime=[1]\nreport_network=[1]\n"
             "report_dupes=[1]\nreport_traffic=[1]\nreport_zero=[1]\n"
             "show_outbound=[0]\nhistory_out=[0]\nhistory_in=[0]\n"
-            "zero_threshold=[0]\n");
+            "zero_threshold=[0]\ncommand_line_errors=[0]\n");
 }
 
 TEST(ParseCommandLine, Table) {
@@ -143,13 +147,16 @@ TEST(ParseCommandLine, Table) {
        },
        ""},
       // A glued-or-next switch as the last argument, with nothing glued.
-      {{"-o"}, [](Options&) {}, "switch -o requires a value\n"},
-      {{"-a"}, [](Options&) {}, "switch -a requires a value\n"},
-      {{"-m"}, [](Options&) {}, "switch -m requires a value\n"},
+      {{"-o"}, errors, "switch -o requires a value\n"},
+      {{"-a"}, errors, "switch -a requires a value\n"},
+      {{"-m"}, errors, "switch -m requires a value\n"},
       {{"-q", "-U"},
-       [](Options& o) { o.debug_level = 1; },
+       [](Options& o) {
+         o.debug_level = 1;
+         o.command_line_errors = true;
+       },
        "switch -U requires a value\n"},
-      {{"-x"}, [](Options&) {}, "switch -x requires a value\n"},
+      {{"-x"}, errors, "switch -x requires a value\n"},
       // -u and -x: 35 bytes, '_' for a blank, case kept.
       {{"-uNode_Operator"},
        [](Options& o) { o.from_name = "Node Operator"; },
@@ -172,17 +179,21 @@ TEST(ParseCommandLine, Table) {
        ""},
       {{"-i"}, [](Options& o) { o.history_in = 1; }, ""},
       {{"-i", "other.dat"},
-       [](Options& o) { o.history_in = 1; },
+       [](Options& o) {
+         o.history_in = 1;
+         o.command_line_errors = true;
+       },
        "unknown command line argument: other.dat\n"},
       {{"-l", "-L"}, [](Options& o) { o.history_out = 2; }, ""},
       // -f: exactly one byte.
       {{"-f."}, [](Options& o) { o.filler = '.'; }, ""},
       {{"-F\xb1"}, [](Options& o) { o.filler = '\xb1'; }, ""},
-      {{"-f"},
-       [](Options&) {},
-       "-f switch requires exactly one character [-f.]\n"},
+      {{"-f"}, errors, "-f switch requires exactly one character [-f.]\n"},
       {{"-f.", "-f.."},
-       [](Options& o) { o.filler = '.'; },
+       [](Options& o) {
+         o.filler = '.';
+         o.command_line_errors = true;
+       },
        "-f switch requires exactly one character [-f.]\n"},
       // -d, -n, -s: a letter; nothing glued changes nothing.
       {{"-dc"}, [](Options& o) { o.dupe_sort = 'C'; }, ""},
@@ -249,7 +260,7 @@ TEST(ParseCommandLine, Table) {
        ""},
       // Unknown switches and words after the first argument.
       {{"-j", "-", "/", "-\xe9"},
-       [](Options&) {},
+       errors,
        "unknown command line switch: -j\n"
        "unknown command line switch: -\n"
        "unknown command line switch: /\n"
@@ -265,10 +276,14 @@ TEST(ParseCommandLine, Table) {
        [](Options& o) {
          o.log_name = "VORN1.LOG";
          o.log_named = 1;
+         o.command_line_errors = true;
        },
        "unknown command line argument: vorn1.log\n"},
       {{"-rt", "Vorn1.log"},
-       [](Options& o) { reports(o, 0, 0, 0, 1, 0); },
+       [](Options& o) {
+         reports(o, 0, 0, 0, 1, 0);
+         o.command_line_errors = true;
+       },
        "unknown command line argument: Vorn1.log\n"},
       // Everything at once; later switches override earlier ones.
       {{"vorn*", "-aa.bbs", "-ab.bbs", "-dc", "-f*", "-il", "-k", "-lo", "-md",
@@ -369,8 +384,8 @@ TEST(ParseCommandLine, EndingCases) {
       {{"-q", "h"}, 0, "Usage: Rendo [Logfile]"},
       {{"-Hxyz"}, 0, "Usage: Rendo [Logfile]"},
       {{"/?"}, 0, "Usage: Rendo [Logfile]"},
-      {{"-dX"}, 0, "Dupe report sort order must be C|N\nUsage: RENDO"},
-      {{"-rtq"}, 0, "Report selection must be D|N|R|T|Z|A|X\nUsage: RENDO"},
+      {{"-dX"}, 1, "Dupe report sort order must be C|N\nUsage: RENDO"},
+      {{"-rtq"}, 1, "Report selection must be D|N|R|T|Z|A|X\nUsage: RENDO"},
       {{"absent.log"}, 1, "unable to locate file matching (absent.log)\n"},
       {{""}, 1, "unable to locate file matching ()\n"},
   };

@@ -24,9 +24,11 @@ namespace rendo {
 namespace {
 
 using testing::banner;
+using testing::directory_names;
 using testing::file_exists;
 using testing::full_device;
 using testing::make_dir;
+using testing::message_file;
 using testing::native_separators;
 using testing::read_file;
 using testing::read_text_output;
@@ -303,15 +305,6 @@ std::string expected_header(int part, const std::string& title) {
   return h;
 }
 
-std::vector<std::string> directory_names(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST_F(EndToEndTest, MessagesAndReportFileAtOnce) {
   write_inputs();
   ASSERT_TRUE(make_dir("msgs"));
@@ -330,7 +323,8 @@ TEST_F(EndToEndTest, MessagesAndReportFileAtOnce) {
           "writing message part 4 to MSGS/5.MSG [Zero Traffic Summary]\n"));
   EXPECT_EQ(read_text_output("BOTH.RPT"), whole(kReport));
   ASSERT_EQ(directory_names("msgs"),
-            (std::vector<std::string>{"2.MSG", "3.MSG", "4.MSG", "5.MSG"}));
+            (std::vector<std::string>{message_file("2"), message_file("3"),
+                                      message_file("4"), message_file("5")}));
 
   // The Runtime and Inbound reports share the first part, which alone has
   // the header block; the empty lines between reports fall where no part
@@ -340,10 +334,10 @@ TEST_F(EndToEndTest, MessagesAndReportFileAtOnce) {
     const char* title;
     size_t first, last;
   } parts[] = {
-      {"msgs/2.MSG", "Runtime Statistics", kRuntimeFirst, kInboundLast},
-      {"msgs/3.MSG", "Duplicate Statistics", kDupesFirst, kDupesLast},
-      {"msgs/4.MSG", "EchoMail Traffic", kTrafficFirst, kTrafficLast},
-      {"msgs/5.MSG", "Zero Traffic Summary", kZeroFirst, kReport.size() - 1},
+      {"msgs/2.msg", "Runtime Statistics", kRuntimeFirst, kInboundLast},
+      {"msgs/3.msg", "Duplicate Statistics", kDupesFirst, kDupesLast},
+      {"msgs/4.msg", "EchoMail Traffic", kTrafficFirst, kTrafficLast},
+      {"msgs/5.msg", "Zero Traffic Summary", kZeroFirst, kReport.size() - 1},
   };
   int part = 0;
   for (const auto& p : parts) {
@@ -504,6 +498,78 @@ TEST_F(EndToEndTest, MessageThatCannotBeCreatedEndsTheRun) {
   EXPECT_TRUE(file_exists("vorn.log"));
 }
 
+// New parts are spelled in lower case on disk on POSIX, where *.MSG tossers
+// look for them (on Windows as "%d.MSG"); the numbering reads names of any
+// case, and the console keeps the program's own name.
+TEST_F(EndToEndTest, MessagePartsAreCreatedInLowerCase) {
+  write_inputs();
+  ASSERT_TRUE(make_dir("msgs"));
+  write_file("msgs/1.MSG", "old");
+  write_file("msgs/17.MSG", "old");
+  RunResult r = run_rendo({"vorn.log", "-mmsgs", "-rtz"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console,
+            banner() + log_lines() + kAreasLine +
+                native_separators(
+                    "writing message part 1 to MSGS/18.MSG [EchoMail Traffic]\n"
+                    "writing message part 2 to MSGS/19.MSG [Zero Traffic "
+                    "Summary]\n"));
+  EXPECT_EQ(directory_names("msgs"),
+            (std::vector<std::string>{"1.MSG", "17.MSG", message_file("18"),
+                                      message_file("19")}));
+  EXPECT_EQ(read_file("msgs/17.MSG"), "old");
+  EXPECT_EQ(read_file("msgs/19.msg").substr(72, 72).c_str(),
+            std::string("(part 2) Zero Traffic Summary for 2:250/10"));
+
+  // The next night goes on after the lower-case names.
+  r = run_rendo({"vorn.log", "-mMSGS", "-rz"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console,
+            banner() + log_lines() + kAreasLine +
+                native_separators("writing message part 1 to MSGS/20.MSG [Zero "
+                                  "Traffic Summary]\n"));
+  EXPECT_TRUE(file_exists("msgs/20.msg"));
+}
+
+// A name taken in another case is never replaced, nor joined by a second
+// file that differs from it only in case.
+TEST_F(EndToEndTest, MessageNameTakenInAnotherCaseEndsTheRun) {
+  const struct {
+    const char* why;
+    std::vector<std::string> files, dirs;
+  } cases[] = {
+      // The search passes over a directory, so 18 is the next number.
+      {"directory", {"17.MSG"}, {"18.MSG"}},
+      // 32768.MSG reads as -32768 in 16 bits: 32767 is the highest.
+      {"wrapped number", {"32767.MSG", "32768.MSG"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    ScratchDir dir;
+    write_inputs();
+    ASSERT_TRUE(make_dir("MSGS"));
+    std::vector<std::string> before;
+    for (const std::string& name : c.files) {
+      write_file("MSGS/" + name, "keep");
+      before.push_back(name);
+    }
+    for (const std::string& name : c.dirs) {
+      ASSERT_TRUE(make_dir("MSGS/" + name));
+      before.push_back(name);
+    }
+    std::sort(before.begin(), before.end());
+    RunResult r = run_rendo({"vorn.log", "-mmsgs", "-rt", "-k"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.console,
+              banner() + log_lines() +
+                  native_separators("Could not create message in MSGS/"));
+    EXPECT_EQ(directory_names("MSGS"), before);
+    for (const std::string& name : c.files) {
+      EXPECT_EQ(read_file("MSGS/" + name), "keep") << name;
+    }
+    EXPECT_TRUE(file_exists("vorn.log"));
+  }
+}
 // A log named by its absolute path: a word, not a switch, stored upper
 // case and found again whatever the case of its directories.
 TEST_F(EndToEndTest, AbsoluteLogPathIsReadAndDeleted) {
@@ -793,8 +859,9 @@ TEST_F(EndToEndTest, NoAreasFileUsesTheAreasOfTheLog) {
   expected.insert(expected.end(), {"", "", all_areas});
   EXPECT_EQ(read_text_output("RENDO.RPT"), whole(expected));
   ASSERT_EQ(directory_names("msgs"),
-            (std::vector<std::string>{"2.MSG", "3.MSG", "4.MSG"}));
-  EXPECT_EQ(read_file("msgs/4.MSG").substr(190),
+            (std::vector<std::string>{message_file("2"), message_file("3"),
+                                      message_file("4")}));
+  EXPECT_EQ(read_file("msgs/4.msg").substr(190),
             joined(kReport, kTrafficFirst, kTrafficLast, "\r") + "\r\r" +
                 all_areas + "\r" + std::string(1, '\0'));
 }
@@ -964,9 +1031,9 @@ TEST_F(EndToEndTest, BigInboundTableBreaksIntoTwoMessageParts) {
   part2.insert(part2.end(), file.end() - 2, file.end());
 
   ASSERT_EQ(directory_names("msgs"),
-            (std::vector<std::string>{"2.MSG", "3.MSG"}));
-  const std::string first = read_file("msgs/2.MSG");
-  const std::string second = read_file("msgs/3.MSG");
+            (std::vector<std::string>{message_file("2"), message_file("3")}));
+  const std::string first = read_file("msgs/2.msg");
+  const std::string second = read_file("msgs/3.msg");
   EXPECT_EQ(
       first.substr(72, 72).c_str(),
       std::string("(part 1) Inbound Distribution Statistics for 2:250/10"));

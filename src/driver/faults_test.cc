@@ -174,7 +174,7 @@ TEST_F(FaultTest, LogsAreDeletedOnlyAfterEverythingIsStored) {
   EXPECT_TRUE(
       contains(read_text_output("HIST.DAT"), "3,FIDO.GENERAL,12,24,1,12\n"));
   EXPECT_TRUE(contains(read_file("REPORT.TXT"), "FIDO.GENERAL"));
-  EXPECT_TRUE(file_exists("msg/2.MSG"));
+  EXPECT_TRUE(file_exists("msg/2.msg"));
 }
 
 // A store of `days` days from the 1st of `month` 1994, one area and one

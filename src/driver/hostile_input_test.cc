@@ -193,8 +193,8 @@ TEST_F(HostileInputTest, BytesFrom128To255PassUnchanged) {
                        "b\xe9"));
 }
 
-// One entry more than a table holds ends the run before anything is
-// written; the log stays.
+// One entry more than a table holds ends the run; the log stays, and the
+// history is as it was.
 TEST_F(HostileInputTest, FullTablesEndTheRunAndKeepTheLogs) {
   auto numbered = [](const char* fmt, int n) {
     std::string out;
@@ -215,7 +215,8 @@ TEST_F(HostileInputTest, FullTablesEndTheRunAndKeepTheLogs) {
        "  processing D0369\nunable to allocate space for date D0370 (#370)\n"},
       {"areas file", day, "header\n" + numbered("P A%04d\n", 4097), "",
        "collecting additional areas from areas.bbs ... "
-       "unable to allocate space for area A4096 (#4096)\n"},
+       "unable to allocate space for area A4096 (#4096)\n"
+       "removing this run's block from history file (out.dat)\n"},
       {"history areas", day, "", numbered("3,A%04d,1\n", 4097),
        "unable to allocate space for area A4096 (#4096)\n"},
       {"history addresses", day, "", numbered("2,1:1/%d\n", 4097),
@@ -234,8 +235,12 @@ TEST_F(HostileInputTest, FullTablesEndTheRunAndKeepTheLogs) {
     EXPECT_TRUE(ends_with(r.console, c.message)) << r.console.substr(
         r.console.size() - std::min<size_t>(r.console.size(), 200));
     EXPECT_TRUE(file_exists("VORN.LOG"));
-    // Only the areas file comes after the history output.
+    // Only the areas file comes after the history output; the block it
+    // appended is taken back, and the file it made stays empty.
     EXPECT_EQ(file_exists("OUT.DAT"), c.areas.size() > 0);
+    if (file_exists("OUT.DAT")) {
+      EXPECT_EQ(read_file("OUT.DAT"), "");
+    }
   }
 
   // Exactly full is fine.

@@ -9,6 +9,7 @@
 #include "output/sink.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
+#include "platform/interrupt.h"
 #include "reports/report_driver.h"
 #include "store/store.h"
 
@@ -17,7 +18,7 @@ namespace rendo {
 namespace {
 
 // Everything one run owns; destroyed (files closed) when the run ends, also
-// when a fatal failure unwinds.
+// when a fatal failure ends it.
 struct Program {
   explicit Program(Console& console)
       : console(console),
@@ -33,8 +34,12 @@ struct Program {
   Reporting reporting;
   // The logs this run read, for -k: exactly these are deleted.
   std::vector<std::string> logs_read;
+  // The files -i read, which -l must not append to.
+  std::vector<FileIdentity> history_read;
   // -l could not store this run's block completely.
   bool history_failed = false;
+  // This run's block, held until the run's outcome is known.
+  PendingBlock history_block;
 };
 
 int run_phases(Program& p, const std::vector<std::string>& args) {
@@ -44,7 +49,8 @@ int run_phases(Program& p, const std::vector<std::string>& args) {
   // The day that log lines naming none count into: the history's last.
   int day = -1;
   if (o.history_in != 0) {
-    day = read_history_files(p.store, o.history_in_name, p.console);
+    day = read_history_files(p.store, o.history_in_name, p.console,
+                             &p.history_read);
   }
   // With -i and no log named, the history stands alone.
   if (o.history_in == 0 || o.log_named != 0) {
@@ -53,7 +59,9 @@ int run_phases(Program& p, const std::vector<std::string>& args) {
 
   normalise_dates(p.store);
   if (o.history_out != 0 &&
-      !write_history(p.store, o.history_out_name, p.console)) {
+      (history_was_read(o.history_out_name, p.history_read, p.console) ||
+       !write_history(p.store, o.history_out_name, p.console,
+                      &p.history_block))) {
     p.history_failed = true;
   }
 
@@ -78,14 +86,26 @@ int run_phases(Program& p, const std::vector<std::string>& args) {
   // from stay.
   if (p.sink.write_failed()) return 1;
 
-  return finish_run(o, p.history_failed, p.logs_read, p.console);
+  return finish_run(o, p.history_failed, p.logs_read, p.history_block,
+                    p.console);
 }
 
 }  // namespace
 
 int finish_run(const Options& options, bool history_failed,
-               const std::vector<std::string>& logs_read, Console& console) {
-  if (history_failed) return 1;
+               const std::vector<std::string>& logs_read, PendingBlock& block,
+               Console& console) {
+  if (history_failed || options.command_line_errors) {
+    block.take_back(console);
+    if (!history_failed && options.delete_logs != 0 && !logs_read.empty()) {
+      console.print("not deleting log files: the command line had errors\n");
+    }
+    return 1;
+  }
+  // The block stays from here on; an interrupt waits until the logs it
+  // counts are gone, so that none is left behind to be counted again.
+  InterruptHold hold;
+  if (!block.keep(console)) return 1;
   if (options.delete_logs != 0) {
     for (const std::string& path : logs_read) {
       console.print("deleting log file %s\n", to_lower(path).c_str());
@@ -104,11 +124,16 @@ void print_banner(Console& console) {
 int run_program(const std::vector<std::string>& args, Console& console) {
   print_banner(console);
   int status;
-  try {
+  {
     Program program(console);
-    status = run_phases(program, args);
-  } catch (const ExitProgram& exit) {
-    status = exit.status;
+    try {
+      status = run_phases(program, args);
+    } catch (const ExitProgram& exit) {
+      status = exit.status;
+    }
+    // However the run failed, its logs stay, so the block that counts them
+    // must go.
+    if (status != 0) program.history_block.take_back(console);
   }
   console.flush();
   return status;

@@ -10,16 +10,21 @@
 
 namespace rendo {
 
+class PendingBlock;
+
 inline constexpr const char* kBuildDate = "Mar 18 1991";
 
 void print_banner(Console& console);
 
-// The last step, once every output is closed: with -k the logs this run read
-// are deleted, unless -l could not store their statistics (`history_failed`),
-// for then the logs are their only copy and the run ends with status 1.
-// Returns the exit status.
+// The last step, once every output is closed: this run's history `block`
+// stays and with -k the logs this run read are deleted. Unless -l could not
+// store their statistics (`history_failed`) or the command line had errors:
+// then the logs are kept, as their only copy or because a mistyped switch
+// may have sent the history elsewhere, the block is taken back, and the run
+// ends with status 1. Returns the exit status.
 int finish_run(const Options& options, bool history_failed,
-               const std::vector<std::string>& logs_read, Console& console);
+               const std::vector<std::string>& logs_read, PendingBlock& block,
+               Console& console);
 
 // Runs the whole program on `args` (args[0] is the program's name) and
 // returns its exit status. All state lives inside the call.

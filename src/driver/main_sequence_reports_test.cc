@@ -23,7 +23,7 @@ TEST(ReportPhaseTest, NoDataWritesNoReportAndNoMessage) {
   EXPECT_NE(result.console.find("No log data found!\n"), std::string::npos);
   EXPECT_EQ(result.console.find("generating report"), std::string::npos);
   EXPECT_FALSE(file_exists("OUT.RPT"));
-  EXPECT_FALSE(file_exists("msgs/2.MSG"));
+  EXPECT_FALSE(file_exists("msgs/2.msg"));
 }
 
 }  // namespace

@@ -128,6 +128,8 @@ TEST(MainSequence, LongHelp) {
       {{"vorn.log", "?"}, ""},
       {{"-k", "HeLp", "-dX"}, ""},
       {{"-f", "h"}, "-f switch requires exactly one character [-f.]\n"},
+      {{"--help"}, ""},
+      {{"VORN.LOG", "-rt", "--help", "-dX"}, ""},
   };
   for (const Ask& ask : asks) {
     const std::vector<std::string>& args = ask.args;
@@ -144,6 +146,28 @@ TEST(MainSequence, LongHelp) {
           << "line " << i + 1 << " " << label_of(args);
     }
     EXPECT_EQ(r.console.back(), '\n');
+  }
+}
+
+// --version is the banner alone; other words after "--" are switches that
+// do not exist, and the run goes on (and so fails, having had a typo).
+TEST(MainSequence, LongFormsOfHelpAndVersion) {
+  ScratchDir scratch;
+  RunResult r = run_rendo({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console, banner());
+  r = run_rendo({"-q", "--version", "HELP"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console, banner());
+  write_file("VORN.LOG", "B 01-01-1994 10:00:00\n");
+  for (const char* other : {"--HELP", "--help=all", "--versions", "--"}) {
+    r = run_rendo({"VORN.LOG", other, "-rx"});
+    EXPECT_EQ(r.status, 1) << other;
+    EXPECT_EQ(r.console, banner() + "unknown command line switch: " + other +
+                             "\n" +
+                             "\rreading log file vorn.log (22 bytes)\n"
+                             "  processing 01-01-1994\n")
+        << other;
   }
 }
 
@@ -164,14 +188,15 @@ TEST(MainSequence, RejectedLettersShowTheShortUsage) {
       {{"-sX", "-j"}, "EchoMail area sort order must be A|D|I|N|0\n"},
       {{"-sp", "-j"}, "EchoMail area sort order must be A|D|I|N|0\n"},
   };
+  // A batch job sees that nothing was done.
   for (const Case& c : cases) {
     RunResult r = run_rendo(c.args);
-    EXPECT_EQ(r.status, 0) << label_of(c.args);
+    EXPECT_EQ(r.status, 1) << label_of(c.args);
     EXPECT_EQ(r.console, banner() + c.message + kShortUsage)
         << label_of(c.args);
   }
   RunResult all = run_rendo({"-rax", "-rm"});
-  EXPECT_EQ(all.status, 0);
+  EXPECT_EQ(all.status, 1);
   EXPECT_EQ(all.console, banner() + "all reports selected\n" +
                              "Report selection must be D|N|R|T|Z|A|X\n" +
                              kShortUsage);
@@ -209,9 +234,10 @@ TEST(MainSequence, EmptyLogGivesNoLogData) {
                            "  using only 0 areas identified in vorn.log\n"
                            "No log data found!\n");
 
-  // A log name after a switch is not the log name.
+  // A log name after a switch is not the log name, and a command line
+  // with errors ends with status 1.
   r = run_rendo({"-rt", "vorn.log", "-q"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.console, banner() +
                            "unknown command line argument: vorn.log\n"
                            "\rreading log file vorn.log (0 bytes)\n"

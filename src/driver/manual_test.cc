@@ -226,6 +226,14 @@ TEST(ManualTest, QuotesConsoleMessagesAsPrinted) {
        {"-l/dev/full", "-rx"},
        "error writing name",
        "error writing /dev/full"},
+      {{{"RENDO.DAT", ""}},
+       {"-i", "-l", "-rx"},
+       "history file (name) was read with -i: not writing to it",
+       "history file (rendo.dat) was read with -i: not writing to it"},
+      {one_day,
+       {"-lNew.Dat", "-rt", "-oNoDir/Week.Rpt"},
+       "removing this run's block from history file (name)",
+       "removing this run's block from history file (new.dat)"},
       // The reports and the message series.
       {one_day,
        {"-rt"},
@@ -265,6 +273,10 @@ TEST(ManualTest, QuotesConsoleMessagesAsPrinted) {
        {"-rx", "-k"},
        "deleting log file path",
        "deleting log file vorn.log"},
+      {empty_log,
+       {"-rx", "-k", "-j"},
+       "not deleting log files: the command line had errors",
+       ""},
   };
   for (const MessageCase& c : cases) {
     SCOPED_TRACE(c.quoted);

@@ -20,23 +20,10 @@ using testing::ScopedEnv;
 using testing::source_path;
 using testing::split_lines;
 
-std::string readme() { return testing::read_file(source_path("README.md")); }
+using testing::readme_section;
+using testing::switches_in_table;
 
-// The lines of the README section that starts with `heading`, up to the
-// next heading of the same or a higher level.
-std::vector<std::string> readme_section(const std::string& heading) {
-  const size_t level = heading.find(' ');
-  std::vector<std::string> lines;
-  bool inside = false;
-  for (const std::string& line : split_lines(readme())) {
-    size_t hashes = line.find_first_not_of('#');
-    bool is_heading =
-        hashes != 0 && hashes != std::string::npos && line[hashes] == ' ';
-    if (is_heading && hashes <= level) inside = line == heading;
-    if (inside) lines.push_back(line);
-  }
-  return lines;
-}
+std::string readme() { return testing::read_file(source_path("README.md")); }
 
 std::string without_trailing_blanks(const std::string& line) {
   size_t end = line.find_last_not_of(' ');
@@ -199,23 +186,6 @@ TEST(ReadmeTest, ExampleHistoryIsTheEarlierWeekWrittenWithL) {
       {"examples/earlier/VORN.LOG", "-lexamples/RENDO.DAT", "-rx"});
   ASSERT_EQ(run.status, 0) << run.console;
   EXPECT_EQ(testing::read_text_output("examples/RENDO.DAT"), shipped);
-}
-
-// The letters of the switches that the first cells of a table name.
-std::set<char> switches_in_table(const std::vector<std::string>& lines) {
-  static const std::regex kSwitch(R"(`-([A-Za-z?])`)");
-  std::set<char> letters;
-  for (const std::string& line : lines) {
-    if (line.rfind("| ", 0) != 0) continue;
-    std::string cell = line.substr(0, line.find(" |", 1));
-    for (std::sregex_iterator it(cell.begin(), cell.end(), kSwitch), end;
-         it != end; ++it) {
-      char c = (*it)[1].str()[0];
-      letters.insert(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a')
-                                          : c);
-    }
-  }
-  return letters;
 }
 
 TEST(ReadmeTest, SwitchTableNamesEverySwitchTheProgramAccepts) {

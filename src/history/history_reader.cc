@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -189,11 +190,16 @@ bool next_line(TextReader& reader, std::string_view* line, Console& console) {
 
 // Returns the index of the last date record read, or -1.
 int read_file_with(TextReader& reader, Store& store, std::string_view path,
-                   Console& console) {
+                   Console& console, std::vector<FileIdentity>* read) {
   const std::string shown = to_lower(path);
   if (!reader.open(path)) {
     console.print("can't open history file (%s) for read.\n", shown.c_str());
     return -1;
+  }
+  if (read != nullptr) {
+    if (std::optional<FileIdentity> id = file_identity(path)) {
+      read->push_back(*id);
+    }
   }
   console.print("collecting data from history file (%s)\n", shown.c_str());
   HistoryFile file(store, console);
@@ -211,8 +217,8 @@ std::unique_ptr<TextReader> make_reader(Console& console) {
 
 }  // namespace
 
-int read_history_files(Store& store, std::string_view pattern,
-                       Console& console) {
+int read_history_files(Store& store, std::string_view pattern, Console& console,
+                       std::vector<FileIdentity>* read) {
   std::unique_ptr<TextReader> reader = make_reader(console);
   const std::vector<MatchingPath> found = matching_paths(pattern);
   if (found.empty()) {
@@ -221,7 +227,7 @@ int read_history_files(Store& store, std::string_view pattern,
   }
   int last_date = -1;
   for (const MatchingPath& file : found) {
-    const int last = read_file_with(*reader, store, file.path, console);
+    const int last = read_file_with(*reader, store, file.path, console, read);
     if (last >= 0) last_date = last;
   }
   return last_date;
@@ -229,7 +235,7 @@ int read_history_files(Store& store, std::string_view pattern,
 
 int read_history_file(Store& store, std::string_view path, Console& console) {
   std::unique_ptr<TextReader> reader = make_reader(console);
-  return read_file_with(*reader, store, path, console);
+  return read_file_with(*reader, store, path, console, nullptr);
 }
 
 }  // namespace rendo

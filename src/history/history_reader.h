@@ -5,8 +5,10 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "platform/console.h"
+#include "platform/files.h"
 #include "store/store.h"
 
 namespace rendo {
@@ -14,9 +16,10 @@ namespace rendo {
 // Reads every file matching the DOS pattern `pattern`, in search order. No
 // match at all ends the program. Returns the store index of the day of the
 // last date record read (log lines that name no day count into it), or -1
-// when no date record was read.
-int read_history_files(Store& store, std::string_view pattern,
-                       Console& console);
+// when no date record was read. `read`, when given, receives the identity
+// of every file that was opened and read.
+int read_history_files(Store& store, std::string_view pattern, Console& console,
+                       std::vector<FileIdentity>* read = nullptr);
 
 // Reads one history file; one that cannot be opened is reported and passed
 // over. Lines are read whole, however long. Returns as read_history_files.

@@ -318,8 +318,10 @@ TEST_F(HistoryTest, LogsAreDeletedOnlyWhenTheHistoryWasStored) {
     Options options;
     options.delete_logs = c.delete_logs;
     Console console;
-    EXPECT_EQ(finish_run(options, c.history_failed, {"VORN.LOG"}, console),
-              c.status);
+    PendingBlock block;
+    EXPECT_EQ(
+        finish_run(options, c.history_failed, {"VORN.LOG"}, block, console),
+        c.status);
     EXPECT_EQ(file_exists("VORN.LOG"), !c.deleted);
     EXPECT_EQ(console.captured(),
               c.deleted ? "deleting log file vorn.log\n" : "");

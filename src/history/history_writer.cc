@@ -1,6 +1,8 @@
 #include "history/history_writer.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "options/options.h"
 #include "platform/ascii.h"
@@ -66,28 +68,78 @@ std::string format_history_block(const Store& store, const LocalTime& today) {
   return out;
 }
 
-bool write_history(const Store& store, std::string_view name,
-                   Console& console) {
-  const std::string shown = to_lower(name);
-  const std::string block = format_history_block(store, local_now());
+PendingBlock::~PendingBlock() {
+  if (!held()) return;
+  (void)file_.cut_to(file_.size_at_open());
+  cut_on_interrupt_.disarm();
+  (void)file_.close();
+}
 
-  AppendFile file;
-  if (!file.open(name)) {
-    console.print("Can't open history file (%s) for write\n", shown.c_str());
+bool PendingBlock::append(std::string_view name, std::string_view block,
+                          Console& console) {
+  shown_ = to_lower(name);
+  if (!file_.open(name)) {
+    console.print("Can't open history file (%s) for write\n", shown_.c_str());
     return false;
   }
-  console.print("writing to history file (%s)\n", shown.c_str());
+  console.print("writing to history file (%s)\n", shown_.c_str());
+  // Armed before the write: an interrupt during it takes back what did
+  // arrive.
+  if (file_.regular()) cut_on_interrupt_.arm(file_, file_.size_at_open());
   // One write of the whole block: a run that is killed leaves at most one
   // torn block at the end, and every block before it stays whole.
-  bool ok = file.append(block) && file.sync();
-  if (!ok && file.regular()) {
+  bool ok = file_.append(block) && file_.sync();
+  if (!ok && file_.regular()) {
     // Cut off what did arrive: the logs are kept after a failure and will
-    // be written again, and a partial block would then count twice.
-    (void)file.cut_to(file.size_at_open());
+    // be written again, and a partial block would then count twice. The
+    // run has failed already; a cut that fails too has nothing to add.
+    (void)file_.cut_to(file_.size_at_open());
   }
-  if (!file.close()) ok = false;
-  if (!ok) console.print("error writing %s\n", shown.c_str());
+  if (ok && file_.regular()) return true;
+  cut_on_interrupt_.disarm();
+  if (!file_.close()) ok = false;
+  if (!ok) console.print("error writing %s\n", shown_.c_str());
   return ok;
+}
+
+bool PendingBlock::keep(Console& console) {
+  if (!held()) return true;
+  cut_on_interrupt_.disarm();
+  if (file_.close()) return true;
+  console.print("error writing %s\n", shown_.c_str());
+  return false;
+}
+
+void PendingBlock::take_back(Console& console) {
+  if (!held()) return;
+  if (!console.at_line_start()) console.write("\n");
+  console.print("removing this run's block from history file (%s)\n",
+                shown_.c_str());
+  // On disk, so that a crash cannot bring the block back for logs that are
+  // read again.
+  bool ok = file_.cut_to(file_.size_at_open()) && file_.sync();
+  cut_on_interrupt_.disarm();
+  if (!file_.close()) ok = false;
+  if (!ok) console.print("error writing %s\n", shown_.c_str());
+}
+
+bool write_history(const Store& store, std::string_view name, Console& console,
+                   PendingBlock* pending) {
+  const std::string block = format_history_block(store, local_now());
+  if (pending != nullptr) return pending->append(name, block, console);
+  PendingBlock now;
+  return now.append(name, block, console) && now.keep(console);
+}
+
+bool history_was_read(std::string_view name,
+                      const std::vector<FileIdentity>& read, Console& console) {
+  const std::optional<FileIdentity> target = file_identity(name);
+  if (!target || std::find(read.begin(), read.end(), *target) == read.end()) {
+    return false;
+  }
+  console.print("history file (%s) was read with -i: not writing to it\n",
+                to_lower(name).c_str());
+  return true;
 }
 
 }  // namespace rendo

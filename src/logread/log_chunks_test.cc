@@ -138,11 +138,13 @@ std::string describe(const LogReadPlan& plan) {
          std::to_string(plan.chunks) + " ahead";
 }
 
-// Plans whose chunk boundaries fall on many different places.
-std::vector<LogReadPlan> small_plans() {
+// Plans whose chunk boundaries fall on many different places of a log of
+// `size` bytes; chunks of a few bytes, a chunk a line, only for short logs.
+std::vector<LogReadPlan> small_plans(uint64_t size) {
   std::vector<LogReadPlan> plans;
-  const uint64_t bytes[] = {1,    7,   100, 2049, 2111, 3001, 2 * kLogPieceMax,
-                            4099, 6007};
+  std::vector<uint64_t> bytes = {997,  2049, 2111, 3001, 2 * kLogPieceMax,
+                                 4099, 6007, 65536};
+  if (size <= 32 * 1024) bytes.insert(bytes.begin(), {1, 7, 100});
   int i = 0;
   for (uint64_t b : bytes) {
     for (uint64_t overrun : {uint64_t{0}, uint64_t{3000}, uint64_t{1} << 20}) {
@@ -175,7 +177,9 @@ std::vector<LogReadPlan> small_plans() {
 void expect_same_reading(const std::vector<std::string>& files,
                          const std::string& what, bool seeded = false) {
   const Outcome alone = read_files(files, nullptr, seeded);
-  for (const LogReadPlan& plan : small_plans()) {
+  uint64_t size = 0;
+  for (const std::string& file : files) size += testing::read_file(file).size();
+  for (const LogReadPlan& plan : small_plans(size)) {
     const Outcome split = read_files(files, &plan, seeded);
     EXPECT_EQ(split.status, alone.status) << what << ", " << describe(plan);
     std::string diff = first_difference(alone.console, split.console);
@@ -429,6 +433,10 @@ TEST(ChunkedReadingTest, GeneratedLogsReadTheSame) {
     write_file("VORN.LOG", generated_log(seed, 600));
     expect_same_reading({"VORN.LOG"}, "seed " + std::to_string(seed),
                         seed % 3 == 0);
+    // Short enough for chunks of a line each.
+    write_file("SHORT.LOG", generated_log(seed + 50, 60));
+    expect_same_reading({"SHORT.LOG"}, "short seed " + std::to_string(seed),
+                        seed % 2 == 0);
     if (HasFailure()) return;
   }
 }

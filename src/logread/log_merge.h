@@ -36,10 +36,11 @@ struct LogProgress {
   void print();
 };
 
-// What a piece adds to bytes_read: its text and the carriage return that
-// text mode took away.
+// What a piece adds to bytes_read: its text, and the carriage return when
+// text mode took one away before the line feed, so that the count ends at
+// the file's size.
 inline uint32_t log_piece_bytes(const TextPiece& piece) {
-  return static_cast<uint32_t>(piece.text.size() + 1);
+  return static_cast<uint32_t>(piece.text.size() + piece.cr_removed);
 }
 
 class TallyMerger {

@@ -4,135 +4,13 @@
 #include <cstring>
 
 #include "logread/log_event.h"
+#include "logread/log_scan.h"
 #include "platform/ascii.h"
 #include "platform/scan.h"
 
 namespace rendo {
 
 namespace {
-
-// Scanning eight bytes at a time: every log line passes through here.
-static_assert(std::endian::native == std::endian::little);
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHighBits = 0x8080808080808080ull;
-
-inline uint64_t load8(const char* p) {
-  uint64_t w;
-  std::memcpy(&w, p, 8);
-  return w;
-}
-
-inline size_t skip_blanks(std::string_view text, size_t pos) {
-  // Mostly there is one blank or none.
-  if (pos < text.size() && text[pos] == ' ') ++pos;
-  if (pos == text.size() || !is_blank(text[pos])) return pos;
-  while (pos < text.size() && is_blank(text[pos])) ++pos;
-  return pos;
-}
-
-// The position of the first blank at or after `pos`, or the end.
-inline size_t word_end(std::string_view text, size_t pos) {
-  for (; pos + 8 <= text.size(); pos += 8) {
-    const uint64_t w = load8(text.data() + pos);
-    // The high bits of the bytes below 0x21, the blanks among them; a byte
-    // just after one of them may be marked too, so each is checked.
-    for (uint64_t m = (w - kOnes * 0x21) & ~w & kHighBits; m != 0; m &= m - 1) {
-      const size_t at = pos + (std::countr_zero(m) >> 3);
-      if (is_blank(text[at])) return at;
-    }
-  }
-  while (pos < text.size() && !is_blank(text[pos])) ++pos;
-  return pos;
-}
-
-inline size_t skip_dots(std::string_view text, size_t pos) {
-  for (; pos + 8 <= text.size(); pos += 8) {
-    if (uint64_t x = load8(text.data() + pos) ^ (kOnes * '.')) {
-      return pos + (std::countr_zero(x) >> 3);
-    }
-  }
-  while (pos < text.size() && text[pos] == '.') ++pos;
-  return pos;
-}
-
-// `w` with its bytes 'a'-'z' made upper case.
-inline uint64_t upper_ascii(uint64_t w) {
-  const uint64_t low = w & ~kHighBits;
-  const uint64_t from_a = low + kOnes * (0x80 - 'a');
-  const uint64_t past_z = low + kOnes * (0x80 - 'z' - 1);
-  const uint64_t lower = from_a & ~past_z & ~w & kHighBits;
-  return w & ~(lower >> 2);
-}
-
-// `text` with 'a'-'z' made upper case, in *buffer, which only grows: no
-// allocation once it has held a tag that long.
-inline std::string_view copy_upper(std::string_view text, std::string* buffer) {
-  const size_t n = text.size();
-  if (buffer->size() < n) buffer->resize(n);
-  char* to = buffer->data();
-  if (n < 8) {
-    for (size_t i = 0; i < n; ++i) to[i] = ascii_upper(text[i]);
-  } else {
-    for (size_t i = 0; i + 8 < n; i += 8) {
-      const uint64_t w = upper_ascii(load8(text.data() + i));
-      std::memcpy(to + i, &w, 8);
-    }
-    // The last eight bytes, overlapping the word before.
-    const uint64_t w = upper_ascii(load8(text.data() + n - 8));
-    std::memcpy(to + n - 8, &w, 8);
-  }
-  return std::string_view(to, n);
-}
-
-// Takes words from the front of a line as next_word does, keeping only a
-// position, which is always at a non-blank or the end.
-struct Words {
-  std::string_view line;
-  size_t pos;
-  std::string_view next() {
-    const size_t start = pos;
-    const size_t end = word_end(line, start);
-    pos = skip_blanks(line, end);
-    return std::string_view(line.data() + start, end - start);
-  }
-};
-
-// Matches `literal` at *pos as a scanf format would: a blank in it matches
-// any run of blanks (none too), every other byte itself. *pos moves past
-// the match. Every blank of `literal` is followed by a non-blank.
-template <size_t N>
-inline bool match_literal(std::string_view text, size_t* pos,
-                          const char (&literal)[N]) {
-  constexpr size_t n = N - 1;
-  static_assert(n >= 4 && n <= 16);
-  // Vorn writes single blanks, so the literal mostly stands there as it is:
-  // compared by its first and last (overlapping) words.
-  const char* at = text.data() + *pos;
-  constexpr size_t half = n >= 8 ? 8 : 4;
-  auto word = [](const char* p) {
-    uint64_t w = 0;
-    std::memcpy(&w, p, half);
-    return w;
-  };
-  if (text.size() - *pos >= n && word(at) == word(literal) &&
-      word(at + n - half) == word(literal + n - half)) {
-    *pos += n;
-    return true;
-  }
-  size_t i = *pos;
-  for (size_t k = 0; k < n; ++k) {
-    const char c = literal[k];
-    if (c == ' ') {
-      i = skip_blanks(text, i);
-    } else if (i < text.size() && text[i] == c) {
-      ++i;
-    } else {
-      return false;
-    }
-  }
-  *pos = i;
-  return true;
-}
 
 // The number behind the first occurrence of `marker` ("%lu" after it).
 bool number_after(std::string_view line, std::string_view marker,
@@ -155,20 +33,11 @@ bool word_after(std::string_view line, std::string_view marker,
 // "+ E AREA ........ 12 (Sent=24) (Dupes=1)" from the area tag at `pos` on.
 void decode_echomail(std::string_view line, size_t pos, std::string* buffer,
                      DecodedLine* out) {
-  Words words{line, pos};
-  const std::string_view tag = words.next();
-  pos = words.pos;
-  if (pos < line.size() && line[pos] == '#') pos = skip_blanks(line, pos + 1);
-  pos = skip_blanks(line, skip_dots(line, pos));
-  if (pos == line.size()) return;
-
   LogEvent& e = out->event;
+  std::string_view tag;
+  if (!scan_echomail(line, pos, &tag, e.n)) return;
   e.kind = LineKind::kEchomail;
   out->tag = copy_upper(tag, buffer);
-  if (scan_u32(line, &pos, &e.n[0]) && match_literal(line, &pos, " (Sent=") &&
-      scan_u32(line, &pos, &e.n[1]) && match_literal(line, &pos, ") (Dupes=")) {
-    scan_u32(line, &pos, &e.n[2]);
-  }
 }
 
 // "@ ... 0123ABCD.PKT S=4096b D=1:234/5 O=1:234/6"

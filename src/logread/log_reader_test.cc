@@ -107,15 +107,33 @@ TEST(ReadLogsTest, ProgressLineAfterEvery351Lines) {
                            "No log data found!\n");
 }
 
-TEST(ReadLogsTest, LineFeedOnlyLinesCountTheirCarriageReturnAnyway) {
+// A line counts a carriage return only when it had one, so the count ends
+// at the file's size whatever its line ends.
+TEST(ReadLogsTest, ProgressCountsTheBytesTheFileHolds) {
   ScratchDir dir;
-  write_file("VORN.LOG", repeat("; x\n", 400));  // 1600 bytes
-  // 351 lines of 4 + 1 bytes.
-  testing::RunResult r = run_rendo({"-rx"});
-  EXPECT_EQ(r.console, banner() +
-                           "\rreading log file vorn.log (1600 bytes)\n"
-                           "  1755 bytes (109%)            \r"
-                           "No log data found!\n");
+  struct Case {
+    std::string log;
+    std::string progress;
+  };
+  const Case cases[] = {
+      // 351 lines of 4 bytes: the 351st line ends the file.
+      {repeat("; x\n", 351), "  1404 bytes (100%)            \r"},
+      {repeat("; x\n", 400), "  1404 bytes (87%)            \r"},
+      // 4 + 1 bytes a line; a lone CR is text.
+      {repeat("; x\r\n", 351), "  1755 bytes (100%)            \r"},
+      {repeat("; \rx\n", 351), "  1755 bytes (100%)            \r"},
+      {repeat("; x\n", 200) + repeat("; x\r\n", 151),
+       "  1555 bytes (100%)            \r"},
+  };
+  for (const Case& c : cases) {
+    write_file("VORN.LOG", c.log);
+    testing::RunResult r = run_rendo({"-rx"});
+    EXPECT_EQ(r.console,
+              banner() +
+                  format("\rreading log file vorn.log (%llu bytes)\n",
+                         static_cast<unsigned long long>(c.log.size())) +
+                  c.progress + "No log data found!\n");
+  }
 }
 
 TEST(ReadLogsTest, NulEndsTheTextOfALine) {
@@ -130,11 +148,11 @@ TEST(ReadLogsTest, NulEndsTheTextOfALine) {
   ASSERT_EQ(store.areas.count(), 1);
   EXPECT_EQ(store.areas[0].echo_in, 5u);
   EXPECT_EQ(store.areas[0].echo_sent, 0u);
-  // 22 + 1, 10 + 1, then 349 times 3 + 1.
+  // 22, 10, then 349 times 3: no carriage return was taken away.
   EXPECT_EQ(console.captured(),
             "\rreading log file vorn.log (1 bytes)\n"
             "  processing 01-01-1994\n"
-            "  1430 bytes (143000%)            \r");
+            "  1079 bytes (107900%)            \r");
 }
 
 TEST(ReadLogsTest, LongLinesArriveInPiecesOf2046) {
@@ -164,16 +182,17 @@ TEST(ReadLogsTest, LongLinesArriveInPiecesOf2046) {
             "\rreading log file vorn.log (0 bytes)\n"
             "  processing 01-01-1994\n");
 
-  // The pieces and the lines after them make 351 reads:
-  // 2047 + 2047 + 910 + 348 * 5 bytes.
+  // The pieces and the lines after them make 351 reads: 2046 + 2046 +
+  // 910 (the carriage return counts at the line's end only) + 348 * 4
+  // bytes, the file's size.
   Console again;
   Store other;
   LogParser other_parser;
-  read_log_file("VORN.LOG", 3372, &other_parser, other, again);
+  read_log_file("VORN.LOG", text.size(), &other_parser, other, again);
   EXPECT_EQ(again.captured(),
-            "\rreading log file vorn.log (3372 bytes)\n"
+            "\rreading log file vorn.log (6394 bytes)\n"
             "  processing 01-01-1994\n"
-            "  6744 bytes (200%)            \r");
+            "  6394 bytes (100%)            \r");
 }
 
 TEST(ReadLogsTest, EmptyLog) {

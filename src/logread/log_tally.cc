@@ -1,7 +1,9 @@
 #include "logread/log_tally.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "logread/log_scan.h"
 #include "store/store.h"
 
 namespace rendo {
@@ -49,11 +51,15 @@ void Tallier::start(ChunkTally* tally) {
   tally->clear();
   tally->reset_areas =
       areas_.size() >= most_keys_ || areas_.text_bytes() >= kMaxKeyBytes;
-  if (tally->reset_areas) areas_.clear();
+  if (tally->reset_areas) {
+    areas_.clear();
+    area_slots_.clear();
+  }
   tally->reset_nodes =
       nodes_.size() >= most_keys_ || nodes_.text_bytes() >= kMaxKeyBytes;
   if (tally->reset_nodes) {
     nodes_.clear();
+    node_slots_.clear();
     local_id_ = UINT32_MAX;
   }
   days_.clear();
@@ -62,13 +68,15 @@ void Tallier::start(ChunkTally* tally) {
   // day, the prefix's only one.
   tally->prefix.days.emplace_back();
   day_ = 0;
-  origin_ = kInherited;
+  set_origin(kInherited);
   run_kind_ = kInherited;
   piece_index_ = 0;
+  bytes_so_far_ = 0;
 }
 
 void Tallier::begin_body() {
   tally_->has_body = true;
+  echo_node_ = kNoSlot;
   next_stamp();
 }
 
@@ -87,29 +95,26 @@ void Tallier::finish() {
   tally_->end_run_kind = run_kind_;
 }
 
-uint32_t Tallier::area_slot(std::string_view tag, Seq seq) {
-  bool added;
-  const uint32_t id = areas_.intern(tag, &added);
-  if (added) {
-    tally_->new_areas.emplace_back(tag);
-    area_slots_.push_back(0);
-    area_stamps_.push_back(0);
-  }
-  if (area_stamps_[id] != stamp_) {
-    area_stamps_[id] = stamp_;
-    area_slots_[id] = static_cast<uint32_t>(segment().areas.size());
-    segment().areas.push_back(AreaCount{id, seq});
-  }
-  return area_slots_[id];
+void Tallier::new_area(std::string_view tag) {
+  tally_->new_areas.emplace_back(tag);
+  area_slots_.push_back(SlotOf{0, 0});
+}
+
+uint32_t Tallier::first_area_use(uint32_t id, Seq seq) {
+  std::vector<AreaCount>& areas = segment().areas;
+  area_slots_[id] = SlotOf{stamp_, static_cast<uint32_t>(areas.size())};
+  areas.push_back(AreaCount{id, seq});
+  return area_slots_[id].slot;
 }
 
 uint32_t Tallier::node_slot(uint32_t id, Seq seq) {
-  if (node_stamps_[id] != stamp_) {
-    node_stamps_[id] = stamp_;
-    node_slots_[id] = static_cast<uint32_t>(segment().nodes.size());
-    segment().nodes.push_back(NodeCount{id, seq});
+  SlotOf& of = node_slots_[id];
+  if (of.stamp != stamp_) {
+    std::vector<NodeCount>& nodes = segment().nodes;
+    of = SlotOf{stamp_, static_cast<uint32_t>(nodes.size())};
+    nodes.push_back(NodeCount{id, seq});
   }
-  return node_slots_[id];
+  return of.slot;
 }
 
 uint32_t Tallier::node_slot(std::string_view address, Seq seq) {
@@ -117,8 +122,7 @@ uint32_t Tallier::node_slot(std::string_view address, Seq seq) {
   const uint32_t id = nodes_.intern(address, &added);
   if (added) {
     tally_->new_nodes.emplace_back(address);
-    node_slots_.push_back(0);
-    node_stamps_.push_back(0);
+    node_slots_.push_back(SlotOf{0, 0});
   }
   return node_slot(id, seq);
 }
@@ -193,20 +197,29 @@ void Tallier::grow_pairs() {
 void Tallier::next_stamp() {
   if (++stamp_ == 0) {
     // After four billion segments: every old stamp is forgotten.
-    std::fill(area_stamps_.begin(), area_stamps_.end(), 0);
-    std::fill(node_stamps_.begin(), node_stamps_.end(), 0);
+    for (SlotOf& of : area_slots_) of.stamp = 0;
+    for (SlotOf& of : node_slots_) of.stamp = 0;
     for (PairSlot& slot : pair_slots_) slot.stamp = 0;
     stamp_ = 1;
   }
 }
 
-bool Tallier::piece(std::string_view text, uint32_t bytes) {
-  std::vector<uint32_t>& ends = tally_->piece_ends;
-  ends.push_back((ends.empty() ? 0 : ends.back()) + bytes);
+void Tallier::other_piece(std::string_view text, uint64_t piece) {
+  if (text.size() > 4 && std::memcmp(text.data(), "+ E ", 4) == 0 &&
+      !is_blank(text[4])) {
+    // An echomail line in some other shape.
+    std::string_view tag;
+    uint32_t n[3];
+    if (scan_echomail(text, 4, &tag, n)) {
+      tag = copy_upper(tag, &tag_buffer_);
+      count_echomail(area_slot(tag, TextHash::of(tag), piece_seq(piece, 0)), n,
+                     piece);
+    }
+    return;
+  }
   DecodedLine line;
   decode_log_line(text, &tag_buffer_, &line);
-  apply(line, piece_index_++);
-  return ends.size() < kMostPieces;
+  apply(line, piece);
 }
 
 void Tallier::apply(const DecodedLine& line, uint64_t piece) {
@@ -214,47 +227,23 @@ void Tallier::apply(const DecodedLine& line, uint64_t piece) {
   switch (e.kind) {
     case LineKind::kNone:
       return;
-    case LineKind::kEchomail: {
-      Segment& s = segment();
-      const uint32_t a = area_slot(line.tag, piece_seq(piece, 0));
-      const uint32_t n_in = e.n[0], n_sent = e.n[1], n_dupes = e.n[2];
-      AreaCount& area = s.areas[a];
-      area.echo_in += n_in;
-      area.echo_sent += n_sent;
-      area.dupes += n_dupes;
-      if (area.day != day_) {
-        if (area.day_in != 0) {
-          s.area_days.push_back(
-              AreaDayCount{a, static_cast<uint32_t>(area.day), area.day_in});
-        }
-        area.day = day_;
-        area.day_in = 0;
-      }
-      area.day_in += n_in;
-      DayCount& day = s.days[day_];
-      day.echo_in += n_in;
-      day.echo_sent += n_sent;
-      day.dupes += n_dupes;
-      const uint32_t n = origin_slot(piece_seq(piece, 1), true);
-      NodeCount& node = s.nodes[n];
-      node.echo_in += n_in;
-      node.echo_sent += n_sent;
-      node.dupes += n_dupes;
-      if (n_dupes > 0) count_pair(n, a, n_dupes);
+    case LineKind::kEchomail:
+      count_echomail(
+          area_slot(line.tag, TextHash::of(line.tag), piece_seq(piece, 0)), e.n,
+          piece);
       return;
-    }
     case LineKind::kPacketClear:
-      origin_ = -1;
+      set_origin(-1);
       return;
     case LineKind::kPacketNoSize: {
       Segment& s = segment();
-      origin_ = -1;
+      set_origin(-1);
       s.nodes[local_slot(piece_seq(piece, 0))].packets += 1;
       return;
     }
     case LineKind::kPacket: {
       Segment& s = segment();
-      origin_ = -1;
+      set_origin(-1);
       const uint32_t size = e.n[0];
       DayCount& day = s.days[day_];
       day.packet_bytes += size;
@@ -268,13 +257,13 @@ void Tallier::apply(const DecodedLine& line, uint64_t piece) {
         NodeCount& origin = s.nodes[o];
         origin.packet_bytes += size;
         origin.packets += 1;
-        origin_ = origin.id;
+        set_origin(origin.id);
       }
       return;
     }
     case LineKind::kBundle: {
       Segment& s = segment();
-      origin_ = -1;
+      set_origin(-1);
       if (e.flags & kHasNumber) {
         s.days[day_].bundle_bytes += e.n[0];
         s.days[day_].bundles += 1;
@@ -301,7 +290,7 @@ void Tallier::apply(const DecodedLine& line, uint64_t piece) {
   }
   if (!tally_->has_body) begin_body();
   Segment& s = tally_->body;
-  origin_ = -1;
+  set_origin(-1);
   day_ = static_cast<int32_t>(day_slot(line.date, piece_seq(piece, 0)));
   DayCount& day = s.days[day_];
   if (e.flags & kHasTime) {

@@ -12,13 +12,16 @@
 // resolves once it knows.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "logread/log_event.h"
+#include "logread/log_scan.h"
 #include "platform/text_mode.h"
 #include "store/store.h"
 #include "store/text_ids.h"
@@ -146,15 +149,41 @@ class Tallier {
   // One piece (as the parser takes it), with what it adds to bytes_read.
   // False once the chunk holds kMostPieces pieces: the rest of it is left to
   // the merge, so that a tally's memory stays bounded.
-  bool piece(std::string_view text, uint32_t bytes);
+  bool piece(std::string_view text, uint32_t bytes) {
+    std::vector<uint32_t>& ends = tally_->piece_ends;
+    bytes_so_far_ += bytes;
+    ends.push_back(bytes_so_far_);
+    const uint64_t piece = piece_index_++;
+    if (!vorn_echomail(text, piece)) other_piece(text, piece);
+    return ends.size() < kMostPieces;
+  }
   // Ends the chunk: `tally` is complete.
   void finish();
 
  private:
+  // The slot of each id in the current segment, valid while its stamp is
+  // the segment's.
+  struct SlotOf {
+    uint32_t stamp;
+    uint32_t slot;
+  };
+
   Segment& segment() {
     return tally_->has_body ? tally_->body : tally_->prefix;
   }
-  uint32_t area_slot(std::string_view tag, Seq seq);
+  // Counts an echomail line in the shape Vorn writes, scanning it once;
+  // false for every other line, which the decoder then reads.
+  bool vorn_echomail(std::string_view text, uint64_t piece);
+  void other_piece(std::string_view text, uint64_t piece);
+  uint32_t area_slot(std::string_view tag, uint32_t hash, Seq seq) {
+    bool added;
+    const uint32_t id = areas_.intern(tag, hash, &added);
+    if (added) new_area(tag);
+    const SlotOf& of = area_slots_[id];
+    return of.stamp == stamp_ ? of.slot : first_area_use(id, seq);
+  }
+  void new_area(std::string_view tag);
+  uint32_t first_area_use(uint32_t id, Seq seq);
   uint32_t node_slot(uint32_t id, Seq seq);
   uint32_t node_slot(std::string_view address, Seq seq);
   uint32_t local_slot(Seq seq);
@@ -164,14 +193,17 @@ class Tallier {
   void grow_pairs();
   void next_stamp();
   void begin_body();
+  void count_echomail(uint32_t area, const uint32_t n[3], uint64_t piece);
   void apply(const DecodedLine& line, uint64_t piece);
+  void set_origin(int64_t origin) {
+    origin_ = origin;
+    echo_node_ = kNoSlot;
+  }
 
   size_t most_keys_;
   ChunkTally* tally_ = nullptr;
   TextIds areas_, nodes_;
-  // The slot of each id in the current segment, valid while its stamp is
-  // the segment's.
-  std::vector<uint32_t> area_slots_, area_stamps_, node_slots_, node_stamps_;
+  std::vector<SlotOf> area_slots_, node_slots_;
   uint32_t stamp_ = 0;
   // Pairs of the segment: (node slot, area slot) to their PairCount, open
   // addressing whose slots of other segments' stamps are free.
@@ -187,8 +219,97 @@ class Tallier {
   int32_t day_ = 0;  // a slot of the current segment's days
   int64_t origin_ = kInherited;
   int32_t run_kind_ = kInherited;
+  // The slot echomail counts for while the origin stays, or kNoSlot.
+  size_t echo_node_ = kNoSlot;
   uint64_t piece_index_ = 0;
+  uint32_t bytes_so_far_ = 0;
   std::string tag_buffer_;
+  // The upper-cased tag of the line, with room for the last word written.
+  alignas(8) char fast_tag_[kFastTagMax + 8];
 };
+
+inline bool Tallier::vorn_echomail(std::string_view text, uint64_t piece) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  if (text.size() < 13 || std::memcmp(p, "+ E ", 4) != 0) return false;
+  p += 4;
+  // The tag, eight bytes at a time up to the first byte below 0x21, which
+  // must be a blank; upper-cased as it is taken, and hashed.
+  size_t len = 0;
+  for (;;) {
+    if (end - p < 8 || len >= kFastTagMax) return false;
+    const uint64_t w = load8(p);
+    const uint64_t low = (w - kOnes * 0x21) & ~w & kHighBits;
+    const uint64_t upper = upper_ascii(w);
+    std::memcpy(fast_tag_ + len, &upper, 8);
+    if (low != 0) {
+      const size_t k = std::countr_zero(low) >> 3;
+      if (p[k] != ' ' || len + k == 0) return false;
+      len += k;
+      p += k + 1;
+      break;
+    }
+    len += 8;
+    p += 8;
+  }
+  // Dots (perhaps none), at most one blank, then the numbers.
+  if (p < end && *p == '.') {
+    while (end - p >= 8 && load8(p) == kOnes * '.') p += 8;
+    while (p < end && *p == '.') ++p;
+    if (p < end && *p == ' ') ++p;
+  }
+  uint32_t n[3];
+  p = scan_digits(p, end, &n[0]);
+  if (p == nullptr || end - p < 7 || std::memcmp(p, " (Sent=", 7) != 0) {
+    return false;
+  }
+  p = scan_digits(p + 7, end, &n[1]);
+  if (p == nullptr || end - p < 9 || std::memcmp(p, ") (Dupes=", 9) != 0) {
+    return false;
+  }
+  if (scan_digits(p + 9, end, &n[2]) == nullptr) return false;
+
+  TextHash hash(len);
+  size_t i = 0;
+  for (; i + 8 <= len; i += 8) hash.word(load8(fast_tag_ + i));
+  if (i < len) {
+    const uint64_t mask = ~uint64_t{0} >> (8 * (8 - (len - i)));
+    hash.word(load8(fast_tag_ + i) & mask);
+  }
+  const uint32_t area = area_slot(std::string_view(fast_tag_, len),
+                                  hash.value(), piece_seq(piece, 0));
+  count_echomail(area, n, piece);
+  return true;
+}
+
+inline void Tallier::count_echomail(uint32_t a, const uint32_t n[3],
+                                    uint64_t piece) {
+  Segment& s = segment();
+  const uint32_t n_in = n[0], n_sent = n[1], n_dupes = n[2];
+  AreaCount& area = s.areas[a];
+  area.echo_in += n_in;
+  area.echo_sent += n_sent;
+  area.dupes += n_dupes;
+  if (area.day != day_) {
+    if (area.day_in != 0) {
+      s.area_days.push_back(
+          AreaDayCount{a, static_cast<uint32_t>(area.day), area.day_in});
+    }
+    area.day = day_;
+    area.day_in = 0;
+  }
+  area.day_in += n_in;
+  DayCount& day = s.days[day_];
+  day.echo_in += n_in;
+  day.echo_sent += n_sent;
+  day.dupes += n_dupes;
+  if (echo_node_ == kNoSlot)
+    echo_node_ = origin_slot(piece_seq(piece, 1), true);
+  NodeCount& node = s.nodes[echo_node_];
+  node.echo_in += n_in;
+  node.echo_sent += n_sent;
+  node.dupes += n_dupes;
+  if (n_dupes > 0) count_pair(static_cast<uint32_t>(echo_node_), a, n_dupes);
+}
 
 }  // namespace rendo

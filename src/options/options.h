@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace rendo {
 
@@ -43,6 +45,17 @@ struct Options {
   int16_t history_out = 0;      // -l
   int16_t history_in = 0;       // -i
   uint32_t zero_threshold = 0;  // -z, compared unsigned
+  // The parser passed over something it could not take (an unknown switch
+  // or word, a bad -f, a value missing): the run goes on, but a mistyped
+  // -l may have sent the history elsewhere, so the run ends with status 1
+  // and keeps its logs.
+  bool command_line_errors = false;
 };
+
+// The title that -t takes from the rest of the command line: `glued` and
+// every argument after args[*i], joined by single blanks, cut to kTitleMax.
+// *i is left at the end of the arguments.
+std::string title_from_rest(std::string_view glued,
+                            const std::vector<std::string>& args, size_t* i);
 
 }  // namespace rendo

@@ -94,9 +94,11 @@ void MessageSeries::open_part(std::string_view title,
   const std::string dir = message_directory(options_.msg_dir);
   int number = find_last_message_number() + 1;
   path_ = format("%s%d.MSG", dir.c_str(), number);
-  // A part never replaces an existing message, also not one whose name
-  // differs only in case.
-  std::FILE* file = create_new_file(path_);
+  // The file gets the platform's spelling of the name; a part never
+  // replaces an existing message, also not one whose name differs only in
+  // case.
+  std::FILE* file = create_new_file(format("%s%d", dir.c_str(), number) +
+                                    std::string(kMessageFileExtension));
   if (file == nullptr) {
     console_.fail("Could not create message in %s", dir.c_str());
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "testing/report_fixture.h"
@@ -9,8 +10,10 @@
 namespace rendo {
 namespace {
 
+using testing::directory_names;
 using testing::expect_exit;
 using testing::file_exists;
+using testing::message_file;
 using testing::native_separators;
 using testing::read_file;
 using testing::ReportEnv;
@@ -69,7 +72,13 @@ TEST(MessageNumberTest, NextNameFollowsTheHighestNumberInTheDirectory) {
     env.parse({"-mmsgs"});
     MessageSeries series(env.options, env.console);
     open_and_close(series);
-    EXPECT_TRUE(file_exists("msgs/" + c.next)) << c.next;
+    // The file is spelled with the system's extension (in lower case on
+    // POSIX), the program's own name is not.
+    const std::string number = c.next.substr(0, c.next.find('.'));
+    const std::vector<std::string> names = directory_names("msgs");
+    EXPECT_NE(std::find(names.begin(), names.end(), message_file(number)),
+              names.end())
+        << c.next;
     EXPECT_EQ(series.path(), native_separators("MSGS/" + c.next));
   }
 }
@@ -94,9 +103,9 @@ TEST(MessageNumberTest, EachPartScansTheDirectoryAgain) {
   write_file("msgs/10.MSG", "");  // another program posts meanwhile
   open_and_close(series, "Runtime Statistics");
   open_and_close(series, "Runtime Statistics");
-  EXPECT_TRUE(file_exists("msgs/2.MSG"));
-  EXPECT_TRUE(file_exists("msgs/11.MSG"));
-  EXPECT_TRUE(file_exists("msgs/12.MSG"));
+  EXPECT_TRUE(file_exists("msgs/2.msg"));
+  EXPECT_TRUE(file_exists("msgs/11.msg"));
+  EXPECT_TRUE(file_exists("msgs/12.msg"));
   EXPECT_EQ(
       env.console_output(),
       native_separators(
@@ -128,8 +137,8 @@ TEST(MessageDirectoryTest, EmptyDirectoryMeansTheWorkingDirectory) {
   MessageSeries series(env.options, env.console);
   open_and_close(series);
   open_and_close(series);
-  EXPECT_TRUE(file_exists("2.MSG"));
-  EXPECT_TRUE(file_exists("3.MSG"));
+  EXPECT_TRUE(file_exists("2.msg"));
+  EXPECT_TRUE(file_exists("3.msg"));
   EXPECT_EQ(env.console_output(),
             "writing message part 1 to 2.MSG []\n"
             "writing message part 2 to 3.MSG []\n");
@@ -142,24 +151,34 @@ TEST(MessageDirectoryTest, DirectoryNamedInAnotherCaseIsFound) {
   env.parse({"-mfido/msg"});
   MessageSeries series(env.options, env.console);
   open_and_close(series);
-  EXPECT_TRUE(file_exists("Fido/Msg/8.MSG"));
+  EXPECT_TRUE(file_exists("Fido/Msg/8.msg"));
+  // The directory as typed, then the separator the program adds.
   EXPECT_EQ(env.console_output(), "writing message part 1 to FIDO/MSG" +
                                       std::string(1, kPathSeparator) +
                                       "8.MSG []\n");
 }
 
 TEST(MessageCreateTest, ExistingNameIsNeverReplaced) {
-  ReportEnv env;
-  std::filesystem::create_directory("msgs");
-  write_file("msgs/32767.MSG", "");
-  write_file("msgs/32768.msg", "keep");
-  env.parse({"-mmsgs"});
-  MessageSeries series(env.options, env.console);
-  expect_exit(1, [&] { series.open_part("", {}); });
-  EXPECT_EQ(env.console_output(),
-            native_separators("Could not create message in MSGS/"));
-  EXPECT_EQ(read_file("msgs/32768.msg"), "keep");
-  EXPECT_FALSE(series.is_open());
+  // 32768 reads as -32768, so 32767 is the highest number and 32768 the
+  // next: taken in every case. The directory is spelled as stored, so that
+  // only the file name needs resolving.
+  for (const char* taken : {"32768.msg", "32768.MSG", "32768.Msg"}) {
+    ReportEnv env;
+    std::filesystem::create_directory("MSGS");
+    write_file("MSGS/32767.MSG", "");
+    write_file(std::string("MSGS/") + taken, "keep");
+    env.parse({"-mmsgs"});
+    MessageSeries series(env.options, env.console);
+    expect_exit(1, [&] { series.open_part("", {}); });
+    EXPECT_EQ(env.console_output(),
+              native_separators("Could not create message in MSGS/"));
+    EXPECT_EQ(read_file(std::string("MSGS/") + taken), "keep");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("MSGS"),
+                            std::filesystem::directory_iterator()),
+              2)
+        << taken;
+    EXPECT_FALSE(series.is_open());
+  }
 }
 
 TEST(MessageCreateTest, MissingDirectoryFails) {
@@ -188,7 +207,7 @@ TEST(MessageHeaderTest, FieldsOfPartThree) {
   env.sink.report_end_line();
   env.sink.message_close_part();
 
-  const std::string m = read_file("msgs/4.MSG");
+  const std::string m = read_file("msgs/4.msg");
   ASSERT_EQ(m.size(), 190u + 5 + 1);
   expect_field(m, 0, 36, "Sysop of the node");
   expect_field(m, 36, 36, "Coordinator");

@@ -39,7 +39,7 @@ TEST(SinkTest, MessageModeAloneCreatesNoReportFile) {
   env.finish();
   EXPECT_EQ(env.report_file(), "(no report file)");
   EXPECT_EQ(env.console_output().find("generating report"), std::string::npos);
-  EXPECT_TRUE(testing::file_exists("msgs/2.MSG"));
+  EXPECT_TRUE(testing::file_exists("msgs/2.msg"));
 }
 
 TEST(SinkTest, FirstOutputOpensTheFileAndWritesTheHeaderOnce) {
@@ -140,14 +140,14 @@ TEST(SinkTest, BothDestinationsAtOnce) {
   env.finish();
 
   EXPECT_EQ(env.report_file(), "\n" + kHeader + "row\nend");
-  const std::string message = read_file("msgs/2.MSG");
+  const std::string message = read_file("msgs/2.msg");
   ASSERT_GT(message.size(), 190u);
   // The line end written before any part was open is not in the message.
   EXPECT_EQ(message.substr(190),
             pad(20, "EchoMail Processing Log of Activity for ") +
                 "\r\rrow\r\r" + pad(27, "(continued in next message)") + "\r" +
                 std::string(1, '\0'));
-  EXPECT_EQ(read_file("msgs/3.MSG").substr(190),
+  EXPECT_EQ(read_file("msgs/3.msg").substr(190),
             "message only\rend" + std::string(1, '\0'));
   EXPECT_EQ(env.console_output(),
             native_separators("generating report to file BOTH.RPT\n"

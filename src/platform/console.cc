@@ -37,6 +37,8 @@ std::string format(const char* fmt, ...) {
 }
 
 void Console::write(std::string_view text) {
+  if (text.empty()) return;
+  at_line_start_ = text.back() == '\n';
   if (out_ != nullptr) {
     std::fwrite(text.data(), 1, text.size(), out_);
   } else {

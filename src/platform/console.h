@@ -37,12 +37,17 @@ class Console {
   [[noreturn]] void fail(const char* fmt, ...)
       __attribute__((format(printf, 2, 3)));
 
+  // Nothing written yet, or a line end last: a message that must stand on
+  // a line of its own can tell whether it has to end the line first.
+  bool at_line_start() const { return at_line_start_; }
+
   const std::string& captured() const { return captured_; }
   void flush();
 
  private:
   std::FILE* out_ = nullptr;
   std::string captured_;
+  bool at_line_start_ = true;
 };
 
 }  // namespace rendo

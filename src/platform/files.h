@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,12 @@ extern const bool kSlashPathsAreWords;
 // The length of the drive that begins `path`: 2 for "X:" on Windows, and
 // always 0 on POSIX, which has no drives.
 size_t drive_length(std::string_view path);
+
+// The extension of a message file created on disk: ".msg" on POSIX, where
+// the *.MSG tossers of a case-sensitive file system export only lower-case
+// names; ".MSG" on Windows, whose file system ignores the case. The
+// program's own messages name the file "%d.MSG" on both.
+extern const std::string_view kMessageFileExtension;
 
 // DOS wildcard match of one file name: '*' any run (also empty, also dots),
 // '?' exactly one character, ASCII letters without regard to case; the
@@ -78,6 +85,18 @@ std::FILE* open_file(std::string_view path, const char* mode);
 
 // Deletes the file; the result is deliberately not reported.
 void delete_file(std::string_view path);
+
+// What two paths share when they name the same file, whatever their
+// spelling or links: on POSIX the device and the inode, on Windows the
+// volume serial number and the file index.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the file that the (case-resolved) path names, or nothing
+// when it names none.
+std::optional<FileIdentity> file_identity(std::string_view path);
 
 // Has the written data of the open file `fd` on disk (fsync on POSIX,
 // FlushFileBuffers on Windows). A device or pipe that cannot be
@@ -148,6 +167,8 @@ class AppendFile {
   bool close();
 
  private:
+  friend class InterruptCut;  // cuts the file from an interrupt handler
+
   intptr_t handle_ = -1;  // a descriptor on POSIX, a HANDLE on Windows
   bool regular_ = false;
   uint64_t size_at_open_ = 0;

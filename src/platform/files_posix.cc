@@ -17,6 +17,7 @@ namespace rendo {
 const std::string_view kTextLineEnd = "\n";
 const char kPathSeparator = '/';
 const bool kSlashPathsAreWords = true;
+const std::string_view kMessageFileExtension = ".msg";
 
 namespace {
 
@@ -92,6 +93,13 @@ std::vector<FoundFile> find_files(std::string_view pattern) {
 
 void delete_file(std::string_view path) {
   (void)unlink(resolve_path(path).c_str());
+}
+
+std::optional<FileIdentity> file_identity(std::string_view path) {
+  struct stat st;
+  if (::stat(resolve_path(path).c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<uint64_t>(st.st_dev),
+                      static_cast<uint64_t>(st.st_ino)};
 }
 
 bool sync_to_disk(int fd) {

@@ -15,6 +15,7 @@ namespace rendo {
 const std::string_view kTextLineEnd = "\r\n";
 const char kPathSeparator = '\\';
 const bool kSlashPathsAreWords = false;
+const std::string_view kMessageFileExtension = ".MSG";
 
 namespace {
 
@@ -92,6 +93,23 @@ std::vector<FoundFile> find_files(std::string_view pattern) {
 
 void delete_file(std::string_view path) {
   (void)DeleteFileA(std::string(path).c_str());
+}
+
+std::optional<FileIdentity> file_identity(std::string_view path) {
+  // Opened for no access at all, only to ask about the file; directories
+  // open only with backup semantics.
+  HANDLE handle =
+      CreateFileA(std::string(path).c_str(), 0,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(handle, &info) != 0;
+  CloseHandle(handle);
+  if (!known) return std::nullopt;
+  return FileIdentity{
+      info.dwVolumeSerialNumber,
+      (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 bool sync_to_disk(int fd) {

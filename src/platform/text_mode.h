@@ -10,6 +10,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace rendo {
 
 inline constexpr char kDosEndOfFile = 0x1A;
@@ -30,6 +34,28 @@ struct TextPiece {
   bool cr_removed = false;  // text mode took a CR away before the LF
 };
 
+// The first line feed in data[0, size), or nullptr. Lines are short, so
+// this looks sixteen bytes at a time without a call; a library memchr
+// costs more in getting started than in searching them.
+inline const char* find_line_feed(const char* data, size_t size) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  size_t i = 0;
+  for (; i + 16 <= size; i += 16) {
+    const __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf));
+    if (mask != 0) return data + i + __builtin_ctz(static_cast<unsigned>(mask));
+  }
+  for (; i < size; ++i) {
+    if (data[i] == '\n') return data + i;
+  }
+  return nullptr;
+#else
+  return static_cast<const char*>(std::memchr(data, '\n', size));
+#endif
+}
+
 // Cuts the piece that begins at data[*pos] out of data[0, size), rewriting
 // a CR LF pair in place, and moves *pos past it. `final` tells that the
 // data ends at `size`; otherwise more may follow, and when the block ends
@@ -44,8 +70,8 @@ inline bool next_text_piece(char* data, size_t size, size_t* pos,
   // A line feed further on cannot end this piece; not looking for it keeps
   // a line of many megabytes from being searched again for every piece.
   const size_t span = avail <= max_len ? avail : max_len + 1;
-  if (void* found = std::memchr(from, '\n', span)) {
-    const size_t nl = static_cast<char*>(found) - from;
+  if (const char* found = find_line_feed(from, span)) {
+    const size_t nl = found - from;
     const bool crlf = nl > 0 && from[nl - 1] == '\r';
     if (nl - crlf >= max_len) {
       // Only the bytes before a final CR fit, and they read unchanged.

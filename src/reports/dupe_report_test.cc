@@ -205,9 +205,9 @@ TEST_F(DupeReportTest, MessagePartBreaksAfterMoreThan100ContinuationLines) {
   auto entry = [](int i) { return format("AREA%03d          1  ", i); };
   std::vector<testing::MessagePart> parts = message_parts();
   ASSERT_EQ(parts.size(), 2u);
-  EXPECT_EQ(parts[0].name, "2.MSG");
+  EXPECT_EQ(parts[0].name, testing::message_file("2"));
   EXPECT_EQ(parts[0].subject, "(part 1) Duplicate Statistics for ");
-  EXPECT_EQ(parts[1].name, "3.MSG");
+  EXPECT_EQ(parts[1].name, testing::message_file("3"));
   EXPECT_EQ(parts[1].subject, "(part 2) Duplicate Statistics (continued) for ");
 
   // The first message: no line ends before the header (no part was open), the

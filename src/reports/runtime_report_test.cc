@@ -226,7 +226,7 @@ TEST(RuntimeReportTest, ReportFollowsAnEarlierOneInItsMessage) {
   env.parse({"-rr", "-mmsgs"});
   fill_two_days(env);
   env.run();
-  const std::string m = testing::read_file("msgs/2.MSG");
+  const std::string m = testing::read_file("msgs/2.msg");
   ASSERT_GT(m.size(), 190u);
   EXPECT_EQ(m.substr(72, 41),
             "(part 1) Runtime Statistics for 2:250/10" + std::string(1, '\0'));

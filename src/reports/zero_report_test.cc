@@ -188,7 +188,7 @@ TEST(ZeroReportTest, MessagePartsOfOneHundredAndThirteenLines) {
   const std::string count =
       " 450 of 450 areas had no traffic during the report period.";
 
-  const std::string first = read_file("msgs/2.MSG");
+  const std::string first = read_file("msgs/2.msg");
   ASSERT_GT(first.size(), 190u);
   EXPECT_EQ(first.substr(72, 35), "(part 1) Zero Traffic Summary for " + kNul);
   std::vector<std::string> part1 = {kTitleLine,
@@ -204,7 +204,7 @@ TEST(ZeroReportTest, MessagePartsOfOneHundredAndThirteenLines) {
   part1.push_back(pad(27, "(continued in next message)"));
   EXPECT_EQ(first.substr(190), lines(part1, "\r") + kNul);
 
-  const std::string second = read_file("msgs/3.MSG");
+  const std::string second = read_file("msgs/3.msg");
   ASSERT_GT(second.size(), 190u);
   EXPECT_EQ(
       second.substr(72, 48),
@@ -214,7 +214,7 @@ TEST(ZeroReportTest, MessagePartsOfOneHundredAndThirteenLines) {
                                     pad(24, period), ""};
   part2.insert(part2.end(), names.begin() + 100, names.end());
   EXPECT_EQ(second.substr(190), lines(part2, "\r") + kNul);
-  EXPECT_FALSE(file_exists("msgs/4.MSG"));
+  EXPECT_FALSE(file_exists("msgs/4.msg"));
 
   // The report file has every line under one heading.
   std::vector<std::string> body = {count, ""};
@@ -237,14 +237,14 @@ TEST(ZeroReportTest, AllAreasLineStaysInThePreviousReportsMessage) {
   env.area("BUSY", 1);
   env.reporting.areas_read = 1;
   env.run();
-  const std::string m = read_file("msgs/2.MSG");
+  const std::string m = read_file("msgs/2.msg");
   const std::string end =
       pad(24, "Toss-Scan time: 0 seconds") + "\r\r\r" +
       pad(16, " All 1 EchoMail areas indicate 1 or more messages") + "\r" +
       kNul;
   ASSERT_GT(m.size(), end.size());
   EXPECT_EQ(m.substr(m.size() - end.size()), end);
-  EXPECT_FALSE(file_exists("msgs/3.MSG"));
+  EXPECT_FALSE(file_exists("msgs/3.msg"));
 }
 
 TEST(ZeroReportTest, ListingStartsAMessageOfItsOwn) {
@@ -256,7 +256,7 @@ TEST(ZeroReportTest, ListingStartsAMessageOfItsOwn) {
   env.area("IDLE");
   env.reporting.areas_read = 1;
   env.run();
-  const std::string m = read_file("msgs/3.MSG");
+  const std::string m = read_file("msgs/3.msg");
   ASSERT_GT(m.size(), 190u);
   EXPECT_EQ(m.substr(72, 43),
             "(part 2) Zero Traffic Summary for 2:250/10" + kNul);
@@ -268,7 +268,7 @@ TEST(ZeroReportTest, ListingStartsAMessageOfItsOwn) {
              " IDLE            "},
             "\r") +
           kNul);
-  EXPECT_EQ(read_file("msgs/2.MSG").back(), '\0');
+  EXPECT_EQ(read_file("msgs/2.msg").back(), '\0');
   EXPECT_EQ(
       env.console_output(),
       native_separators(

@@ -10,17 +10,22 @@ uint32_t TextIds::add(std::string_view text, uint32_t hash, size_t slot,
                       bool* added) {
   if (texts_.size() + text.size() > UINT32_MAX) throw std::bad_alloc();
   const uint32_t id = static_cast<uint32_t>(size());
-  starts_.reserve(starts_.size() + 1);
+  const uint32_t at = static_cast<uint32_t>(texts_.size());
   texts_.append(text);
-  starts_.push_back(static_cast<uint32_t>(texts_.size()));
-  slots_[slot] = Slot{hash, id, static_cast<uint32_t>(text.size())};
+  try {
+    starts_.push_back(static_cast<uint32_t>(texts_.size()));
+  } catch (...) {
+    texts_.resize(at);
+    throw;
+  }
+  slots_[slot] = Slot{hash, id, at, static_cast<uint32_t>(text.size())};
   if (2 * size() > slots_.size()) grow();
   *added = true;
   return id;
 }
 
 void TextIds::grow() {
-  std::vector<Slot> old(slots_.size() * 2, Slot{0, kEmpty, 0});
+  std::vector<Slot> old(slots_.size() * 2, Slot{0, kEmpty, 0, 0});
   old.swap(slots_);
   const size_t mask = slots_.size() - 1;
   for (const Slot& s : old) {
@@ -32,7 +37,7 @@ void TextIds::grow() {
 }
 
 void TextIds::clear() {
-  slots_.assign(64, Slot{0, kEmpty, 0});
+  slots_.assign(64, Slot{0, kEmpty, 0, 0});
   starts_.assign(1, 0);
   texts_.clear();
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,36 @@
 #include "store/key_index.h"
 
 namespace rendo {
+
+// Mixes the eight-byte words of a text into its TextIds hash: the words in
+// order, the last one with zero bytes after the text, so that a scanner
+// that has the words at hand need not read the text again.
+class TextHash {
+ public:
+  explicit TextHash(size_t length) : h_(length * kMul) {}
+  void word(uint64_t w) { h_ = (h_ ^ w) * kMul; }
+  uint32_t value() const { return static_cast<uint32_t>(h_ ^ (h_ >> 29)); }
+
+  static uint32_t of(std::string_view text) {
+    TextHash h(text.size());
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+      uint64_t w;
+      std::memcpy(&w, text.data() + i, 8);
+      h.word(w);
+    }
+    if (i < text.size()) {
+      uint64_t w = 0;
+      std::memcpy(&w, text.data() + i, text.size() - i);
+      h.word(w);
+    }
+    return h.value();
+  }
+
+ private:
+  static constexpr uint64_t kMul = 0x9e3779b97f4a7c15ull;
+  uint64_t h_;
+};
 
 // Exact texts (bytes compared with case) to ids 0, 1, ... in the order
 // first seen.
@@ -20,15 +51,17 @@ class TextIds {
   // The id of `text`; a new text gets the next id and *added is set.
   // Throws std::bad_alloc when the memory for a new text cannot be had.
   uint32_t intern(std::string_view text, bool* added) {
-    const uint32_t h = KeyIndex::hash(text);
+    return intern(text, TextHash::of(text), added);
+  }
+  // The same, with TextHash::of(text) at hand.
+  uint32_t intern(std::string_view text, uint32_t h, bool* added) {
     const size_t mask = slots_.size() - 1;
     for (size_t i = h & mask;; i = (i + 1) & mask) {
       const Slot& slot = slots_[i];
       if (slot.id == kEmpty) return add(text, h, i, added);
       if (slot.hash == h && slot.len == text.size() &&
           KeyIndex::same_bytes(
-              std::string_view(texts_.data() + starts_[slot.id], slot.len),
-              text)) {
+              std::string_view(texts_.data() + slot.at, slot.len), text)) {
         *added = false;
         return slot.id;
       }
@@ -47,9 +80,12 @@ class TextIds {
   void clear();
 
  private:
+  // The text's place is in the slot too, so that a lookup reads the slot
+  // and the text, nothing else.
   struct Slot {
     uint32_t hash;
     uint32_t id;  // kEmpty when free
+    uint32_t at;
     uint32_t len;
   };
   static constexpr uint32_t kEmpty = UINT32_MAX;

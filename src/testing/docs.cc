@@ -1,6 +1,7 @@
 #include "testing/docs.h"
 
 #include <cstdio>
+#include <regex>
 
 #include "testing/test_env.h"
 
@@ -42,9 +43,9 @@ std::set<char> accepted_switches() {
   return letters;
 }
 
-std::string rendered_manual_page() {
+std::string rendered_manual_page(const std::string& page) {
   std::string command = "groff -man -Tascii -P-cbou -rLL=5000n '" +
-                        source_path("doc/rendo.1") + "' 2>/dev/null";
+                        source_path(page) + "' 2>/dev/null";
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return "";
   std::string text;
@@ -64,6 +65,37 @@ std::string rendered_manual_page() {
     }
   }
   return flat;
+}
+
+std::vector<std::string> readme_section(const std::string& heading) {
+  const size_t level = heading.find(' ');
+  std::vector<std::string> lines;
+  bool inside = false;
+  for (const std::string& line :
+       split_lines(read_file(source_path("README.md")))) {
+    size_t hashes = line.find_first_not_of('#');
+    bool is_heading =
+        hashes != 0 && hashes != std::string::npos && line[hashes] == ' ';
+    if (is_heading && hashes <= level) inside = line == heading;
+    if (inside) lines.push_back(line);
+  }
+  return lines;
+}
+
+std::set<char> switches_in_table(const std::vector<std::string>& lines) {
+  static const std::regex kSwitch(R"(`-([A-Za-z?])`)");
+  std::set<char> letters;
+  for (const std::string& line : lines) {
+    if (line.rfind("| ", 0) != 0) continue;
+    std::string cell = line.substr(0, line.find(" |", 1));
+    for (std::sregex_iterator it(cell.begin(), cell.end(), kSwitch), end;
+         it != end; ++it) {
+      char c = (*it)[1].str()[0];
+      letters.insert(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a')
+                                          : c);
+    }
+  }
+  return letters;
 }
 
 }  // namespace rendo::testing

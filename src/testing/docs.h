@@ -22,8 +22,17 @@ std::string trimmed(const std::string& line);
 // with "unknown command line switch".
 std::set<char> accepted_switches();
 
-// The manual page as a reader sees it, each paragraph on one endless line
-// and every run of white space one blank; empty when groff is missing.
-std::string rendered_manual_page();
+// A manual page of the source tree as a reader sees it, each paragraph on
+// one endless line and every run of white space one blank; empty when groff
+// is missing.
+std::string rendered_manual_page(const std::string& page = "doc/rendo.1");
+
+// The lines of the README section that starts with `heading` ("## Charts"),
+// up to the next heading of the same or a higher level.
+std::vector<std::string> readme_section(const std::string& heading);
+
+// The letters (lower case) of the switches that the first cells of a
+// Markdown table's rows name as `-x`.
+std::set<char> switches_in_table(const std::vector<std::string>& lines);
 
 }  // namespace rendo::testing

@@ -22,7 +22,7 @@
 namespace rendo::testing {
 
 struct MessagePart {
-  std::string name;     // e.g. "2.MSG"
+  std::string name;     // e.g. "2.msg"
   std::string subject;  // the header's subject field
   std::string body;     // the text after the header, CR line ends, no NUL
 };

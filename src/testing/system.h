@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "testing/test_env.h"
@@ -25,6 +28,22 @@ extern const char* const kNullDevice;
 // A device on which every write fails as on a full disk: "/dev/full", or
 // empty when the system has none (Windows).
 std::string full_device();
+
+// Runs `program` (a path, or a name searched in PATH) with `args` in the
+// current directory: its exit status (-1 unless it exited) and what it wrote
+// to standard output, unchanged. fork and exec on POSIX, CreateProcess on
+// Windows, where each argument is quoted as the C library reads it back.
+RunResult run_command(const std::string& program,
+                      const std::vector<std::string>& args);
+
+// The path of `name` in PATH, or "" when it is not installed. On Windows
+// PATH is split at ';' and a name without an extension is also tried with
+// ".exe".
+std::string find_program(const std::string& name);
+
+// Whether the tests run as the superuser (root on POSIX; never on Windows,
+// where the question does not arise the same way).
+bool running_as_root();
 
 // Runs the built program with `args` in the working directory; its exit
 // status and what it wrote to standard output, unchanged.
@@ -102,6 +121,63 @@ class HeldWithoutSharing {
 // A symbolic link `link` to `target`; false where the system will not make
 // one (Windows gives it only to administrators).
 bool make_symlink(const std::string& target, const std::string& link);
+
+// A second name `link` for the file `target` (a hard link); false where
+// the file system will not make one.
+bool make_hard_link(const std::string& target, const std::string& link);
+
+// A FIFO at `path`, whose opener waits for a reader that never comes;
+// false where the system has none (Windows).
+bool make_fifo(const std::string& path);
+
+// `content` in a file on which cutting back fails, named by path(): on
+// Linux a memory file sealed against shrinking, reached through its
+// descriptor's path; on Windows the file `name` with a view of it mapped,
+// which keeps its end from being set below the view. path() is empty
+// where the system gives no such file.
+class UnshrinkableFile {
+ public:
+  UnshrinkableFile(const std::string& name, std::string_view content);
+  ~UnshrinkableFile();
+  UnshrinkableFile(const UnshrinkableFile&) = delete;
+  UnshrinkableFile& operator=(const UnshrinkableFile&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  intptr_t file_ = -1;     // the descriptor, or the file's HANDLE
+  intptr_t mapping_ = -1;  // the mapping's HANDLE on Windows
+  void* view_ = nullptr;
+};
+
+// Whether a death test's child was ended by the C library's signal `sig`
+// (SIGINT, SIGTERM): killed by it on POSIX, exited with status 3, the C
+// library's default action, on Windows.
+std::function<bool(int)> ended_by_signal(int sig);
+
+// The signals a test sends to a program it started in the background.
+enum class Signal { kInterrupt, kTerminate, kHangUp };
+
+// The built program with `args`, started in the background in the working
+// directory, its standard output into the file `output`; under nohup when
+// `hangup_ignored`. POSIX only (fork and kill): check kHasSignals first.
+class BackgroundRun {
+ public:
+  BackgroundRun(const std::vector<std::string>& args, const std::string& output,
+                bool hangup_ignored);
+  ~BackgroundRun();  // waits for the end
+  BackgroundRun(const BackgroundRun&) = delete;
+  BackgroundRun& operator=(const BackgroundRun&) = delete;
+  bool started() const { return pid_ > 0; }
+  void send(Signal signal);
+  // Waits for the end: the signal that ended the program, or nothing when
+  // it exited (its status then in *status).
+  std::optional<Signal> wait(int* status);
+
+ private:
+  int pid_ = -1;
+};
+extern const bool kHasSignals;
 
 // Windows' hidden and system attributes; false on POSIX, which has none.
 bool set_hidden(const std::string& path);

@@ -1,10 +1,15 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +24,7 @@ const bool kOnWindows = false;
 const char* const kNullDevice = "/dev/null";
 const bool kHasFileSizeLimit = true;
 const bool kHasOtherProcesses = true;
+const bool kHasSignals = true;
 
 void set_environment(const char* name, const char* value) {
   if (value != nullptr) {
@@ -34,23 +40,26 @@ std::string full_device() {
   return access("/dev/full", W_OK) == 0 ? "/dev/full" : "";
 }
 
-RunResult run_binary(const std::vector<std::string>& args) {
-  int out[2];
+RunResult run_command(const std::string& program,
+                      const std::vector<std::string>& args) {
   RunResult result;
-  if (pipe(out) != 0) return result;
-  std::fflush(nullptr);
+  int out[2];
+  if (pipe(out) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return result;
+  }
+  std::vector<std::string> copies = {program};
+  copies.insert(copies.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::fflush(nullptr);  // the child must not write the parent's output again
   pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     close(out[1]);
-    std::vector<char*> argv;
-    std::string program = RENDO_BINARY;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(out[1]);
@@ -61,10 +70,32 @@ RunResult run_binary(const std::vector<std::string>& args) {
   }
   close(out[0]);
   int wstatus = 0;
-  if (waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
-    result.status = WEXITSTATUS(wstatus);
-  }
+  EXPECT_EQ(waitpid(pid, &wstatus, 0), pid) << program;
+  if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
   return result;
+}
+
+std::string find_program(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path != nullptr ? path : "";
+  while (true) {
+    size_t colon = dirs.find(':');
+    std::string dir(dirs.substr(0, colon));
+    std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (colon == std::string_view::npos) return "";
+    dirs.remove_prefix(colon + 1);
+  }
+}
+
+std::function<bool(int)> ended_by_signal(int sig) {
+  return ::testing::KilledBySignal(sig);
+}
+
+bool running_as_root() { return geteuid() == 0; }
+
+RunResult run_binary(const std::vector<std::string>& args) {
+  return run_command(RENDO_BINARY, args);
 }
 
 // SIGXFSZ is ignored, so that a write that does not fit fails as on a full
@@ -158,6 +189,97 @@ HeldWithoutSharing::~HeldWithoutSharing() {}
 
 bool make_symlink(const std::string& target, const std::string& link) {
   return symlink(target.c_str(), link.c_str()) == 0;
+}
+
+bool make_hard_link(const std::string& target, const std::string& link) {
+  return ::link(target.c_str(), link.c_str()) == 0;
+}
+
+bool make_fifo(const std::string& path) {
+  return mkfifo(path.c_str(), 0644) == 0;
+}
+
+UnshrinkableFile::UnshrinkableFile(const std::string&,
+                                   std::string_view content) {
+#if defined(__linux__)
+  const int fd = memfd_create("history", MFD_ALLOW_SEALING);
+  if (fd < 0) return;
+  file_ = fd;
+  if (write(fd, content.data(), content.size()) !=
+          static_cast<ssize_t>(content.size()) ||
+      fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK) != 0) {
+    return;
+  }
+  path_ = "/proc/self/fd/" + std::to_string(fd);
+#else
+  (void)content;
+#endif
+}
+
+UnshrinkableFile::~UnshrinkableFile() {
+  if (file_ >= 0) close(static_cast<int>(file_));
+}
+
+namespace {
+
+int signal_number(Signal signal) {
+  switch (signal) {
+    case Signal::kInterrupt:
+      return SIGINT;
+    case Signal::kTerminate:
+      return SIGTERM;
+    case Signal::kHangUp:
+      return SIGHUP;
+  }
+  return SIGTERM;
+}
+
+}  // namespace
+
+BackgroundRun::BackgroundRun(const std::vector<std::string>& args,
+                             const std::string& output, bool hangup_ignored) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid != 0) {
+    pid_ = pid;
+    return;
+  }
+  const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(out, STDOUT_FILENO);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
+  if (hangup_ignored) std::signal(SIGHUP, SIG_IGN);
+  std::string program = RENDO_BINARY;
+  std::vector<std::string> copies = args;
+  std::vector<char*> argv = {program.data()};
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+BackgroundRun::~BackgroundRun() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+void BackgroundRun::send(Signal signal) {
+  if (pid_ > 0) kill(pid_, signal_number(signal));
+}
+
+std::optional<Signal> BackgroundRun::wait(int* status) {
+  *status = -1;
+  int wstatus = 0;
+  const pid_t pid = pid_;
+  pid_ = -1;
+  if (pid <= 0 || waitpid(pid, &wstatus, 0) != pid) return std::nullopt;
+  if (WIFEXITED(wstatus)) *status = WEXITSTATUS(wstatus);
+  if (!WIFSIGNALED(wstatus)) return std::nullopt;
+  for (Signal s : {Signal::kInterrupt, Signal::kTerminate, Signal::kHangUp}) {
+    if (signal_number(s) == WTERMSIG(wstatus)) return s;
+  }
+  return std::nullopt;
 }
 
 bool set_hidden(const std::string&) { return false; }

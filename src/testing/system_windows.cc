@@ -1,9 +1,12 @@
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include "testing/system.h"
 
@@ -13,6 +16,7 @@ const bool kOnWindows = true;
 const char* const kNullDevice = "NUL";
 const bool kHasFileSizeLimit = false;
 const bool kHasOtherProcesses = false;
+const bool kHasSignals = false;
 
 namespace {
 
@@ -46,14 +50,18 @@ void reread_time_zone() { _tzset(); }
 
 std::string full_device() { return ""; }
 
-RunResult run_binary(const std::vector<std::string>& args) {
+RunResult run_command(const std::string& program,
+                      const std::vector<std::string>& args) {
   RunResult result;
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE read_end = nullptr;
   HANDLE write_end = nullptr;
-  if (!CreatePipe(&read_end, &write_end, &inherit, 0)) return result;
+  if (!CreatePipe(&read_end, &write_end, &inherit, 0)) {
+    ADD_FAILURE() << "CreatePipe: error " << GetLastError();
+    return result;
+  }
   SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-  std::string command = quoted(RENDO_BINARY);
+  std::string command = quoted(program);
   for (const std::string& arg : args) {
     command += ' ';
     command += quoted(arg);
@@ -66,6 +74,8 @@ RunResult run_binary(const std::vector<std::string>& args) {
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
   std::fflush(nullptr);
+  // No application name: the system searches PATH for the first word of
+  // the command line, as execvp does.
   const BOOL started =
       CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0,
                      nullptr, nullptr, &startup, &process);
@@ -86,6 +96,38 @@ RunResult run_binary(const std::vector<std::string>& args) {
   }
   CloseHandle(read_end);
   return result;
+}
+
+std::string find_program(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path != nullptr ? path : "";
+  const bool has_extension = name.find('.') != std::string::npos;
+  while (true) {
+    const size_t semicolon = dirs.find(';');
+    const std::string dir(dirs.substr(0, semicolon));
+    const std::string candidate = (dir.empty() ? "." : dir) + "\\" + name;
+    for (const std::string& file :
+         {candidate, has_extension ? std::string() : candidate + ".exe"}) {
+      if (file.empty()) continue;
+      const DWORD attributes = GetFileAttributesA(file.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES &&
+          (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return file;
+      }
+    }
+    if (semicolon == std::string_view::npos) return "";
+    dirs.remove_prefix(semicolon + 1);
+  }
+}
+
+std::function<bool(int)> ended_by_signal(int) {
+  return ::testing::ExitedWithCode(3);
+}
+
+bool running_as_root() { return false; }
+
+RunResult run_binary(const std::vector<std::string>& args) {
+  return run_command(RENDO_BINARY, args);
 }
 
 FileSizeLimit::FileSizeLimit(uint64_t) {}
@@ -125,6 +167,45 @@ HeldWithoutSharing::~HeldWithoutSharing() {
 }
 
 bool make_symlink(const std::string&, const std::string&) { return false; }
+
+bool make_hard_link(const std::string& target, const std::string& link) {
+  return CreateHardLinkA(link.c_str(), target.c_str(), nullptr) != 0;
+}
+
+bool make_fifo(const std::string&) { return false; }
+
+UnshrinkableFile::UnshrinkableFile(const std::string& name,
+                                   std::string_view content) {
+  write_file(name, content);
+  // Others may still read, write and append: the program opens it as its
+  // history file.
+  HANDLE file = CreateFileA(name.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  file_ = reinterpret_cast<intptr_t>(file);
+  HANDLE mapping =
+      CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (mapping == nullptr) return;
+  mapping_ = reinterpret_cast<intptr_t>(mapping);
+  view_ = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+  if (view_ != nullptr) path_ = name;
+}
+
+UnshrinkableFile::~UnshrinkableFile() {
+  if (view_ != nullptr) UnmapViewOfFile(view_);
+  if (mapping_ != -1) CloseHandle(reinterpret_cast<HANDLE>(mapping_));
+  if (file_ != -1) CloseHandle(reinterpret_cast<HANDLE>(file_));
+}
+
+BackgroundRun::BackgroundRun(const std::vector<std::string>&,
+                             const std::string&, bool) {}
+BackgroundRun::~BackgroundRun() {}
+void BackgroundRun::send(Signal) {}
+std::optional<Signal> BackgroundRun::wait(int* status) {
+  *status = -1;
+  return std::nullopt;
+}
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "chart/chart_program.h"
 #include "driver/main_sequence.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -108,18 +110,46 @@ bool make_dir(const std::string& path) {
   return std::filesystem::create_directory(path, ec);
 }
 
+std::vector<std::string> directory_names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string message_file(std::string_view number) {
+  return std::string(number) + std::string(kMessageFileExtension);
+}
+
 bool file_exists(const std::string& path) {
   return std::filesystem::exists(std::filesystem::symlink_status(path));
 }
 
-RunResult run_rendo(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"rendo"};
+namespace {
+
+RunResult run_in_process(int (*program)(const std::vector<std::string>&,
+                                        Console&),
+                         const char* name,
+                         const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {name};
   argv.insert(argv.end(), args.begin(), args.end());
   Console console;
   RunResult result;
-  result.status = run_program(argv, console);
+  result.status = program(argv, console);
   result.console = console.captured();
   return result;
+}
+
+}  // namespace
+
+RunResult run_rendo(const std::vector<std::string>& args) {
+  return run_in_process(run_program, "rendo", args);
+}
+
+RunResult run_rendo_chart(const std::vector<std::string>& args) {
+  return run_in_process(run_chart_program, "rendo-chart", args);
 }
 
 std::string banner() {

@@ -62,6 +62,12 @@ std::string native_line_ends(std::string_view text);
 std::string native_separators(std::string_view text);
 // A new directory; false when it cannot be made or exists already.
 bool make_dir(const std::string& path);
+// The names in `dir` as stored, in ascending byte order.
+std::vector<std::string> directory_names(const std::string& dir);
+// The name on disk of a new message part numbered `number` (as the
+// program's own name has it, e.g. "2" or "-2"): "2.msg" on POSIX, "2.MSG"
+// on Windows.
+std::string message_file(std::string_view number);
 
 struct RunResult {
   int status = -1;
@@ -70,6 +76,8 @@ struct RunResult {
 
 // Runs the program in-process with these arguments after the program name.
 RunResult run_rendo(const std::vector<std::string>& args);
+// The same for rendo-chart.
+RunResult run_rendo_chart(const std::vector<std::string>& args);
 
 // The banner every run prints first.
 std::string banner();

@@ -1,0 +1,212 @@
+// The history as the charts see it: the days of the period with every
+// number of their date records, the areas and links with their totals over
+// the period, each area's inbound messages per day where the history keeps
+// them, and the system's own address.
+//
+// Every history file is read into a store of its own and folded into one
+// ChartData, so that a history of many files (one a month, say) may span
+// more days than one store holds, and every file keeps per-area numbers for
+// its own first 40 days.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console.h"
+#include "store/store.h"
+
+namespace rendo {
+
+// A calendar day counted from 1970-01-01 (negative before it).
+using DayNumber = int32_t;
+
+struct CivilDate {
+  int year = 1970;
+  int month = 1;  // 1-12
+  int day = 1;    // 1-31
+};
+
+DayNumber day_number(CivilDate date);
+CivilDate civil_date(DayNumber day);
+// 0 for Monday to 6 for Sunday.
+int weekday(DayNumber day);
+// "YYYY-MM-DD" with a real month and day; anything else is false.
+bool parse_day(std::string_view text, DayNumber* day);
+// "YYYY-MM-DD".
+std::string day_text(DayNumber day);
+
+// The sixteen numbers of a date record, in the history's field order.
+enum DayField {
+  kFirstTime,
+  kLastTime,
+  kEchoIn,
+  kEchoSent,
+  kDupes,
+  kBundleBytes,
+  kBundles,
+  kPacketBytes,
+  kPackets,
+  kRunTime,
+  kRuns,
+  kNetIn,
+  kNetOut,
+  kTossTime,
+  kScanTime,
+  kTossScanTime,
+  kDayFieldCount
+};
+// The field names, as the CSV header row gives them.
+extern const std::array<const char*, kDayFieldCount> kDayFieldNames;
+
+using DayNumbers = std::array<uint64_t, kDayFieldCount>;
+
+struct DayRecord {
+  DayNumber day = 0;
+  // first_time the earliest and last_time the latest of every record of the
+  // day, the other numbers summed.
+  DayNumbers numbers{};
+  // Every record of this day came with per-area numbers (the history keeps
+  // them for the first 40 days of each file only).
+  bool area_numbers = true;
+};
+
+struct DayCount {
+  DayNumber day;
+  uint64_t count;
+};
+
+struct AreaTotals {
+  std::string tag;
+  uint64_t echo_in = 0;
+  uint64_t echo_sent = 0;
+  uint64_t dupes = 0;
+  // Inbound messages of the days that have per-area numbers; ascending,
+  // without zeros.
+  std::vector<DayCount> daily;
+};
+
+struct LinkTotals {
+  std::string address;
+  uint64_t echo_in = 0;
+  uint64_t echo_sent = 0;
+  uint64_t dupes = 0;
+  uint64_t packet_bytes = 0;
+  uint64_t packets = 0;
+  uint64_t net_in = 0;
+  uint64_t net_out = 0;
+  uint64_t packet_bytes_to = 0;  // over every file read, whatever the period
+};
+
+// The days to chart, both ends included.
+struct DayRange {
+  static constexpr DayNumber kOpenStart = INT32_MIN;
+  static constexpr DayNumber kOpenEnd = INT32_MAX;
+  DayNumber first = kOpenStart;
+  DayNumber last = kOpenEnd;
+  bool limited() const { return first != kOpenStart || last != kOpenEnd; }
+  bool holds(DayNumber day) const { return first <= day && day <= last; }
+};
+
+struct ChartData {
+  std::string system_address;
+  // The days of the period that have a date record, ascending.
+  std::vector<DayRecord> days;
+  // Areas with traffic in the period, busiest first (inbound, then
+  // duplicates, descending; then by tag).
+  std::vector<AreaTotals> areas;
+  // Addresses that sent echomail or duplicates, in the same order.
+  std::vector<LinkTotals> links;
+  int files_read = 0;
+  // Date records outside the period.
+  int days_outside = 0;
+  // Files with days both inside and outside the period: their areas count
+  // only the per-day numbers of the days inside, their links not at all.
+  int files_cut = 0;
+  // Date texts that are no calendar day; their days are not charted.
+  std::vector<std::string> odd_dates;
+};
+
+// Folds the stores of history files, one at a time, into a ChartData.
+class ChartBuilder {
+ public:
+  explicit ChartBuilder(DayRange range);
+  void add(const Store& store);
+  // The days, areas and links sorted, the system address chosen.
+  ChartData finish();
+
+ private:
+  int area_entry(std::string_view tag);
+  int link_entry(std::string_view address);
+
+  DayRange range_;
+  std::vector<DayRecord> days_;
+  std::vector<AreaTotals> areas_;
+  std::vector<LinkTotals> links_;  // in the order the files met them
+  std::vector<std::pair<std::string, int>> area_keys_;
+  std::vector<std::pair<std::string, int>> link_keys_;
+  int files_read_ = 0;
+  int days_outside_ = 0;
+  int files_cut_ = 0;
+  std::vector<std::string> odd_dates_;
+};
+
+// Reads every history file matching `pattern` (a DOS pattern), each into a
+// store of its own, and folds them. No match, or a file that cannot be
+// opened, ends the program.
+ChartData read_chart_data(std::string_view pattern, DayRange range,
+                          Console& console);
+
+// The address the reports are titled for: that of the first link with the
+// most packet bytes addressed to it (a later one only when strictly more),
+// at most 63 characters; empty when no link had any.
+std::string system_address(const std::vector<LinkTotals>& links);
+
+// The sums of the period's days; first_time the earliest, last_time the
+// latest.
+DayNumbers period_totals(const ChartData& data);
+
+// How many days a chart column stands for.
+enum class Step { kDay, kWeek, kMonth };
+
+// The finest step at which the days from `first` to `last` take at most
+// `max_columns` columns.
+Step choose_step(DayNumber first, DayNumber last, int max_columns);
+// The first day of the column that holds `day`: itself, the Monday of its
+// week, the first of its month.
+DayNumber step_start(DayNumber day, Step step);
+// The first day of the next column.
+DayNumber step_next(DayNumber start, Step step);
+
+// One column of the traffic chart.
+struct TrafficColumn {
+  DayNumber start = 0;
+  DayNumber end = 0;     // the first day after the column
+  int record_days = 0;   // 0: a gap, no date record
+  uint64_t echo_in = 0;  // summed over the column's days
+  uint64_t echo_sent = 0;
+  uint64_t dupes = 0;
+};
+
+// Every column from the period's first day to its last, gaps included.
+std::vector<TrafficColumn> traffic_columns(const ChartData& data, Step step);
+
+// Inbound messages per area and column, for the areas that head
+// ChartData::areas.
+struct HeatMap {
+  Step step = Step::kDay;
+  std::vector<DayNumber> starts;  // of each column
+  DayNumber end = 0;              // the first day after the last column
+  // A column has numbers when one of its days has per-area numbers.
+  std::vector<bool> kept;
+  std::vector<std::vector<uint64_t>> cells;  // [row][column]
+  uint64_t max = 0;
+};
+
+// The columns run from the first to the last day of the period that has
+// per-area numbers; no such day gives no columns.
+HeatMap heat_map(const ChartData& data, int rows, int max_columns);
+
+}  // namespace rendo

@@ -1,0 +1,136 @@
+#include "chart/chart_program.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "chart/chart_data.h"
+#include "chart/chart_options.h"
+#include "chart/page.h"
+#include "platform/ascii.h"
+#include "platform/files.h"
+
+namespace rendo {
+
+namespace {
+
+#ifndef O_BINARY
+constexpr int O_BINARY = 0;
+#endif
+
+// Opens a new file beside `target` that no one else has; -1 when none can
+// be made.
+int open_beside(const std::string& target, std::string* name) {
+  const long pid = static_cast<long>(getpid());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *name = format("%s.%ld-%d.tmp", target.c_str(), pid, attempt);
+    const int fd =
+        ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+bool write_all(int fd, std::string_view content) {
+  while (!content.empty()) {
+    const ssize_t n = ::write(fd, content.data(), content.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    content.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+const char* what_is_written(OutputKind kind) {
+  switch (kind) {
+    case OutputKind::kHtml:
+      return "chart page";
+    case OutputKind::kSvg:
+      return "chart";
+    case OutputKind::kCsv:
+      return "daily numbers";
+  }
+  return "chart";
+}
+
+std::string range_end(DayNumber day, bool open, const char* otherwise) {
+  return open ? otherwise : day_text(day);
+}
+
+int run(const std::vector<std::string>& args, Console& console) {
+  ChartOptions o;
+  parse_chart_command_line(args, &o, console);
+  const ChartData data = read_chart_data(o.history_name, o.range, console);
+  for (const std::string& date : data.odd_dates) {
+    console.print("date %s is not a calendar day: not charted\n", date.c_str());
+  }
+  if (data.days.empty()) {
+    if (data.days_outside == 0) console.fail("No history data found!\n");
+    console.fail("No history data found from %s to %s!\n",
+                 range_end(o.range.first, o.range.first == DayRange::kOpenStart,
+                           "the first day")
+                     .c_str(),
+                 range_end(o.range.last, o.range.last == DayRange::kOpenEnd,
+                           "the last day")
+                     .c_str());
+  }
+  PageSettings settings;
+  settings.title = o.title;
+  settings.top = o.top;
+  std::string content;
+  switch (o.output) {
+    case OutputKind::kHtml:
+      content = html_page(data, settings);
+      break;
+    case OutputKind::kSvg:
+      content = svg_file(data, settings, o.chart);
+      break;
+    case OutputKind::kCsv:
+      content = csv_file(data, std::string(kTextLineEnd).c_str());
+      break;
+  }
+  console.print("writing %s to file %s\n", what_is_written(o.output),
+                o.output_name.c_str());
+  write_whole_file(o.output_name, content, console);
+  return 0;
+}
+
+}  // namespace
+
+void write_whole_file(std::string_view path, std::string_view content,
+                      Console& console) {
+  const std::string target = resolve_path(path);
+  std::string temporary;
+  const int fd = open_beside(target, &temporary);
+  if (fd < 0) {
+    console.fail("cannot open chart file (%.*s) for output\n",
+                 static_cast<int>(path.size()), path.data());
+  }
+  bool ok = write_all(fd, content) && sync_to_disk(fd);
+  ok = ::close(fd) == 0 && ok;
+  std::error_code error;
+  if (ok) std::filesystem::rename(temporary, target, error);
+  if (!ok || error) {
+    std::filesystem::remove(temporary, error);
+    console.fail("error writing %.*s\n", static_cast<int>(path.size()),
+                 path.data());
+  }
+}
+
+int run_chart_program(const std::vector<std::string>& args, Console& console) {
+  console.print("%s -- charts of the Rendo history database\n\n",
+                kChartVersionText);
+  int status;
+  try {
+    status = run(args, console);
+  } catch (const ExitProgram& exit) {
+    status = exit.status;
+  }
+  console.flush();
+  return status;
+}
+
+}  // namespace rendo

@@ -1,0 +1,415 @@
+// A run that fails changes nothing lasting: whatever ends it with a status
+// other than 0 (an output that cannot be written, a fatal failure after the
+// history block was appended, a command line with errors, a rejected
+// letter, -l on a file -i read, an interrupt), its logs stay and the
+// history file is byte for byte what it was, so that the next night's run
+// counts those logs exactly once.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ascii.h"
+#include "platform/console.h"
+#include "testing/system.h"
+#include "testing/test_env.h"
+
+namespace rendo {
+namespace {
+
+using testing::banner;
+using testing::file_exists;
+using testing::native_separators;
+using testing::read_file;
+using testing::run_rendo;
+using testing::RunResult;
+using testing::ScopedEnv;
+using testing::ScratchDir;
+using testing::write_file;
+
+// One run on 31 December: a packet from 1:234/6 to 1:234/5 with echomail in
+// two areas; it tossed and scanned.
+constexpr char kLog[] =
+    "Begin 12-31-1993 10:00:00 Vorn/386 v2.10 TOSS\n"
+    "@ Processing 2C5A1390.PKT S=12970b D=1:234/5 O=1:234/6 (Type 2+)\n"
+    "+ E FIDO.GENERAL ........ 12 (Sent=24) (Dupes=1)\n"
+    "+ E SYSOP ............... 3 (Sent=6) (Dupes=0)\n"
+    "* Totals (EMail=15) (Sent=30) (Dupes=1)\n"
+    "End 12-31-1993 10:05:00 (300 sec elapsed)\n";
+
+// Console lines of reading kLog as VORN.LOG (289 bytes).
+constexpr char kReading[] =
+    "\rreading log file vorn.log (289 bytes)\n"
+    "  processing 12-31-1993\n";
+
+// The block -l appends for kLog on 1 January 1994: 10:00:00 and 10:05:00
+// are 36000 and 36300 seconds; one run of 300 s with mail in and copies
+// sent is toss and scan; the packet's destination comes first.
+constexpr char kBlock[] =
+    "\n"
+    "0,1,1994-01-01,Rendo v1.0\n"
+    "1,1993-12-31,36000,36300,15,30,1,0,0,12970,1,300,1,0,0,0,0,300\n"
+    "2,1:234/5,0,0,0,0,0,0,0,12970,0,0\n"
+    "2,1:234/6,15,30,1,0,0,12970,1,0,0,0,FIDO.GENERAL,1\n"
+    "3,FIDO.GENERAL,12,24,1,12\n"
+    "3,SYSOP,3,6,0,3\n";
+
+// The history before the run: the night before.
+constexpr char kEarlier[] =
+    "\n"
+    "0,1,1993-12-31,Rendo v1.0\n"
+    "1,1993-12-30,36000,36300,7,14,0,0,0,5000,1,300,1,0,0,0,0,300\n"
+    "2,1:234/6,7,14,0,0,0,5000,1,0,0,0\n"
+    "3,FIDO.GENERAL,7,14,0,7\n";
+
+// Console lines of reading kEarlier with -i.
+std::string collecting(const std::string& shown) {
+  return "collecting data from history file (" + shown +
+         ")\n"
+         "  processing 1993-12-30\n";
+}
+
+std::string removing(const std::string& shown) {
+  return "removing this run's block from history file (" + shown + ")\n";
+}
+
+// A report that cannot be written after the append: the -o switch and the
+// console lines it draws. A full disk where the system has a device for
+// it (POSIX), else a directory that is not there.
+struct FailingReport {
+  std::string arg, console;
+};
+FailingReport failing_report() {
+  const std::string full = testing::full_device();
+  if (full.empty()) {
+    return {"-oNODIR/DAY.RPT",
+            "generating report to file NODIR/DAY.RPT\n"
+            "cannot open report file (NODIR/DAY.RPT) for output\n"};
+  }
+  const std::string shown = to_upper(full);
+  return {"-o" + full, "generating report to file " + shown +
+                           "\nerror writing " + shown + "\n"};
+}
+
+std::vector<std::string> with(std::vector<std::string> args,
+                              const std::vector<std::string>& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+class FailedRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_file("VORN.LOG", kLog);
+    write_file("HIST.DAT", kEarlier);
+  }
+
+  // The run failed and changed nothing lasting.
+  void expect_nothing_changed(const RunResult& r) {
+    EXPECT_EQ(r.status, 1) << r.console;
+    EXPECT_TRUE(file_exists("VORN.LOG"));
+    EXPECT_EQ(read_file("HIST.DAT"), kEarlier);
+  }
+
+  // The next night's run, its command line right, stores the day once and
+  // lets the log go.
+  void expect_next_run_counts_once() {
+    RunResult next = run_rendo({"VORN.LOG", "-lHIST.DAT", "-k", "-rx"});
+    EXPECT_EQ(next.status, 0) << next.console;
+    EXPECT_EQ(next.console, banner() + kReading +
+                                "writing to history file (hist.dat)\n"
+                                "deleting log file vorn.log\n");
+    EXPECT_EQ(read_file("HIST.DAT"),
+              std::string(kEarlier) + testing::native_line_ends(kBlock));
+    EXPECT_FALSE(file_exists("VORN.LOG"));
+  }
+
+  // Declared first: put back after the directory has gone.
+  ScopedEnv epoch_{"SOURCE_DATE_EPOCH", "757382400"};  // 1994-01-01
+  ScopedEnv tz_{"TZ", "UTC"};
+  ScratchDir dir_;
+};
+
+// Every way of failing after the append: the block goes again, announced on
+// a line of its own (after "Could not create message in", which ends
+// without one, a line end comes first).
+TEST_F(FailedRunTest, FailureAfterTheAppendTakesTheBlockBack) {
+  std::string big_areas = "header\n";
+  for (int i = 0; i < 4097; ++i) big_areas += format("P A%04d\n", i);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string tail;  // after "writing to history file"
+  };
+  std::vector<Case> cases = {
+      {"report directory missing",
+       {"-rt", "-oNODIR/DAY.RPT"},
+       "generating report to file NODIR/DAY.RPT\n"
+       "cannot open report file (NODIR/DAY.RPT) for output\n"},
+      // The log's two areas come first: the 4095th of the file is one too
+      // many.
+      {"area table overflowing from the areas file",
+       {"-rz", "-aBIG.BBS"},
+       "collecting additional areas from big.bbs ... "
+       "unable to allocate space for area A4094 (#4096)\n"},
+      {"message directory missing",
+       {"-rt", "-mNODIR"},
+       native_separators("Could not create message in NODIR/\n")},
+  };
+  // A full disk where the system has a device for it.
+  const FailingReport full = failing_report();
+  if (!testing::full_device().empty()) {
+    cases.push_back(
+        {"report file on a full disk", {"-rt", full.arg}, full.console});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    SetUp();
+    write_file("BIG.BBS", big_areas);
+    RunResult r = run_rendo(with({"VORN.LOG", "-lHIST.DAT", "-k"}, c.args));
+    expect_nothing_changed(r);
+    EXPECT_EQ(r.console, banner() + kReading +
+                             "writing to history file (hist.dat)\n" + c.tail +
+                             removing("hist.dat"));
+    expect_next_run_counts_once();
+  }
+}
+
+// A history file this run made is cut to nothing and stays; a device or a
+// pipe has no length to cut back to and is left alone.
+TEST_F(FailedRunTest, NewFileIsEmptiedAndADeviceLeftAlone) {
+  const FailingReport report = failing_report();
+  RunResult r = run_rendo({"VORN.LOG", "-lNew.Dat", "-k", "-rt", report.arg});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.console, banner() + kReading +
+                           "writing to history file (new.dat)\n" +
+                           report.console + removing("new.dat"));
+  ASSERT_TRUE(file_exists("New.Dat"));
+  EXPECT_EQ(read_file("New.Dat"), "");
+  EXPECT_TRUE(file_exists("VORN.LOG"));
+
+  const std::string null_device = testing::kNullDevice;
+  r = run_rendo({"VORN.LOG", "-l" + null_device, "-k", "-rt", report.arg});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.console, banner() + kReading + "writing to history file (" +
+                           to_lower(null_device) + ")\n" + report.console);
+  EXPECT_TRUE(file_exists("VORN.LOG"));
+}
+
+// A file that may not shrink (on Linux a sealed memory file, reached
+// through its descriptor's path; on Windows a file with a view of it
+// mapped): the cut fails and says so; the logs stay.
+TEST_F(FailedRunTest, CutThatFailsSaysErrorWriting) {
+  testing::UnshrinkableFile history("SEALED.DAT", kEarlier);
+  if (history.path().empty()) {
+    GTEST_SKIP() << "the system gives no file that cannot be cut back";
+  }
+  const std::string name = history.path();
+  const std::string shown = to_lower(name);
+  const FailingReport report = failing_report();
+  RunResult r = run_rendo({"VORN.LOG", "-l" + name, "-k", "-rt", report.arg});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.console, banner() + kReading + "writing to history file (" +
+                           shown + ")\n" + report.console + removing(shown) +
+                           "error writing " + shown + "\n");
+  EXPECT_TRUE(file_exists("VORN.LOG"));
+}
+
+// The typos of a nightly command line: the run goes on, keeps its logs,
+// leaves the history as it was and ends with status 1.
+TEST_F(FailedRunTest, CommandLineWithErrorsKeepsTheLogsAndTheHistory) {
+  write_file("RENDO.DAT", kEarlier);
+  const std::string not_deleting =
+      "not deleting log files: the command line had errors\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string console;  // after the banner
+  } cases[] = {
+      // A digit one for the l: no history at all.
+      {{"VORN.LOG", "-1hist.dat", "-k", "-rx"},
+       "unknown command line switch: -1hist.dat\n" + std::string(kReading) +
+           not_deleting},
+      // A blank after -l: the default history got the block.
+      {{"VORN.LOG", "-l", "hist.dat", "-k", "-rx"},
+       "unknown command line argument: hist.dat\n" + std::string(kReading) +
+           "writing to history file (rendo.dat)\n" + removing("rendo.dat") +
+           not_deleting},
+      {{"VORN.LOG", "-lHIST.DAT", "-k", "-rx", "-f"},
+       "-f switch requires exactly one character [-f.]\n" +
+           std::string(kReading) + "writing to history file (hist.dat)\n" +
+           removing("hist.dat") + not_deleting},
+      {{"VORN.LOG", "-lHIST.DAT", "-k", "-rx", "-o"},
+       "switch -o requires a value\n" + std::string(kReading) +
+           "writing to history file (hist.dat)\n" + removing("hist.dat") +
+           not_deleting},
+      // Without -k, or with no log read, no log would have gone anyway.
+      {{"VORN.LOG", "-lHIST.DAT", "-rx", "-j"},
+       "unknown command line switch: -j\n" + std::string(kReading) +
+           "writing to history file (hist.dat)\n" + removing("hist.dat")},
+      {{"-iHIST.DAT", "-k", "-rx", "-j"},
+       "unknown command line switch: -j\n" + collecting("hist.dat")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    RunResult r = run_rendo(c.args);
+    expect_nothing_changed(r);
+    EXPECT_EQ(r.console, banner() + c.console);
+    EXPECT_EQ(read_file("RENDO.DAT"), kEarlier);
+  }
+  expect_next_run_counts_once();
+}
+
+// A rejected letter ends the run before anything is done, and a batch job
+// sees it.
+TEST_F(FailedRunTest, RejectedLetterDoesNothingAndEndsWithStatusOne) {
+  const struct {
+    const char* letter;
+    const char* message;
+  } cases[] = {
+      {"-rq", "Report selection must be D|N|R|T|Z|A|X\n"},
+      {"-dX", "Dupe report sort order must be C|N\n"},
+      {"-nX", "Network traffic sort order must be D|I|N|O|P|0\n"},
+      {"-sX", "EchoMail area sort order must be A|D|I|N|0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.letter);
+    RunResult r = run_rendo({"VORN.LOG", "-lHIST.DAT", "-k", c.letter});
+    expect_nothing_changed(r);
+    EXPECT_EQ(r.console, banner() + c.message +
+                             "Usage: RENDO [logfile] [-switches ...]\n"
+                             "   or: RENDO HELP  for more help\n");
+    EXPECT_FALSE(file_exists("RENDO.RPT"));
+  }
+  expect_next_run_counts_once();
+}
+
+// -l on a file -i read would append the history to itself. Whatever names
+// it (a pattern, another case, another path, a link), it is the same file,
+// and it stays as it was; the reports are still written.
+TEST_F(FailedRunTest, HistoryReadWithIIsNotWrittenTo) {
+  ASSERT_TRUE(testing::make_hard_link("HIST.DAT", "HARD.DAT"));
+  // Windows makes symbolic links for administrators only.
+  const bool soft = testing::make_symlink("HIST.DAT", "SOFT.DAT");
+  ASSERT_TRUE(testing::make_dir("sub"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string reading;  // the history files read
+    std::string shown;    // the -l name in messages
+  };
+  std::vector<Case> cases = {
+      {{"-iHIST.DAT", "-lHIST.DAT"}, collecting("hist.dat"), "hist.dat"},
+      {{"-iH*.DAT", "-lHIST.DAT"},
+       collecting("hard.dat") +
+           "collecting data from history file (hist.dat)\n",
+       "hist.dat"},
+      {{"-ihist.dat", "-lHist.Dat"}, collecting("hist.dat"), "hist.dat"},
+      {{"-iHIST.DAT", "-lsub/../HIST.DAT"},
+       collecting("hist.dat"),
+       "sub/../hist.dat"},
+      {{"-iHIST.DAT", "-lHARD.DAT"}, collecting("hist.dat"), "hard.dat"},
+  };
+  if (soft) {
+    cases.push_back(
+        {{"-iSOFT.DAT", "-lHIST.DAT"}, collecting("soft.dat"), "hist.dat"});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    std::filesystem::remove("RENDO.RPT");
+    RunResult r = run_rendo(with({"VORN.LOG", "-k", "-rt"}, c.args));
+    expect_nothing_changed(r);
+    EXPECT_EQ(r.console, banner() + c.reading + kReading + "history file (" +
+                             c.shown +
+                             ") was read with -i: not writing to it\n"
+                             "generating report to file RENDO.RPT\n");
+    EXPECT_TRUE(file_exists("RENDO.RPT"));
+  }
+
+  // The history alone, into itself.
+  RunResult r = run_rendo({"-iHIST.DAT", "-lHIST.DAT", "-rx"});
+  expect_nothing_changed(r);
+  EXPECT_EQ(
+      r.console,
+      banner() + collecting("hist.dat") +
+          "history file (hist.dat) was read with -i: not writing to it\n");
+
+  // Another file takes the block.
+  r = run_rendo({"VORN.LOG", "-iHIST.DAT", "-lNEW.DAT", "-rx"});
+  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_EQ(r.console, banner() + collecting("hist.dat") + kReading +
+                           "writing to history file (new.dat)\n");
+}
+
+uintmax_t size_of(const char* path) {
+  std::error_code error;
+  return std::filesystem::file_size(path, error);
+}
+
+// The run waits after its append, opening a FIFO that nobody reads as its
+// report file, and is interrupted there: the block goes again, the log
+// stays, and the process ends as the signal ends it. Under nohup a hangup
+// stays ignored, and the next signal does it.
+TEST_F(FailedRunTest, InterruptAfterTheAppendTakesTheBlockBack) {
+  if (!testing::kHasSignals) {
+    GTEST_SKIP() << "POSIX only: signals sent to a program in the background, "
+                    "held up by a FIFO (an interrupt on Windows is tested in "
+                    "the platform's own tests)";
+  }
+  using testing::Signal;
+  ASSERT_TRUE(testing::make_fifo("FIFO"));
+  const struct {
+    const char* what;
+    std::vector<Signal> signals;
+    bool hup_ignored;
+    Signal ends_by;
+  } cases[] = {
+      {"SIGTERM", {Signal::kTerminate}, false, Signal::kTerminate},
+      {"SIGINT", {Signal::kInterrupt}, false, Signal::kInterrupt},
+      {"SIGHUP", {Signal::kHangUp}, false, Signal::kHangUp},
+      // A caught SIGHUP would end it first: pending signals come lowest
+      // number first.
+      {"SIGHUP under nohup, then SIGTERM",
+       {Signal::kHangUp, Signal::kTerminate},
+       true,
+       Signal::kTerminate},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::BackgroundRun run(
+        {"VORN.LOG", "-lHIST.DAT", "-k", "-rt", "-oFIFO"}, "console.out",
+        c.hup_ignored);
+    ASSERT_TRUE(run.started());
+    // The block is in once the file has grown; the program already waits
+    // for interrupts when it appends.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (size_of("HIST.DAT") == sizeof kEarlier - 1 &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(size_of("HIST.DAT"), sizeof kEarlier - 1 + sizeof kBlock - 1);
+    // The lock stays with the block: no other run appends behind it.
+    RunResult other = run_rendo({"VORN.LOG", "-lHIST.DAT", "-rx"});
+    EXPECT_EQ(other.status, 1);
+    EXPECT_NE(
+        other.console.find("Can't open history file (hist.dat) for write\n"),
+        std::string::npos);
+    for (Signal signal : c.signals) run.send(signal);
+    int status = 0;
+    const std::optional<Signal> ended_by = run.wait(&status);
+    ASSERT_TRUE(ended_by.has_value()) << status << read_file("console.out");
+    EXPECT_EQ(*ended_by, c.ends_by);
+    EXPECT_EQ(read_file("HIST.DAT"), kEarlier);
+    EXPECT_TRUE(file_exists("VORN.LOG"));
+  }
+  std::filesystem::remove("console.out");
+  std::filesystem::remove("FIFO");
+  expect_next_run_counts_once();
+}
+
+}  // namespace
+}  // namespace rendo

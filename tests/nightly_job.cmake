@@ -1,0 +1,49 @@
+# Checks the nightly job shipped in examples/nightly/ as far as the machine
+# can without running it: the script parses (and passes shellcheck), and
+# systemd accepts the service and the timer.
+# Called by CTest with -DSOURCE_DIR=<dir> -DWORK_DIR=<dir> -DSH=<sh>
+# -DSHELLCHECK=<shellcheck or ""> -DSYSTEMD_ANALYZE=<systemd-analyze or "">.
+cmake_minimum_required(VERSION 3.25)
+
+set(job ${SOURCE_DIR}/examples/nightly)
+execute_process(COMMAND ${SH} -n ${job}/rendo-nightly
+                ERROR_VARIABLE errors RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "sh -n rendo-nightly:\n${errors}")
+endif()
+
+if(SHELLCHECK)
+  execute_process(COMMAND ${SHELLCHECK} ${job}/rendo-nightly
+                  OUTPUT_VARIABLE findings ERROR_VARIABLE errors
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "shellcheck rendo-nightly:\n${findings}${errors}")
+  endif()
+else()
+  message("shellcheck is not installed: the script is only parsed")
+endif()
+
+# systemd wants the service's program to exist, so the units are checked in
+# a scratch copy whose service starts the script where it lies.
+if(SYSTEMD_ANALYZE)
+  file(REMOVE_RECURSE ${WORK_DIR})
+  file(MAKE_DIRECTORY ${WORK_DIR})
+  file(READ ${job}/rendo-nightly.service service)
+  string(REPLACE "ExecStart=/usr/local/bin/rendo-nightly"
+                 "ExecStart=${job}/rendo-nightly" moved "${service}")
+  if(moved STREQUAL service)
+    message(FATAL_ERROR "rendo-nightly.service does not start /usr/local/bin/rendo-nightly")
+  endif()
+  file(WRITE ${WORK_DIR}/rendo-nightly.service "${moved}")
+  file(COPY ${job}/rendo-nightly.timer DESTINATION ${WORK_DIR})
+  execute_process(COMMAND ${SYSTEMD_ANALYZE} verify
+                          ${WORK_DIR}/rendo-nightly.service
+                          ${WORK_DIR}/rendo-nightly.timer
+                  OUTPUT_VARIABLE findings ERROR_VARIABLE errors
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT errors STREQUAL "")
+    message(FATAL_ERROR "systemd-analyze verify (status ${status}):\n${findings}${errors}")
+  endif()
+else()
+  message("systemd-analyze is not installed: the units are not checked")
+endif()
