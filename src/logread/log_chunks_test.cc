@@ -18,6 +18,7 @@
 #include "platform/console.h"
 #include "platform/text_reader.h"
 #include "store/store.h"
+#include "testing/system.h"
 #include "testing/test_env.h"
 
 namespace rendo {
@@ -138,18 +139,36 @@ std::string describe(const LogReadPlan& plan) {
          std::to_string(plan.chunks) + " ahead";
 }
 
+// What reading costs under wine, where the Windows tests run: every chunk
+// that another thread tallies is handed over through a mutex and a
+// condition variable, each wait and wake a round trip to the wine server
+// (about 50 microseconds), and every chunk is read with a ReadFile of its
+// own (about 20). So on Windows chunks smaller than a kilobyte are read on
+// one thread, and chunks of one byte only for logs up to 8 KiB: the test
+// took a minute there otherwise. The other plans, and every plan on POSIX,
+// are the same on both.
+constexpr uint64_t kSmallestSharedChunkOnWindows = 1024;
+constexpr uint64_t kLargestLogOfByteChunksOnWindows = 8 * 1024;
+
 // Plans whose chunk boundaries fall on many different places of a log of
 // `size` bytes; chunks of a few bytes, a chunk a line, only for short logs.
 std::vector<LogReadPlan> small_plans(uint64_t size) {
   std::vector<LogReadPlan> plans;
   std::vector<uint64_t> bytes = {997,  2049, 2111, 3001, 2 * kLogPieceMax,
                                  4099, 6007, 65536};
-  if (size <= 32 * 1024) bytes.insert(bytes.begin(), {1, 7, 100});
+  if (size <= 32 * 1024) bytes.insert(bytes.begin(), {7, 100});
+  if (size <= 32 * 1024 &&
+      (!testing::kOnWindows || size <= kLargestLogOfByteChunksOnWindows)) {
+    bytes.insert(bytes.begin(), 1);
+  }
   int i = 0;
   for (uint64_t b : bytes) {
     for (uint64_t overrun : {uint64_t{0}, uint64_t{3000}, uint64_t{1} << 20}) {
       LogReadPlan plan;
       plan.threads = 1 + i++ % 4;
+      if (testing::kOnWindows && b < kSmallestSharedChunkOnWindows) {
+        plan.threads = 1;
+      }
       plan.chunk_bytes = b;
       plan.overrun = overrun;
       // Reads that hold little more than a piece, threads that forget what
