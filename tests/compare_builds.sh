@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Runs the Linux rendo and the Windows rendo.exe (under wine) side by side
 # on the same inputs and arguments and compares what each leaves: console
-# output, exit status and every file of its working directory. The Windows
-# build may differ only as its platform rules say: console lines and the
-# report and history files end in CR LF, and the separator the program
-# appends to the message directory is '\'. Message files must be equal
+# output, exit status and every file of its working directory; the same for
+# rendo-chart and rendo-chart.exe. The Windows build may differ only as its
+# platform rules say: console lines and the report, history and CSV files
+# end in CR LF, and the separator the program appends to the message
+# directory is '\'. Message files, chart pages and SVG files must be equal
 # byte for byte.
 #
 #   tests/compare_builds.sh WINE_RUN RENDO_EXE WORK_DIR [LINUX_RENDO]
 #
-# WINE_RUN runs a Windows program (the build's wine-run.sh). Without
-# LINUX_RENDO a Linux rendo is built from this tree under WORK_DIR/host.
+# WINE_RUN runs a Windows program (the build's wine-run.sh); rendo-chart.exe
+# is the one beside RENDO_EXE. Without LINUX_RENDO a Linux rendo and
+# rendo-chart are built from this tree under WORK_DIR/host; with it,
+# rendo-chart is the one beside it.
 set -euo pipefail
 
 wine_run=$(realpath "$1")
@@ -18,15 +21,17 @@ rendo_exe=$(realpath "$2")
 work=$(realpath -m "$3")
 linux_rendo=${4:+$(realpath "$4")}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
+chart_exe=$(dirname "$rendo_exe")/rendo-chart.exe
 
 rm -rf "$work/cases"
 mkdir -p "$work/cases"
 if [ -z "$linux_rendo" ]; then
   cmake -S "$source_dir" -B "$work/host" -DCMAKE_BUILD_TYPE=Release \
     -DBUILD_TESTING=OFF >/dev/null
-  cmake --build "$work/host" --target rendo -j 8 >/dev/null
+  cmake --build "$work/host" --target rendo rendo-chart -j 8 >/dev/null
   linux_rendo=$work/host/rendo
 fi
+linux_chart=$(dirname "$linux_rendo")/rendo-chart
 
 failures=0
 cases=0
@@ -61,19 +66,25 @@ unix_text() { sed 's/\r$//'; }
 # True when every line feed of the file follows a carriage return.
 bare_lf() { perl -0777 -ne 'exit(/(?<!\r)\n/ ? 1 : 0)' "$1"; }
 
-# One case: a name, then the arguments. ENV holds extra environment.
+# One case: a name, then the arguments. ENV holds extra environment;
+# PROGRAM=chart runs rendo-chart instead of rendo.
 run_case() {
   local name=$1
   shift
+  local linux_program=$linux_rendo windows_program=$rendo_exe
+  if [ "${PROGRAM:-}" = chart ]; then
+    linux_program=$linux_chart
+    windows_program=$chart_exe
+  fi
   cases=$((cases + 1))
   local dir=$work/cases/$name
   mkdir -p "$dir"
   inputs "$dir/linux"
   inputs "$dir/windows"
   local linux_status=0 windows_status=0
-  (cd "$dir/linux" && env ${ENV:-} "$linux_rendo" "$@" >../linux.out) ||
+  (cd "$dir/linux" && env ${ENV:-} "$linux_program" "$@" >../linux.out) ||
     linux_status=$?
-  (cd "$dir/windows" && env ${ENV:-} "$wine_run" "$rendo_exe" "$@" \
+  (cd "$dir/windows" && env ${ENV:-} "$wine_run" "$windows_program" "$@" \
     >../windows.out 2>/dev/null) || windows_status=$?
   local problems=""
   if [ "$linux_status" -gt 1 ] || [ "$windows_status" -gt 1 ]; then
@@ -161,6 +172,21 @@ ENV="" run_case message-dir-missing VORN1.LOG -mNODIR -k
 ENV="" run_case history-dir-missing VORN1.LOG -lNODIR/OUT.DAT -k -rx
 ENV="" run_case history-read-missing -iNONE.DAT
 ENV="" run_case title-rest VORN1.LOG -oOUT.RPT -rt -tMy Title -k
+
+# rendo-chart on the example history: the page, each chart as SVG, the
+# daily numbers as CSV (text: CR LF on Windows), a period, mistakes.
+PROGRAM=chart ENV="" run_case chart-page -iRENDO.DAT -oCHART.HTML -tHarbour Lights
+PROGRAM=chart ENV="" run_case chart-default
+PROGRAM=chart ENV="" run_case chart-traffic -oCHART.SVG -ct -b1993-12-21 -e1993-12-25
+PROGRAM=chart ENV="" run_case chart-areas -oCHART.SVG -ca -n3
+PROGRAM=chart ENV="" run_case chart-map -oCHART.SVG -cm
+PROGRAM=chart ENV="" run_case chart-links -oCHART.SVG -cl -n1
+PROGRAM=chart ENV="" run_case chart-csv -irendo.dat -oOUT.CSV
+PROGRAM=chart ENV="" run_case chart-help -h
+PROGRAM=chart ENV="" run_case chart-bad-switch -x -oCHART.HTML
+PROGRAM=chart ENV="" run_case chart-no-history -iNONE*.DAT
+PROGRAM=chart ENV="" run_case chart-empty-period -b1995-01-01
+PROGRAM=chart ENV="" run_case chart-dir-missing -oNODIR/CHART.HTML
 
 echo "$cases cases, $failures differ"
 [ "$failures" -eq 0 ]
