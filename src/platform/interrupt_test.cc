@@ -1,9 +1,11 @@
 #include "platform/interrupt.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "gtest/gtest.h"
 #include "testing/system.h"
@@ -109,8 +111,8 @@ class InterruptCutDeathTest : public ::testing::Test {
 };
 
 // Appends to the file with the cut armed, raises `sig` (inside a hold that
-// ends after one more append when `in_hold`), and would end with status 0
-// if the signal did not end the process.
+// ends after one more append and the file "<path>.LATER" when `in_hold`),
+// and would end with status 0 if the signal did not end the process.
 void append_and_interrupt(const std::string& path, int sig, bool in_hold) {
   AppendFile file;
   if (!file.open(path)) std::_Exit(2);
@@ -121,6 +123,7 @@ void append_and_interrupt(const std::string& path, int sig, bool in_hold) {
     InterruptHold hold;
     std::raise(sig);
     if (!file.append("held\n")) std::_Exit(2);
+    testing::write_file(path + ".LATER", "");
   } else {
     std::raise(sig);
   }
@@ -141,6 +144,63 @@ TEST_F(InterruptCutDeathTest, SignalInAHoldCutsWhenTheHoldEnds) {
   testing::write_file(path_, "old\n");
   EXPECT_EXIT(append_and_interrupt(path_, SIGTERM, true),
               testing::ended_by_signal(SIGTERM), "");
+  EXPECT_TRUE(testing::file_exists(path_ + ".LATER"));
+  EXPECT_EQ(testing::read_file(path_), "old\n");
+}
+
+// Windows' console events come on a thread of the system's own: it stops
+// the thread that writes, cuts the file and ends the process.
+void append_and_send_console_interrupt(const std::string& path) {
+  AppendFile file;
+  if (!file.open(path)) std::_Exit(2);
+  InterruptCut cut;
+  cut.arm(file, file.size_at_open());
+  if (!file.append("new\n")) std::_Exit(2);
+  if (!testing::send_console_interrupt()) std::_Exit(2);
+  for (int i = 0; i < 100; ++i) {
+    if (!file.append("more\n")) std::_Exit(2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::_Exit(0);
+}
+
+// In a hold, the event's thread waits: the program goes on and writes
+// "LATER" before the hold ends; then the file is cut and the process ends.
+void send_console_interrupt_in_a_hold(const std::string& path) {
+  AppendFile file;
+  if (!file.open(path)) std::_Exit(2);
+  InterruptCut cut;
+  cut.arm(file, file.size_at_open());
+  if (!file.append("new\n")) std::_Exit(2);
+  {
+    InterruptHold hold;
+    if (!testing::send_console_interrupt()) std::_Exit(2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (!file.append("held\n")) std::_Exit(2);
+    testing::write_file(path + ".LATER", "");
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  std::_Exit(0);
+}
+
+TEST_F(InterruptCutDeathTest, ConsoleEventCutsTheFileBackAndEndsTheProcess) {
+  if (!testing::kOnWindows) {
+    GTEST_SKIP() << "Windows only: console control events";
+  }
+  testing::write_file(path_, "old\n");
+  EXPECT_EXIT(append_and_send_console_interrupt(path_),
+              testing::ended_by_console_event(), "");
+  EXPECT_EQ(testing::read_file(path_), "old\n");
+}
+
+TEST_F(InterruptCutDeathTest, ConsoleEventInAHoldWaitsForItsEnd) {
+  if (!testing::kOnWindows) {
+    GTEST_SKIP() << "Windows only: console control events";
+  }
+  testing::write_file(path_, "old\n");
+  EXPECT_EXIT(send_console_interrupt_in_a_hold(path_),
+              testing::ended_by_console_event(), "");
+  EXPECT_TRUE(testing::file_exists(path_ + ".LATER"));
   EXPECT_EQ(testing::read_file(path_), "old\n");
 }
 

@@ -155,6 +155,14 @@ class UnshrinkableFile {
 // library's default action, on Windows.
 std::function<bool(int)> ended_by_signal(int sig);
 
+// Gives this process a console of its own and sends Ctrl-C to it, which a
+// thread of the system delivers to the console handlers while the caller
+// goes on. Windows only: false on POSIX, which has no console events. For
+// a death test's child, since the process ends by it; ended_by_console_event
+// tells how it ended (status 0xC000013A, STATUS_CONTROL_C_EXIT).
+bool send_console_interrupt();
+std::function<bool(int)> ended_by_console_event();
+
 // The signals a test sends to a program it started in the background.
 enum class Signal { kInterrupt, kTerminate, kHangUp };
 

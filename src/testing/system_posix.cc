@@ -92,6 +92,12 @@ std::function<bool(int)> ended_by_signal(int sig) {
   return ::testing::KilledBySignal(sig);
 }
 
+bool send_console_interrupt() { return false; }
+
+std::function<bool(int)> ended_by_console_event() {
+  return [](int) { return false; };
+}
+
 bool running_as_root() { return geteuid() == 0; }
 
 RunResult run_binary(const std::vector<std::string>& args) {

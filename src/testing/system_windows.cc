@@ -124,6 +124,19 @@ std::function<bool(int)> ended_by_signal(int) {
   return ::testing::ExitedWithCode(3);
 }
 
+bool send_console_interrupt() {
+  // A console of its own, so that the event reaches no other process, and
+  // Ctrl-C not ignored, whatever the parent passed on.
+  FreeConsole();
+  if (!AllocConsole()) return false;
+  SetConsoleCtrlHandler(nullptr, FALSE);
+  return GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0;
+}
+
+std::function<bool(int)> ended_by_console_event() {
+  return ::testing::ExitedWithCode(static_cast<int>(0xC000013Au));
+}
+
 bool running_as_root() { return false; }
 
 RunResult run_binary(const std::vector<std::string>& args) {
