@@ -209,11 +209,12 @@ ChartData ChartBuilder::finish() {
 
   for (AreaTotals& a : areas_) {
     if (a.echo_in == 0 && a.echo_sent == 0 && a.dupes == 0) continue;
-    std::stable_sort(
-        a.daily.begin(), a.daily.end(),
-        [](const DayCount& x, const DayCount& y) { return x.day < y.day; });
-    std::vector<DayCount> merged;
-    for (const DayCount& c : a.daily) {
+    std::stable_sort(a.daily.begin(), a.daily.end(),
+                     [](const ChartDayCount& x, const ChartDayCount& y) {
+                       return x.day < y.day;
+                     });
+    std::vector<ChartDayCount> merged;
+    for (const ChartDayCount& c : a.daily) {
       if (!merged.empty() && merged.back().day == c.day) {
         merged.back().count += c.count;
       } else {
@@ -399,7 +400,7 @@ HeatMap heat_map(const ChartData& data, int rows, int max_columns) {
   const int shown = std::min<int>(rows, static_cast<int>(data.areas.size()));
   map.cells.assign(shown, std::vector<uint64_t>(columns, 0));
   for (int row = 0; row < shown; ++row) {
-    for (const DayCount& c : data.areas[row].daily) {
+    for (const ChartDayCount& c : data.areas[row].daily) {
       if (c.day < first || c.day > last) continue;
       uint64_t& cell = map.cells[row][column_of(c.day)];
       cell += c.count;

@@ -73,7 +73,10 @@ struct DayRecord {
   bool area_numbers = true;
 };
 
-struct DayCount {
+// An area's inbound messages of one day. (Named apart from the log
+// reader's DayCount: two types of one name in one namespace break the one
+// definition rule, and their vectors' code is then shared by the linker.)
+struct ChartDayCount {
   DayNumber day;
   uint64_t count;
 };
@@ -85,7 +88,7 @@ struct AreaTotals {
   uint64_t dupes = 0;
   // Inbound messages of the days that have per-area numbers; ascending,
   // without zeros.
-  std::vector<DayCount> daily;
+  std::vector<ChartDayCount> daily;
 };
 
 struct LinkTotals {

@@ -102,7 +102,7 @@ std::vector<AreaRow> rows_of(const ChartData& data) {
   std::vector<AreaRow> rows;
   for (const AreaTotals& a : data.areas) {
     AreaRow r{a.tag, a.echo_in, a.echo_sent, a.dupes, {}};
-    for (const DayCount& c : a.daily)
+    for (const ChartDayCount& c : a.daily)
       r.daily.push_back({day_text(c.day), c.count});
     rows.push_back(r);
   }

@@ -250,6 +250,9 @@ BackgroundRun::BackgroundRun(const std::vector<std::string>& args,
     pid_ = pid;
     return;
   }
+  // Never outlives a broken test: a test that dies first would leave it
+  // holding the test's standard error, and CTest waiting for its end.
+  alarm(120);
   const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   dup2(out, STDOUT_FILENO);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
