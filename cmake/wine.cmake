@@ -23,3 +23,9 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
 # Wine shows the machine's file system as drive Z:, so this is how a
 # Windows program under wine names a path of this machine.
 set(RENDO_WINE_DRIVE "Z:")
+# The prefix is set up while the build compiles (it takes wine some ten
+# seconds), not by the first test.
+add_custom_command(OUTPUT ${RENDO_WINEPREFIX}/.ready
+                   COMMAND ${CMAKE_BINARY_DIR}/wine-run.sh --prepare
+                   VERBATIM)
+add_custom_target(wine_prefix ALL DEPENDS ${RENDO_WINEPREFIX}/.ready)
