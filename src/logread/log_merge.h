@@ -87,8 +87,10 @@ class TallyMerger {
   const ChunkTally* tally_ = nullptr;
   int64_t chunk_start_bytes_ = 0;  // bytes_read before the chunk
   uint64_t pieces_done_ = 0;
-  // Store indices of the segment's slots.
+  // Store indices of the segment's slots, and the slots whose keys the
+  // store may not hold yet.
   std::vector<int> areas_, nodes_, days_;
+  std::vector<size_t> pending_areas_, pending_nodes_;
 };
 
 }  // namespace rendo
