@@ -45,6 +45,10 @@ uint64_t ChunkReader::line_start(const InputFile& file, uint64_t from,
 
 namespace {
 
+// Up to this many threads the merging thread keeps up while tallying chunks
+// of its own (measured on the busiest logs we have).
+constexpr size_t kFewThreads = 4;
+
 [[noreturn]] void fail_no_memory(Console& console) {
   console.fail("Out of memory getting read/write buffer");
 }
@@ -208,10 +212,11 @@ void ChunkPipeline::run(LogParser* parser, LogProgress* progress, Store& store,
                      console);
   for (uint64_t index = 0;; ++index) {
     Slot& slot = slots_[index % slots_.size()];
-    // The merge is the part no other thread can do: this thread tallies
-    // only the chunk it waits for, when no other has taken it, or every
-    // chunk when it reads alone.
-    const bool alone = threads_.empty();
+    // Rather than wait for the chunk to merge, this thread tallies: with a
+    // few threads any chunk no thread has taken yet, as the tallying is the
+    // larger part; with many only the chunk it waits for, as then merging
+    // is the part that holds the others up.
+    const bool few = threads_.size() + 1 <= kFewThreads;
     for (;;) {
       Slot* mine = nullptr;
       {
@@ -220,7 +225,7 @@ void ChunkPipeline::run(LogParser* parser, LogProgress* progress, Store& store,
           return slot.state == Slot::kReady && slot.index == index;
         };
         auto take = [&] {
-          return (alone || next_claim_ == index) && claim(&mine);
+          return (few || next_claim_ == index) && claim(&mine);
         };
         if (ready()) break;
         if (!take()) {
