@@ -95,7 +95,8 @@ class ChunkPipeline {
 
  private:
   static size_t slot_count(const LogReadPlan& plan, int threads) {
-    return plan.chunks > 0 ? plan.chunks : 2 * static_cast<size_t>(threads);
+    if (plan.chunks > 0) return plan.chunks;
+    return std::max<size_t>(2, static_cast<size_t>(threads) * 3 / 2);
   }
   // The next chunk to tally, or false when there is none to take now.
   // Under mu_.

@@ -32,7 +32,7 @@ namespace rendo {
 struct LogReadPlan {
   int threads = 1;                    // the calling thread and threads - 1 more
   uint64_t chunk_bytes = 512 * 1024;  // at least 1
-  size_t chunks = 0;                  // tallied ahead at most; 0: 2 * threads
+  size_t chunks = 0;  // tallied ahead at most; 0: threads * 3 / 2, at least 2
   // A chunk's last line may run on this far past the chunk before the
   // calling thread reads the rest of it piece by piece.
   uint64_t overrun = 1024 * 1024;

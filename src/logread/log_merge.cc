@@ -167,6 +167,10 @@ void TallyMerger::merge_segment(const Segment& s, WorkerKeys& keys,
     area.echo_in += c.echo_in;
     area.echo_sent += c.echo_sent;
     area.dupes += c.dupes;
+    if (c.day_in != 0) {
+      const int day = days_[c.day];
+      if (day < kDailySlots) area.daily_in[day] += c.day_in;
+    }
   }
   for (const AreaDayCount& c : s.area_days) {
     const int day = days_[c.day];

@@ -39,11 +39,12 @@ inline constexpr uint64_t seq_piece(Seq seq) { return seq / 4; }
 // The counters of one area, address or day that a chunk adds, and where
 // the chunk first used it.
 struct AreaCount {
-  uint32_t id;  // the worker's area id
   Seq first;
+  uint32_t id;  // the worker's area id
   uint32_t echo_in = 0, echo_sent = 0, dupes = 0;
-  // The inbound count of the day the area was last counted on, not yet in
-  // AreaDayCount: days change seldom within a chunk.
+  // The inbound count of the day the area was last counted on (a slot of
+  // the segment's days), not in AreaDayCount: days change seldom within a
+  // chunk, and most areas of a chunk are counted on one day only.
   int32_t day = -1;
   uint32_t day_in = 0;
 };
@@ -67,6 +68,7 @@ struct DayCount {
   uint32_t toss_time = 0, scan_time = 0, toss_scan_time = 0;
 };
 
+// The inbound count of an area on a day before the last it was counted on.
 struct AreaDayCount {
   uint32_t area;  // index into Segment::areas
   uint32_t day;   // index into Segment::days
