@@ -39,6 +39,11 @@ dupes="$dir/dupes_${size}mb.log"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
+# The median of column A of FILE, or of column A over column B.
+column() {
+  awk -v a="$2" -v b="${3:-0}" '{ print b ? $a / $b : $a }' "$1" | median
+}
+
 # Prints "<rendo wall> <wc wall> <wall ratio> <rendo cpu> <wc cpu>
 # <cpu ratio> <rendo peak KiB>" as medians over the runs, the command
 # prefixed by "$@" (taskset, or nothing).
@@ -54,10 +59,9 @@ measure() {
     read -r ww wc _ < <("$timeit" "$@" wc -l "$log")
     echo "$rw $ww $rc $wc $rk" >>"$rows"
   done
-  local col
-  col() { awk "{ print $1 }" "$rows" | median; }
-  echo "$(col '$1') $(col '$2') $(col '$1 / $2') $(col '$3') $(col '$4')" \
-    "$(col '$3 / $4') $(col '$5')"
+  echo "$(column "$rows" 1) $(column "$rows" 2) $(column "$rows" 1 2)" \
+    "$(column "$rows" 3) $(column "$rows" 4) $(column "$rows" 3 4)" \
+    "$(column "$rows" 5)"
   rm -f "$rows"
 }
 
