@@ -151,11 +151,14 @@ void ChunkPipeline::tally(Slot& slot, int worker) {
   slot.failed = false;
   try {
     w.tallier.start(&slot.tally);
-    slot.end = w.reader.read_chunk(file_, slot.index, plan_.chunk_bytes,
-                                   plan_.overrun, [&](const TextPiece& p) {
-                                     return w.tallier.piece(p.text,
-                                                            log_piece_bytes(p));
-                                   });
+    slot.end = w.reader.read_chunk(
+        file_, slot.index, plan_.chunk_bytes, plan_.overrun,
+        [&](const TextPiece& p) {
+          return w.tallier.piece(p.text, log_piece_bytes(p));
+        },
+        [&](const char* at, const char* end, bool* more) {
+          return w.tallier.echomail_line(at, end, more);
+        });
     w.tallier.finish();
   } catch (const std::bad_alloc&) {
     slot.failed = true;

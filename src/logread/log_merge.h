@@ -17,9 +17,6 @@
 
 namespace rendo {
 
-// Lines are handed to the parser in pieces of at most this many characters.
-inline constexpr size_t kLogPieceMax = 2046;
-
 // The bytes_read count and the progress line after every 351st piece.
 struct LogProgress {
   LogProgress(uint64_t size, Console& console) : size(size), console(console) {}
