@@ -294,8 +294,9 @@ std::string random_line(Random& r) {
     case 16:
       return std::string(r.between(2040, 2050), 'x');
     case 17:
-      // An echomail line whose numbers stand beyond the first piece.
-      return "+ E LONG " + std::string(r.between(2030, 2060), '.') + " " + n +
+      // An echomail line just short of a piece, or whose numbers stand
+      // beyond the first piece.
+      return "+ E LONG " + std::string(r.between(2008, 2060), '.') + " " + n +
              " (Sent=1) (Dupes=" + dupes + ")";
     case 18:
       return std::string(r.between(4080, 4100), 'y');
