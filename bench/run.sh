@@ -1,71 +1,111 @@
 #!/usr/bin/env bash
-# Times rendo (every report off) on a large synthetic Vorn log beside
-# `wc -l` on the same file, and prints the medians, their ratio and rendo's
-# peak memory.
+# Times rendo reading large synthetic Vorn logs (every report off) against
+# `wc -l` on the same file, on one core, on two and on all the process may
+# use, and prints the medians, their ratios and rendo's peak memory.
 #
-#   bench/run.sh [SIZE_MB] [AREAS] [ADDRESSES] [RUNS]    (300 3000 800 5)
+#   bench/run.sh [RUNS] [SIZE_MB]     (11 300)
 #
-# The log is written once to build/bench/ and kept for later runs.
+# Two logs, written once by rendo_loggen into build/bench/ and kept:
+#   busy hub        3000 areas, 800 links, each feeding 60-400 areas with a
+#                   skewed preference for the popular ones, 1-40 areas a
+#                   packet, 15 % of area lines with duplicates, bundles,
+#                   netmail, totals, export lines, Begin/End runs, CR LF.
+#   duplicate-heavy 3000 areas, 800 links, every packet 40 areas drawn
+#                   evenly from all, 40 % of area lines with duplicates:
+#                   about 1.4 million distinct link/area duplicate pairs.
+#
+# Each figure is the median of RUNS runs taken in turn with `wc -l` (rendo,
+# wc, rendo, wc ...), and each ratio the median of the ratios of those
+# pairs, so that a machine whose speed drifts still compares fairly. The
+# page cache is warmed first. One and two cores are had with taskset.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-size=${1:-300}
-areas=${2:-3000}
-addresses=${3:-800}
-runs=${4:-5}
+runs=${1:-11}
+size=${2:-300}
 
 cmake --preset default >/dev/null
-cmake --build --preset default --target rendo rendo_loggen >/dev/null
+cmake --build --preset default --target rendo rendo_loggen rendo_timeit \
+  >/dev/null
+rendo=build/default/rendo
+timeit=build/default/rendo_timeit
 
 dir=build/bench
 mkdir -p "$dir"
-log="$dir/vorn_${size}mb_${areas}a_${addresses}n.log"
-if [ ! -f "$log" ]; then
-  echo "writing $log ..."
-  build/default/rendo_loggen "$log" "$size" "$areas" "$addresses"
-fi
+hub="$dir/hub_${size}mb.log"
+dupes="$dir/dupes_${size}mb.log"
+[ -f "$hub" ] || build/default/rendo_loggen --profile=hub "$hub" "$size"
+[ -f "$dupes" ] || build/default/rendo_loggen --profile=dupes "$dupes" "$size"
 
-timing=$(mktemp)
-trap 'rm -f "$timing"' EXIT
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# Prints "<wall seconds> <peak KiB>" of one run.
-measure() {
-  local start end
-  start=$(date +%s%N)
-  /usr/bin/time -f '%M' -o "$timing" "$@" >/dev/null 2>&1
-  end=$(date +%s%N)
-  awk -v ns=$(( end - start )) -v kib="$(tail -n 1 "$timing")" \
-    'BEGIN { printf "%.3f %d\n", ns / 1e9, kib }'
+# The median of column A of FILE, or of column A over column B.
+column() {
+  awk -v a="$2" -v b="${3:-0}" '{ print b ? $a / $b : $a }' "$1" | median
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# Prints "<rendo wall> <wc wall> <wall ratio> <rendo cpu> <wc cpu>
+# <cpu ratio> <rendo peak KiB>" as medians over the runs, the command
+# prefixed by "$@" (taskset, or nothing).
+measure() {
+  local log=$1
+  shift
+  "$@" "$rendo" "$log" -rx >/dev/null 2>&1
+  "$@" wc -l "$log" >/dev/null
+  local rows
+  rows=$(mktemp)
+  for _ in $(seq "$runs"); do
+    read -r rw rc rk < <("$timeit" "$@" "$rendo" "$log" -rx)
+    read -r ww wc _ < <("$timeit" "$@" wc -l "$log")
+    echo "$rw $ww $rc $wc $rk" >>"$rows"
+  done
+  echo "$(column "$rows" 1) $(column "$rows" 2) $(column "$rows" 1 2)" \
+    "$(column "$rows" 3) $(column "$rows" 4) $(column "$rows" 3 4)" \
+    "$(column "$rows" 5)"
+  rm -f "$rows"
+}
 
-# Once each, untimed, so that both read the file from the page cache.
-build/default/rendo "$log" -rx >/dev/null
-wc -l "$log" >/dev/null
+# Prints one row of the table: the figures and whether they meet `target`.
+row() {
+  local name=$1 target=$2
+  shift 2
+  awk -v name="$name" -v t="$target" -v rw="$1" -v ww="$2" -v r="$3" '
+    BEGIN {
+      verdict = t == "" ? "" : (r <= t ? "   (target " t "x: met)" \
+                                       : "   (target " t "x: missed)")
+      printf "  %-10s  rendo %7.3f s   wc -l %7.3f s   %5.2fx%s\n",
+             name, rw, ww, r, verdict
+    }'
+}
 
-rendo_wall=() wc_wall=() peak=0
-for _ in $(seq "$runs"); do
-  read -r wall kib < <(measure build/default/rendo "$log" -rx)
-  rendo_wall+=("$wall")
-  (( kib > peak )) && peak=$kib
-  read -r wall _ < <(measure wc -l "$log")
-  wc_wall+=("$wall")
-done
+# bench LABEL LOG ONE_TARGET TWO_TARGET ALL_TARGET CPU_TARGET PEAK_TARGET_MIB
+# (an empty target is none).
+bench() {
+  local label=$1 log=$2 one=$3 two=$4 all=$5 cpu=$6 peak=$7
+  local cores
+  cores=$(nproc)
+  echo "$label: $log ($(du -mL "$log" | cut -f1) MB," \
+    "$(wc -l <"$log") lines), medians of $runs runs"
+  read -r rw ww r _ <<<"$(measure "$log" taskset -c 0)"
+  row "one core" "$one" "$rw" "$ww" "$r"
+  if ((cores >= 2)); then
+    read -r rw ww r _ <<<"$(measure "$log" taskset -c 0,1)"
+    row "two cores" "$two" "$rw" "$ww" "$r"
+  fi
+  read -r rw ww r rc wc cr kib <<<"$(measure "$log")"
+  row "all $cores" "$all" "$rw" "$ww" "$r"
+  awk -v t="$cpu" -v rc="$rc" -v wc="$wc" -v r="$cr" -v k="$kib" -v p="$peak" '
+    BEGIN {
+      verdict = t == "" ? "" : (r <= t ? "   (target " t "x: met)" \
+                                       : "   (target " t "x: missed)")
+      printf "  CPU on all  rendo %7.3f s   wc -l %7.3f s   %5.2fx%s\n",
+             rc, wc, r, verdict
+      mib = k / 1024
+      verdict = p == "" ? "" : (mib <= p ? "   (target " p " MiB: met)" \
+                                         : "   (target " p " MiB: missed)")
+      printf "  peak memory on all cores: %.1f MiB%s\n", mib, verdict
+    }'
+}
 
-r=$(printf '%s\n' "${rendo_wall[@]}" | median)
-w=$(printf '%s\n' "${wc_wall[@]}" | median)
-echo "log:        $log ($(du -m "$log" | cut -f1) MB, $(wc -l < "$log") lines)"
-echo "wc -l:      ${w} s (median of $runs)"
-echo "rendo -rx:  ${r} s (median of $runs)"
-awk -v r="$r" -v w="$w" 'BEGIN {
-  if (w > 0) printf "ratio:      %.1f x\n", r / w; else print "ratio:      n/a" }'
-awk -v k="$peak" 'BEGIN { printf "rendo peak: %.1f MB resident\n", k / 1024 }'
-# rendo reads a log of 4 MiB or more with min(processors, 8) decoding
-# workers, besides a reader, a duplicate-list thread and the main thread.
-cores=$(nproc)
-if (( $(stat -c %s "$log") >= 4 * 1024 * 1024 && cores > 1 )); then
-  echo "threads:    $(( cores < 8 ? cores : 8 )) workers of $cores processors"
-else
-  echo "threads:    one"
-fi
+bench "busy hub" "$hub" 5 3.5 2 6 ""
+bench "duplicate-heavy" "$dupes" "" "" 3 "" 40

@@ -45,6 +45,10 @@ uint64_t ChunkReader::line_start(const InputFile& file, uint64_t from,
 
 namespace {
 
+// Up to this many threads the merging thread keeps up while tallying chunks
+// of its own (measured on the busiest logs we have).
+constexpr size_t kFewThreads = 4;
+
 [[noreturn]] void fail_no_memory(Console& console) {
   console.fail("Out of memory getting read/write buffer");
 }
@@ -52,7 +56,7 @@ namespace {
 // A chunk goes round: a thread claims it, reads and tallies it, and the
 // calling thread merges it; then its slot takes the chunk that many
 // chunks later.
-struct Slot {
+struct alignas(64) Slot {
   enum State { kFree, kTallying, kReady };
   State state = kFree;
   uint64_t index = 0;
@@ -63,7 +67,7 @@ struct Slot {
 };
 
 // What each thread has of its own.
-struct Worker {
+struct alignas(64) Worker {
   Worker(const LogReadPlan& plan)
       : reader(plan.read_block), tallier(plan.worker_keys) {}
   ChunkReader reader;
@@ -91,12 +95,16 @@ class ChunkPipeline {
 
  private:
   static size_t slot_count(const LogReadPlan& plan, int threads) {
-    return plan.chunks > 0 ? plan.chunks : 2 * static_cast<size_t>(threads);
+    if (plan.chunks > 0) return plan.chunks;
+    return std::max<size_t>(2, static_cast<size_t>(threads) * 3 / 2);
   }
   // The next chunk to tally, or false when there is none to take now.
   // Under mu_.
   bool claim(Slot** slot);
+  // Reads and tallies the claimed chunk, outside mu_.
   void tally(Slot& slot, int worker);
+  // Hands the tallied chunk to the merge; under mu_.
+  void tallied(Slot& slot);
   void work(int worker);  // a thread besides the calling one
   void stop();
 
@@ -105,9 +113,15 @@ class ChunkPipeline {
   std::vector<std::unique_ptr<Worker>> workers_;  // the caller's is last
   std::vector<std::thread> threads_;
 
+  // Threads are woken only when they can go on: one waiting thread when a
+  // slot is freed, the caller only when the chunk it waits for is ready.
+  // (Waking them all at every hand-over costs more than the work on a
+  // machine of many processors, above all on a virtual one.)
   std::mutex mu_;
   std::condition_variable claimable_cv_;  // a slot freed, or stop
-  std::condition_variable ready_cv_;      // a chunk tallied
+  std::condition_variable ready_cv_;      // the awaited chunk tallied
+  int idle_threads_ = 0;                  // waiting on claimable_cv_ (mu_)
+  bool caller_waiting_ = false;           // on ready_cv_ (mu_)
   // Guarded by mu_: the slots' state, index and results change hands
   // under it (a slot's tally is written only while kTallying, by the
   // thread that claimed it, and read only once kReady, by the caller).
@@ -137,29 +151,38 @@ void ChunkPipeline::tally(Slot& slot, int worker) {
   slot.failed = false;
   try {
     w.tallier.start(&slot.tally);
-    slot.end = w.reader.read_chunk(file_, slot.index, plan_.chunk_bytes,
-                                   plan_.overrun, [&](const TextPiece& p) {
-                                     return w.tallier.piece(p.text,
-                                                            log_piece_bytes(p));
-                                   });
+    slot.end = w.reader.read_chunk(
+        file_, slot.index, plan_.chunk_bytes, plan_.overrun,
+        [&](const TextPiece& p) {
+          return w.tallier.piece(p.text, log_piece_bytes(p));
+        },
+        [&](const char* at, const char* end, bool* more) {
+          return w.tallier.echomail_line(at, end, more);
+        });
     w.tallier.finish();
   } catch (const std::bad_alloc&) {
     slot.failed = true;
     slot.end = ChunkEnd{true};
   }
-  std::lock_guard<std::mutex> lock(mu_);
+}
+
+void ChunkPipeline::tallied(Slot& slot) {
   slot.state = Slot::kReady;
   if (slot.end.last) last_ = std::min(last_, slot.index);
-  ready_cv_.notify_all();
-  claimable_cv_.notify_all();
+  if (caller_waiting_ && slot.index == merged_) ready_cv_.notify_one();
 }
 
 void ChunkPipeline::work(int worker) {
+  Slot* slot = nullptr;
   for (;;) {
-    Slot* slot;
     {
       std::unique_lock<std::mutex> lock(mu_);
-      claimable_cv_.wait(lock, [&] { return stop_ || claim(&slot); });
+      if (slot != nullptr) tallied(*slot);
+      if (!claim(&slot)) {
+        ++idle_threads_;
+        claimable_cv_.wait(lock, [&] { return stop_ || claim(&slot); });
+        --idle_threads_;
+      }
       if (stop_) return;
     }
     tally(*slot, worker);
@@ -193,10 +216,11 @@ void ChunkPipeline::run(LogParser* parser, LogProgress* progress, Store& store,
                      console);
   for (uint64_t index = 0;; ++index) {
     Slot& slot = slots_[index % slots_.size()];
-    // The merge is the part no other thread can do: this thread tallies
-    // only the chunk it waits for, when no other has taken it, or every
-    // chunk when it reads alone.
-    const bool alone = threads_.empty();
+    // Rather than wait for the chunk to merge, this thread tallies: with a
+    // few threads any chunk no thread has taken yet, as the tallying is the
+    // larger part; with many only the chunk it waits for, as then merging
+    // is the part that holds the others up.
+    const bool few = threads_.size() + 1 <= kFewThreads;
     for (;;) {
       Slot* mine = nullptr;
       {
@@ -205,15 +229,19 @@ void ChunkPipeline::run(LogParser* parser, LogProgress* progress, Store& store,
           return slot.state == Slot::kReady && slot.index == index;
         };
         auto take = [&] {
-          return (alone || next_claim_ == index) && claim(&mine);
+          return (few || next_claim_ == index) && claim(&mine);
         };
         if (ready()) break;
         if (!take()) {
+          caller_waiting_ = true;
           ready_cv_.wait(lock, [&] { return ready() || take(); });
+          caller_waiting_ = false;
           if (mine == nullptr) break;
         }
       }
       tally(*mine, caller);
+      std::lock_guard<std::mutex> lock(mu_);
+      tallied(*mine);
     }
     if (slot.failed) fail_no_memory(console);
     try {
@@ -237,8 +265,9 @@ void ChunkPipeline::run(LogParser* parser, LogProgress* progress, Store& store,
       slot.state = Slot::kFree;
       ++merged_;
       if (end.last) last_ = std::min(last_, index);
+      // One more chunk can be claimed now.
+      if (idle_threads_ > 0) claimable_cv_.notify_one();
     }
-    claimable_cv_.notify_all();
     if (end.last) return;
   }
 }

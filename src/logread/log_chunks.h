@@ -32,7 +32,7 @@ namespace rendo {
 struct LogReadPlan {
   int threads = 1;                    // the calling thread and threads - 1 more
   uint64_t chunk_bytes = 512 * 1024;  // at least 1
-  size_t chunks = 0;                  // tallied ahead at most; 0: 2 * threads
+  size_t chunks = 0;  // tallied ahead at most; 0: threads * 3 / 2, at least 2
   // A chunk's last line may run on this far past the chunk before the
   // calling thread reads the rest of it piece by piece.
   uint64_t overrun = 1024 * 1024;
@@ -59,14 +59,25 @@ class ChunkReader {
   // piece(const TextPiece&) with their text cut at a NUL, as
   // TextReader::read_text gives them; stops `overrun` bytes past the chunk
   // inside a line, and after a piece for which piece() returns false.
-  template <class Piece>
+  // Each line is first offered raw to line(at, end, &more), as
+  // Tallier::echomail_line takes it; the pieces are those of the lines it
+  // does not take.
+  template <class Piece, class Line>
   ChunkEnd read_chunk(const InputFile& file, uint64_t index,
-                      uint64_t chunk_bytes, uint64_t overrun, Piece&& piece);
+                      uint64_t chunk_bytes, uint64_t overrun, Piece&& piece,
+                      Line&& line);
   // The pieces from byte `from` (a piece boundary) up to the first line
   // that begins at or after `limit`, or the end of the data.
+  template <class Piece, class Line>
+  ChunkEnd read_from(const InputFile& file, uint64_t from, uint64_t limit,
+                     uint64_t overrun, Piece&& piece, Line&& line);
+  // The same, every line in pieces.
   template <class Piece>
   ChunkEnd read_from(const InputFile& file, uint64_t from, uint64_t limit,
-                     uint64_t overrun, Piece&& piece);
+                     uint64_t overrun, Piece&& piece) {
+    return read_from(file, from, limit, overrun, piece,
+                     [](const char*, const char*, bool*) { return size_t{0}; });
+  }
 
  private:
   // Makes the buffer hold the data from file offset `at` on; false when no
@@ -105,10 +116,10 @@ class ChunkedLogReader {
   LogReadPlan plan_;
 };
 
-template <class Piece>
+template <class Piece, class Line>
 ChunkEnd ChunkReader::read_chunk(const InputFile& file, uint64_t index,
                                  uint64_t chunk_bytes, uint64_t overrun,
-                                 Piece&& piece) {
+                                 Piece&& piece, Line&& line) {
   const uint64_t begin = index * chunk_bytes;
   const uint64_t limit = begin + chunk_bytes;
   uint64_t from = 0;
@@ -117,17 +128,26 @@ ChunkEnd ChunkReader::read_chunk(const InputFile& file, uint64_t index,
     from = line_start(file, begin, limit, &data_ends);
     if (from == UINT64_MAX) return ChunkEnd{data_ends};
   }
-  return read_from(file, from, limit, overrun, piece);
+  return read_from(file, from, limit, overrun, piece, line);
 }
 
-template <class Piece>
+template <class Piece, class Line>
 ChunkEnd ChunkReader::read_from(const InputFile& file, uint64_t from,
                                 uint64_t limit, uint64_t overrun,
-                                Piece&& piece) {
+                                Piece&& piece, Line&& line) {
   uint64_t at = from;  // the file offset of the next piece
   size_t pos = 0;
   if (!fill(file, at)) return ChunkEnd{true};
   for (;;) {
+    bool line_more;
+    if (const size_t n = line(buffer_.data() + pos, buffer_.data() + size_,
+                              &line_more)) {
+      pos += n;
+      at = buffer_at_ + pos;
+      if (at >= limit) return ChunkEnd{false};
+      if (!line_more) return ChunkEnd{false, at};
+      continue;
+    }
     TextPiece p;
     if (!next_text_piece(buffer_.data(), size_, &pos, kLogPieceMax, at_end_,
                          &p)) {

@@ -313,13 +313,29 @@ std::string random_line(Random& r) {
     case 16:
       return std::string(r.between(2040, 2050), 'x');
     case 17:
-      // An echomail line whose numbers stand beyond the first piece.
-      return "+ E LONG " + std::string(r.between(2030, 2060), '.') + " " + n +
+      // An echomail line just short of a piece, or whose numbers stand
+      // beyond the first piece.
+      return "+ E LONG " + std::string(r.between(2008, 2060), '.') + " " + n +
              " (Sent=1) (Dupes=" + dupes + ")";
     case 18:
       return std::string(r.between(4080, 4100), 'y');
     case 19:
       return r.pick(kOddLines);
+    case 20: {
+      // Numbers of every width around eight digits, and beyond 2^32.
+      const char* const kNumbers[] = {"0",        "7",          "1234567",
+                                      "12345678", "123456789",  "4294967295",
+                                      "4294967296", "00000000012"};
+      return "+ E " + area + " ... " + r.pick(kNumbers) +
+             " (Sent=" + r.pick(kNumbers) + ") (Dupes=" + r.pick(kNumbers) +
+             ")";
+    }
+    case 21:
+      // Tags about as long as the quickest scan takes, and more after
+      // the last count.
+      return "+ E " + std::string(r.between(55, 58), 'T') + " .. " + n +
+             " (Sent=" + sent + ") (Dupes=" + dupes + ")" +
+             r.pick({"", " ", ")", " x", "\t"});
     default:
       return "+ E " + area + " ........ " + n + " (Sent=" + sent +
              ") (Dupes=" + dupes + ")";

@@ -9,6 +9,7 @@
 // the parallel reader maps ids it has resolved before.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@
 #include "store/store.h"
 
 namespace rendo {
+
+// Lines are handed to the parser in pieces of at most this many characters.
+inline constexpr size_t kLogPieceMax = 2046;
 
 enum class LineKind : uint8_t {
   kNone,          // counts nothing and changes no state

@@ -97,20 +97,35 @@ void TallyMerger::merge_segment(const Segment& s, WorkerKeys& keys,
   days_.assign(s.days.size(), -1);
   if (!body) days_[0] = inherited.day;
 
-  // The segment's first uses, each kind listed in the order of the lines,
-  // are resolved in that order, so that the store adds new keys, and full
-  // tables fail, as line by line. The inherited origin's first use can
-  // come after other addresses' first uses: it is kept apart.
+  // Keys the store may not hold yet are found or added in the order the
+  // lines first use them, so that the store adds new keys, and full tables
+  // fail, as line by line; a key this worker's chunks used before is found
+  // already. The inherited origin's first use can come after other
+  // addresses' first uses: it is kept apart.
+  pending_areas_.clear();
+  for (size_t i = 0; i < s.areas.size(); ++i) {
+    areas_[i] = keys.area_index[s.areas[i].id];
+    if (areas_[i] < 0) pending_areas_.push_back(i);
+  }
   const size_t inherited_node = s.inherited_node;
+  pending_nodes_.clear();
+  for (size_t i = 0; i < s.nodes.size(); ++i) {
+    if (i == inherited_node) continue;
+    nodes_[i] = keys.node_index[s.nodes[i].id];
+    if (nodes_[i] < 0) pending_nodes_.push_back(i);
+  }
   const bool has_inherited = inherited_node != kNoSlot;
   Seq inherited_first =
       has_inherited ? s.nodes[inherited_node].first : UINT64_MAX;
   int echo_target = inherited.origin;  // of the inherited origin's echomail
   size_t a = 0, n = 0, d = body ? 0 : s.days.size(), u = 0;
   for (;;) {
-    if (n == inherited_node) ++n;
-    const Seq next_area = a < s.areas.size() ? s.areas[a].first : UINT64_MAX;
-    const Seq next_node = n < s.nodes.size() ? s.nodes[n].first : UINT64_MAX;
+    const Seq next_area = a < pending_areas_.size()
+                              ? s.areas[pending_areas_[a]].first
+                              : UINT64_MAX;
+    const Seq next_node = n < pending_nodes_.size()
+                              ? s.nodes[pending_nodes_[n]].first
+                              : UINT64_MAX;
     const Seq next_day = d < s.days.size() ? s.days[d].first : UINT64_MAX;
     const Seq next_unusual =
         u < s.unusual.size() ? s.unusual[u].seq : UINT64_MAX;
@@ -123,25 +138,21 @@ void TallyMerger::merge_segment(const Segment& s, WorkerKeys& keys,
       days_[d] = find_or_add_day(store_, s.days[d].date, console_);
       ++d;
     } else if (next == next_area) {
-      const uint32_t id = s.areas[a].id;
-      if (keys.area_index[id] < 0) {
-        keys.area_index[id] =
-            find_or_add_key(store_.areas, keys.areas[id], console_);
-      }
-      areas_[a] = keys.area_index[id];
-      ++a;
+      const size_t slot = pending_areas_[a++];
+      const uint32_t id = s.areas[slot].id;
+      keys.area_index[id] =
+          find_or_add_key(store_.areas, keys.areas[id], console_);
+      areas_[slot] = keys.area_index[id];
     } else if (next == inherited_first) {
       // Echomail without a known origin counts for "local/unk".
       if (echo_target < 0) echo_target = local_index();
       inherited_first = UINT64_MAX;
     } else if (next == next_node) {
-      const uint32_t id = s.nodes[n].id;
-      if (keys.node_index[id] < 0) {
-        keys.node_index[id] =
-            find_or_add_key(store_.nodes, keys.nodes[id], console_);
-      }
-      nodes_[n] = keys.node_index[id];
-      ++n;
+      const size_t slot = pending_nodes_[n++];
+      const uint32_t id = s.nodes[slot].id;
+      keys.node_index[id] =
+          find_or_add_key(store_.nodes, keys.nodes[id], console_);
+      nodes_[slot] = keys.node_index[id];
     } else {
       console_.print("    unusual execute time of %lu seconds ignored\n",
                      static_cast<unsigned long>(s.unusual[u].seconds));
@@ -156,6 +167,10 @@ void TallyMerger::merge_segment(const Segment& s, WorkerKeys& keys,
     area.echo_in += c.echo_in;
     area.echo_sent += c.echo_sent;
     area.dupes += c.dupes;
+    if (c.day_in != 0) {
+      const int day = days_[c.day];
+      if (day < kDailySlots) area.daily_in[day] += c.day_in;
+    }
   }
   for (const AreaDayCount& c : s.area_days) {
     const int day = days_[c.day];

@@ -17,9 +17,6 @@
 
 namespace rendo {
 
-// Lines are handed to the parser in pieces of at most this many characters.
-inline constexpr size_t kLogPieceMax = 2046;
-
 // The bytes_read count and the progress line after every 351st piece.
 struct LogProgress {
   LogProgress(uint64_t size, Console& console) : size(size), console(console) {}
@@ -87,8 +84,10 @@ class TallyMerger {
   const ChunkTally* tally_ = nullptr;
   int64_t chunk_start_bytes_ = 0;  // bytes_read before the chunk
   uint64_t pieces_done_ = 0;
-  // Store indices of the segment's slots.
+  // Store indices of the segment's slots, and the slots whose keys the
+  // store may not hold yet.
   std::vector<int> areas_, nodes_, days_;
+  std::vector<size_t> pending_areas_, pending_nodes_;
 };
 
 }  // namespace rendo

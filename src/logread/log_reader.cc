@@ -14,8 +14,10 @@ namespace rendo {
 namespace {
 
 // More threads than this no longer make reading faster: the merge, on the
-// calling thread, is then the limit.
-constexpr unsigned kMostThreads = 16;
+// calling thread, is then the limit (on a log of duplicates from many links
+// more threads make it slower, as they crowd the duplicate lists out of the
+// cache), and each costs memory for its chunks.
+constexpr unsigned kMostThreads = 8;
 
 void announce(const std::string& shown, uint64_t size, Console& console) {
   console.print("\rreading log file %s (%lld bytes)\n", shown.c_str(),

@@ -157,7 +157,7 @@ inline bool scan_echomail(std::string_view line, size_t pos,
   return true;
 }
 
-// The longest tag scan_vorn_echomail takes.
+// The longest tag the scan of Vorn's own echomail lines takes.
 inline constexpr size_t kFastTagMax = 56;
 
 // The digits at p (one at least), read modulo 2^32; returns where they end,
@@ -173,50 +173,40 @@ inline const char* scan_digits(const char* p, const char* end,
   return p;
 }
 
-// "+ E AREA ........ 12 (Sent=24) (Dupes=1)" exactly as Vorn writes it,
-// from the tag at `pos` on: the tag upper-cased into tag[0, *tag_len) and
-// the three numbers. False for any other shape; scan_echomail reads every
-// shape, and reads this one the same.
-inline bool scan_vorn_echomail(std::string_view line, size_t pos, char* tag,
-                               size_t* tag_len, uint32_t n[3]) {
-  const char* p = line.data() + pos;
-  const char* const end = line.data() + line.size();
-  // The tag: eight bytes at a time up to the first byte below 0x21, which
-  // must be a blank (other control bytes belong to the tag: not this shape).
-  size_t len = 0;
-  for (;;) {
-    if (end - p < 8 || len >= kFastTagMax) return false;
-    const uint64_t w = load8(p);
-    const uint64_t low = (w - kOnes * 0x21) & ~w & kHighBits;
-    const uint64_t upper = upper_ascii(w);
-    std::memcpy(tag + len, &upper, 8);
-    if (low != 0) {
-      const size_t k = std::countr_zero(low) >> 3;
-      if (p[k] != ' ') return false;
-      len += k;
-      p += k + 1;
-      break;
-    }
-    len += 8;
-    p += 8;
-  }
-  if (len == 0 || len > kFastTagMax) return false;
-  // Dots (perhaps none), at most one blank, the number.
-  if (p < end && *p == '.') {
-    p = line.data() + skip_dots(line, static_cast<size_t>(p - line.data()));
-    if (p < end && *p == ' ') ++p;
-  }
-  p = scan_digits(p, end, &n[0]);
-  if (p == nullptr || end - p < 7 || std::memcmp(p, " (Sent=", 7) != 0) {
-    return false;
-  }
-  p = scan_digits(p + 7, end, &n[1]);
-  if (p == nullptr || end - p < 9 || std::memcmp(p, ") (Dupes=", 9) != 0) {
-    return false;
-  }
-  if (scan_digits(p + 9, end, &n[2]) == nullptr) return false;
-  *tag_len = len;
-  return true;
+// scan_digits for a number of up to seven digits with a byte after it, as
+// the counts of a log line are: all eight bytes at once, without a branch
+// for each digit. Longer numbers, or fewer than eight bytes left, take
+// scan_digits.
+inline const char* scan_short_digits(const char* p, const char* end,
+                                     uint32_t* value) {
+  if (end - p < 8) return scan_digits(p, end, value);
+  const uint64_t d = load8(p) - kOnes * '0';
+  // The high bit of every byte that is not a digit: below '0' the
+  // subtraction sets it, above '9' adding 0x76 carries into it.
+  const uint64_t not_digit = (d | (d + kOnes * 0x76)) & kHighBits;
+  if (not_digit == 0) return scan_digits(p, end, value);
+  const int k = std::countr_zero(not_digit) >> 3;  // digits, 0 to 7
+  if (k == 0) return nullptr;
+  // The digits moved to the top bytes, the first most significant, and
+  // combined in pairs, fours and eights.
+  uint64_t v = d << (8 * (8 - k));
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
+  v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFull;
+  *value = static_cast<uint32_t>(v);
+  return p + k;
+}
+
+// Whether the n bytes at p (with at least eight readable there, n <= 8)
+// are those of `literal`.
+template <size_t N>
+inline bool starts_with_short(const char* p, const char (&literal)[N]) {
+  constexpr size_t n = N - 1;
+  static_assert(n >= 1 && n <= 8);
+  uint64_t want = 0;
+  std::memcpy(&want, literal, n);
+  constexpr uint64_t mask = n == 8 ? ~uint64_t{0} : (uint64_t{1} << 8 * n) - 1;
+  return ((load8(p) ^ want) & mask) == 0;
 }
 
 }  // namespace rendo

@@ -36,8 +36,15 @@ void ChunkTally::clear() {
   body.clear();
   has_body = false;
   piece_ends.clear();
-  new_areas.clear();
-  new_nodes.clear();
+  // Texts are new mostly in a worker's first chunks: a slot does not keep
+  // the room for them.
+  for (std::vector<std::string>* texts : {&new_areas, &new_nodes}) {
+    if (texts->capacity() > 64) {
+      std::vector<std::string>().swap(*texts);
+    } else {
+      texts->clear();
+    }
+  }
   reset_areas = reset_nodes = false;
   end_day = kInherited;
   end_origin = kInherited;
@@ -81,15 +88,6 @@ void Tallier::begin_body() {
 }
 
 void Tallier::finish() {
-  for (Segment* s : {&tally_->prefix, &tally_->body}) {
-    for (uint32_t i = 0; i < s->areas.size(); ++i) {
-      AreaCount& a = s->areas[i];
-      if (a.day_in != 0) {
-        s->area_days.push_back(
-            AreaDayCount{i, static_cast<uint32_t>(a.day), a.day_in});
-      }
-    }
-  }
   tally_->end_day = tally_->has_body ? day_ : kInherited;
   tally_->end_origin = origin_;
   tally_->end_run_kind = run_kind_;
@@ -103,7 +101,7 @@ void Tallier::new_area(std::string_view tag) {
 uint32_t Tallier::first_area_use(uint32_t id, Seq seq) {
   std::vector<AreaCount>& areas = segment().areas;
   area_slots_[id] = SlotOf{stamp_, static_cast<uint32_t>(areas.size())};
-  areas.push_back(AreaCount{id, seq});
+  areas.push_back(AreaCount{seq, id});
   return area_slots_[id].slot;
 }
 

@@ -39,11 +39,12 @@ inline constexpr uint64_t seq_piece(Seq seq) { return seq / 4; }
 // The counters of one area, address or day that a chunk adds, and where
 // the chunk first used it.
 struct AreaCount {
-  uint32_t id;  // the worker's area id
   Seq first;
+  uint32_t id;  // the worker's area id
   uint32_t echo_in = 0, echo_sent = 0, dupes = 0;
-  // The inbound count of the day the area was last counted on, not yet in
-  // AreaDayCount: days change seldom within a chunk.
+  // The inbound count of the day the area was last counted on (a slot of
+  // the segment's days), not in AreaDayCount: days change seldom within a
+  // chunk, and most areas of a chunk are counted on one day only.
   int32_t day = -1;
   uint32_t day_in = 0;
 };
@@ -67,6 +68,7 @@ struct DayCount {
   uint32_t toss_time = 0, scan_time = 0, toss_scan_time = 0;
 };
 
+// The inbound count of an area on a day before the last it was counted on.
 struct AreaDayCount {
   uint32_t area;  // index into Segment::areas
   uint32_t day;   // index into Segment::days
@@ -157,6 +159,13 @@ class Tallier {
     if (!vorn_echomail(text, piece)) other_piece(text, piece);
     return ends.size() < kMostPieces;
   }
+  // The line that begins at `at` in a block of raw log data ending at `end`
+  // (CR LF not yet taken as LF), when it is an echomail line in the shape
+  // Vorn writes and the block holds it whole: counted as piece() counts it,
+  // and its length, line end included, returned; *more as piece() returns.
+  // 0 for every other line, which is then left to piece(). Saves finding
+  // the line's end before scanning it, for the lines most of a log is.
+  size_t echomail_line(const char* at, const char* end, bool* more);
   // Ends the chunk: `tally` is complete.
   void finish();
 
@@ -174,6 +183,13 @@ class Tallier {
   // Counts an echomail line in the shape Vorn writes, scanning it once;
   // false for every other line, which the decoder then reads.
   bool vorn_echomail(std::string_view text, uint64_t piece);
+  // Scans "+ E TAG ..... 12 (Sent=24) (Dupes=1" at p, reading no byte at
+  // or past `end`: the tag upper-cased into fast_tag_, its length and
+  // TextHash, and the numbers. Returns where the last number ends, or
+  // nullptr for any other shape (scan_echomail reads every shape, and this
+  // one the same).
+  const char* scan_vorn(const char* p, const char* end, size_t* len,
+                        uint32_t* hash, uint32_t n[3]);
   void other_piece(std::string_view text, uint64_t piece);
   uint32_t area_slot(std::string_view tag, uint32_t hash, Seq seq) {
     bool added;
@@ -228,58 +244,105 @@ class Tallier {
   alignas(8) char fast_tag_[kFastTagMax + 8];
 };
 
-inline bool Tallier::vorn_echomail(std::string_view text, uint64_t piece) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  if (text.size() < 13 || std::memcmp(p, "+ E ", 4) != 0) return false;
+inline const char* Tallier::scan_vorn(const char* p, const char* end,
+                                      size_t* tag_len, uint32_t* hash,
+                                      uint32_t n[3]) {
+  if (end - p < 13 || !starts_with_short(p, "+ E ")) return nullptr;
   p += 4;
   // The tag, eight bytes at a time up to the first byte below 0x21, which
-  // must be a blank; upper-cased as it is taken, and hashed.
+  // must be a blank; upper-cased and hashed as it is taken.
+  TextHash h;
   size_t len = 0;
   for (;;) {
-    if (end - p < 8 || len >= kFastTagMax) return false;
+    if (end - p < 8 || len >= kFastTagMax) return nullptr;
     const uint64_t w = load8(p);
     const uint64_t low = (w - kOnes * 0x21) & ~w & kHighBits;
     const uint64_t upper = upper_ascii(w);
     std::memcpy(fast_tag_ + len, &upper, 8);
     if (low != 0) {
       const size_t k = std::countr_zero(low) >> 3;
-      if (p[k] != ' ' || len + k == 0) return false;
+      if (p[k] != ' ' || len + k == 0) return nullptr;
+      if (k != 0) h.word(upper & (~uint64_t{0} >> (8 * (8 - k))));
       len += k;
       p += k + 1;
       break;
     }
+    h.word(upper);
     len += 8;
     p += 8;
   }
   // Dots (perhaps none), at most one blank, then the numbers.
   if (p < end && *p == '.') {
-    while (end - p >= 8 && load8(p) == kOnes * '.') p += 8;
-    while (p < end && *p == '.') ++p;
+    for (;;) {
+      if (end - p < 8) {
+        while (p < end && *p == '.') ++p;
+        break;
+      }
+      const uint64_t other = load8(p) ^ (kOnes * '.');
+      if (other != 0) {
+        p += std::countr_zero(other) >> 3;
+        break;
+      }
+      p += 8;
+    }
     if (p < end && *p == ' ') ++p;
   }
-  uint32_t n[3];
-  p = scan_digits(p, end, &n[0]);
-  if (p == nullptr || end - p < 7 || std::memcmp(p, " (Sent=", 7) != 0) {
-    return false;
+  p = scan_short_digits(p, end, &n[0]);
+  if (p == nullptr || end - p < 8 || !starts_with_short(p, " (Sent=")) {
+    return nullptr;
   }
-  p = scan_digits(p + 7, end, &n[1]);
-  if (p == nullptr || end - p < 9 || std::memcmp(p, ") (Dupes=", 9) != 0) {
-    return false;
+  p = scan_short_digits(p + 7, end, &n[1]);
+  if (p == nullptr || end - p < 9 || !starts_with_short(p, ") (Dupes") ||
+      p[8] != '=') {
+    return nullptr;
   }
-  if (scan_digits(p + 9, end, &n[2]) == nullptr) return false;
+  p = scan_short_digits(p + 9, end, &n[2]);
+  if (p == nullptr) return nullptr;
+  *tag_len = len;
+  *hash = h.value(len);
+  return p;
+}
 
-  TextHash hash(len);
-  size_t i = 0;
-  for (; i + 8 <= len; i += 8) hash.word(load8(fast_tag_ + i));
-  if (i < len) {
-    const uint64_t mask = ~uint64_t{0} >> (8 * (8 - (len - i)));
-    hash.word(load8(fast_tag_ + i) & mask);
+inline bool Tallier::vorn_echomail(std::string_view text, uint64_t piece) {
+  size_t len;
+  uint32_t hash, n[3];
+  if (scan_vorn(text.data(), text.data() + text.size(), &len, &hash, n) ==
+      nullptr) {
+    return false;
   }
-  const uint32_t area = area_slot(std::string_view(fast_tag_, len),
-                                  hash.value(), piece_seq(piece, 0));
-  count_echomail(area, n, piece);
+  count_echomail(
+      area_slot(std::string_view(fast_tag_, len), hash, piece_seq(piece, 0)),
+      n, piece);
   return true;
+}
+
+inline size_t Tallier::echomail_line(const char* at, const char* end,
+                                     bool* more) {
+  size_t len;
+  uint32_t hash, n[3];
+  const char* p = scan_vorn(at, end, &len, &hash, n);
+  // The line must end right after the duplicates' count, and be short
+  // enough to be one piece.
+  if (p == nullptr || end - p < 3 || p[0] != ')') return 0;
+  const size_t text = p + 1 - at;  // without the line end
+  size_t bytes;
+  if (p[1] == '\n') {
+    bytes = text + 1;
+  } else if (p[1] == '\r' && p[2] == '\n') {
+    bytes = text + 2;
+  } else {
+    return 0;
+  }
+  if (text >= kLogPieceMax) return 0;
+  std::vector<uint32_t>& ends = tally_->piece_ends;
+  bytes_so_far_ += static_cast<uint32_t>(bytes);
+  ends.push_back(bytes_so_far_);
+  const uint64_t piece = piece_index_++;
+  count_echomail(
+      area_slot(std::string_view(fast_tag_, len), hash, piece_seq(piece, 0)),
+      n, piece);
+  *more = ends.size() < kMostPieces;
+  return bytes;
 }
 
 inline void Tallier::count_echomail(uint32_t a, const uint32_t n[3],

@@ -4,52 +4,52 @@ namespace rendo {
 
 namespace {
 
-// A short list is searched from its start: an index pays from here on.
-constexpr size_t kIndexFrom = 8;
+constexpr size_t kFirstSlots = 8;
 
 }  // namespace
 
-void DupeList::add(uint32_t tag, uint32_t count) {
-  if (index_.empty()) {
-    for (DupeEntry& entry : entries_) {
-      if (entry.tag == tag) {
-        entry.dupes += count;
-        return;
-      }
-    }
-    entries_.push_back({tag, count});
-    if (entries_.size() >= kIndexFrom) rebuild_index(4 * kIndexFrom);
-    return;
+size_t DupeList::find(uint32_t tag) const {
+  size_t i = slot_of(tag);
+  while (slots_[i].tag != tag && slots_[i].tag != kFree) {
+    if (++i == slots_.size()) i = 0;
   }
-  const size_t mask = index_.size() - 1;
-  for (size_t i = slot_of(tag, mask); index_[i] != 0; i = (i + 1) & mask) {
-    DupeEntry& entry = entries_[index_[i] - 1];
-    if (entry.tag == tag) {
-      entry.dupes += count;
+  return i;
+}
+
+void DupeList::add(uint32_t tag, uint32_t count) {
+  if (!slots_.empty()) {
+    DupeEntry& slot = slots_[find(tag)];
+    if (slot.tag == tag) {
+      slot.dupes += count;
       return;
     }
   }
-  entries_.push_back({tag, count});
-  // At most three quarters of the slots in use keep the probes short.
-  if (4 * entries_.size() > 3 * index_.size()) {
-    rebuild_index(2 * index_.size());
-  } else {
-    index_entry(static_cast<uint32_t>(entries_.size()));
+  // Up to seven eighths of the slots in use: a probe past the first slot
+  // mostly reads on in the same cache line, and a list of a hub's thousands
+  // of areas stays small. What may fail to get memory comes first, so that
+  // a failure leaves the list as it was.
+  if (8 * (order_.size() + 1) > 7 * slots_.size()) grow();
+  if (order_.size() == order_.capacity()) {
+    order_.reserve(order_.size() + order_.size() / 2 + 4);
+  }
+  order_.push_back(tag);
+  slots_[find(tag)] = DupeEntry{tag, count};
+}
+
+void DupeList::grow() {
+  const size_t size = slots_.empty() ? kFirstSlots : slots_.size() * 3 / 2;
+  std::vector<DupeEntry> old(size, DupeEntry{kFree, 0});
+  old.swap(slots_);
+  for (const DupeEntry& entry : old) {
+    if (entry.tag != kFree) slots_[find(entry.tag)] = entry;
   }
 }
 
-void DupeList::index_entry(uint32_t position) {
-  const size_t mask = index_.size() - 1;
-  size_t i = slot_of(entries_[position - 1].tag, mask);
-  while (index_[i] != 0) i = (i + 1) & mask;
-  index_[i] = position;
-}
-
-void DupeList::rebuild_index(size_t slots) {
-  index_.assign(slots, 0);
-  for (size_t i = 0; i < entries_.size(); ++i) {
-    index_entry(static_cast<uint32_t>(i + 1));
-  }
+std::vector<DupeEntry> DupeList::entries() const {
+  std::vector<DupeEntry> entries;
+  entries.reserve(order_.size());
+  for (uint32_t tag : order_) entries.push_back(slots_[find(tag)]);
+  return entries;
 }
 
 }  // namespace rendo

@@ -1,8 +1,7 @@
 // The areas in which duplicates arrived from one address, in the order of
 // each area's first duplicate. An entry names its area by the id of the tag
-// text in the store's pool (TextIds), so that a link with duplicates in
-// thousands of areas costs eight bytes an area and a tag's text is kept
-// once, however many lists name it.
+// text in the store's pool (TextIds), so that a tag's text is kept once,
+// however many lists name it.
 #pragma once
 
 #include <cstddef>
@@ -21,31 +20,33 @@ class DupeList {
   // Adds to the entry of `tag`, appending one when there is none. Throws
   // std::bad_alloc when the memory for a new entry cannot be had.
   void add(uint32_t tag, uint32_t count);
-  // Asks the processor to fetch what add(tag, ...) will read first.
+  // Asks the processor to fetch what add(tag, ...) will read.
   void prefetch(uint32_t tag) const;
-  bool empty() const { return entries_.empty(); }
-  const std::vector<DupeEntry>& entries() const { return entries_; }
+  bool empty() const { return order_.empty(); }
+  size_t size() const { return order_.size(); }
+  // The entries in order (built on each call).
+  std::vector<DupeEntry> entries() const;
 
  private:
-  static size_t slot_of(uint32_t tag, size_t mask) {
-    return (tag * 0x9e3779b1u >> 7) & mask;
+  static constexpr uint32_t kFree = UINT32_MAX;  // the tag of a free slot
+  // Any number of slots: the table grows by half at a time.
+  size_t slot_of(uint32_t tag) const {
+    return static_cast<size_t>((uint64_t{tag * 0x9e3779b1u} * slots_.size()) >>
+                               32);
   }
-  void index_entry(uint32_t position);
-  void rebuild_index(size_t slots);
+  size_t find(uint32_t tag) const;  // its slot, or the free one to take
+  void grow();
 
-  std::vector<DupeEntry> entries_;
-  // Open addressing over entries_ (position + 1; 0: empty), built once a
-  // list grows long, so that a hub sending duplicates in thousands of areas
-  // does not make every addition a walk through its list.
-  std::vector<uint32_t> index_;
+  // Open addressing over (tag, count), so that an addition reads one place
+  // in memory, whatever the length of the list (a hub may send duplicates
+  // in thousands of areas, and the lists of all links rarely fit in the
+  // cache); the tags in order beside it. 10 to 23 bytes an area.
+  std::vector<DupeEntry> slots_;
+  std::vector<uint32_t> order_;
 };
 
 inline void DupeList::prefetch(uint32_t tag) const {
-  if (index_.empty()) {
-    if (!entries_.empty()) __builtin_prefetch(entries_.data());
-  } else {
-    __builtin_prefetch(&index_[slot_of(tag, index_.size() - 1)]);
-  }
+  if (!slots_.empty()) __builtin_prefetch(&slots_[slot_of(tag)]);
 }
 
 }  // namespace rendo

@@ -18,12 +18,15 @@ namespace rendo {
 // that has the words at hand need not read the text again.
 class TextHash {
  public:
-  explicit TextHash(size_t length) : h_(length * kMul) {}
   void word(uint64_t w) { h_ = (h_ ^ w) * kMul; }
-  uint32_t value() const { return static_cast<uint32_t>(h_ ^ (h_ >> 29)); }
+  // The length comes last, as a scanner knows it only at the text's end.
+  uint32_t value(size_t length) const {
+    const uint64_t h = (h_ ^ length) * kMul;
+    return static_cast<uint32_t>(h ^ (h >> 29));
+  }
 
   static uint32_t of(std::string_view text) {
-    TextHash h(text.size());
+    TextHash h;
     size_t i = 0;
     for (; i + 8 <= text.size(); i += 8) {
       uint64_t w;
@@ -35,12 +38,12 @@ class TextHash {
       std::memcpy(&w, text.data() + i, text.size() - i);
       h.word(w);
     }
-    return h.value();
+    return h.value(text.size());
   }
 
  private:
   static constexpr uint64_t kMul = 0x9e3779b97f4a7c15ull;
-  uint64_t h_;
+  uint64_t h_ = kMul;
 };
 
 // Exact texts (bytes compared with case) to ids 0, 1, ... in the order
