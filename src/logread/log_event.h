@@ -75,6 +75,26 @@ inline constexpr std::string_view kLocalOrigin = "local/unk";
 // out of the run time (the run itself still counts).
 inline constexpr uint32_t kLongestRun = 20864;
 
+// Adds a run's seconds to the time of the kind the last totals line named
+// (1 toss, 2 scan, 3 toss and scan; any other kind adds to none), on a
+// day's record of the store or of a chunk's tally.
+template <class Day>
+void add_kind_time(Day& day, int run_kind, uint32_t seconds) {
+  switch (run_kind) {
+    case 1:
+      day.toss_time += seconds;
+      break;
+    case 2:
+      day.scan_time += seconds;
+      break;
+    case 3:
+      day.toss_scan_time += seconds;
+      break;
+    default:
+      break;
+  }
+}
+
 // A find-or-add of the log reader: a key that finds no room ends the run
 // with the table's message. A new day is announced.
 template <class T>
@@ -187,19 +207,7 @@ inline void apply_log_event(const LogEvent& e, Keys& keys, LogParser* parser,
                     static_cast<unsigned long>(seconds));
     } else {
       day.run_time += seconds;
-      switch (parser->run_kind) {
-        case 1:
-          day.toss_time += seconds;
-          break;
-        case 2:
-          day.scan_time += seconds;
-          break;
-        case 3:
-          day.toss_scan_time += seconds;
-          break;
-        default:
-          break;
-      }
+      add_kind_time(day, parser->run_kind, seconds);
     }
   }
   parser->run_kind = 0;

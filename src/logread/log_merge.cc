@@ -199,20 +199,7 @@ void TallyMerger::merge_segment(const Segment& s, WorkerKeys& keys,
   }
   if (body && s.inherited_kind_day >= 0) {
     DateStats& day = store_.dates[days_[s.inherited_kind_day]];
-    const uint32_t seconds = s.inherited_kind_seconds;
-    switch (inherited.run_kind) {
-      case 1:
-        day.toss_time += seconds;
-        break;
-      case 2:
-        day.scan_time += seconds;
-        break;
-      case 3:
-        day.toss_scan_time += seconds;
-        break;
-      default:
-        break;
-    }
+    add_kind_time(day, inherited.run_kind, s.inherited_kind_seconds);
   }
   for (size_t i = 0; i < s.nodes.size(); ++i) {
     const NodeCount& c = s.nodes[i];

@@ -303,22 +303,11 @@ void Tallier::apply(const DecodedLine& line, uint64_t piece) {
       s.unusual.push_back(UnusualTime{piece_seq(piece, 1), seconds});
     } else {
       day.run_time += seconds;
-      switch (run_kind_) {
-        case kInherited:
-          s.inherited_kind_day = day_;
-          s.inherited_kind_seconds = seconds;
-          break;
-        case 1:
-          day.toss_time += seconds;
-          break;
-        case 2:
-          day.scan_time += seconds;
-          break;
-        case 3:
-          day.toss_scan_time += seconds;
-          break;
-        default:
-          break;
+      if (run_kind_ == kInherited) {
+        s.inherited_kind_day = day_;
+        s.inherited_kind_seconds = seconds;
+      } else {
+        add_kind_time(day, run_kind_, seconds);
       }
     }
   }
