@@ -222,11 +222,10 @@ int main(int argc, char** argv) {
         line("%s", ": Unpacking mail bundles in C:\\FIDO\\INBOUND\r\n");
         const int bundles = rng.between(1, 12);
         for (int b = 0; b < bundles && written < day_end; ++b) {
-          const int sender =
-              profile == Profile::kMixed
-                  ? (rng.chance(60) ? rng.between(0, hubs - 1)
-                                    : rng.skewed(address_count))
-                  : rng.between(0, address_count - 1);
+          const int sender = profile == Profile::kMixed
+                                 ? (rng.chance(60) ? rng.between(0, hubs - 1)
+                                                   : rng.skewed(address_count))
+                                 : rng.between(0, address_count - 1);
           const std::string& from = addresses[sender];
           const std::vector<int>& feed = feeds[sender];
           line("& Unpacking %08X.MO%d from %s; %db\r\n", ++bundle_name,
@@ -254,8 +253,7 @@ int main(int argc, char** argv) {
                       ? areas[rng.between(0, area_count - 1)]
                       : areas[feed[rng.skewed(static_cast<int>(feed.size()))]];
               const int in = rng.between(1, 60);
-              const int dup =
-                  rng.chance(dupe_percent) ? rng.between(1, 5) : 0;
+              const int dup = rng.chance(dupe_percent) ? rng.between(1, 5) : 0;
               const int out_copies = scan ? in * rng.between(0, 4) : 0;
               email += in;
               sent += out_copies;

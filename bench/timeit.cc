@@ -43,9 +43,9 @@ int main(int argc, char** argv) {
     std::perror("wait4");
     return 1;
   }
-  const double wall = std::chrono::duration<double>(
-                          std::chrono::steady_clock::now() - start)
-                          .count();
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count();
   auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
   std::printf("%.4f %.4f %ld\n", wall,
               seconds(usage.ru_utime) + seconds(usage.ru_stime),

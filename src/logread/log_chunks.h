@@ -133,15 +133,15 @@ ChunkEnd ChunkReader::read_chunk(const InputFile& file, uint64_t index,
 
 template <class Piece, class Line>
 ChunkEnd ChunkReader::read_from(const InputFile& file, uint64_t from,
-                                uint64_t limit, uint64_t overrun,
-                                Piece&& piece, Line&& line) {
+                                uint64_t limit, uint64_t overrun, Piece&& piece,
+                                Line&& line) {
   uint64_t at = from;  // the file offset of the next piece
   size_t pos = 0;
   if (!fill(file, at)) return ChunkEnd{true};
   for (;;) {
     bool line_more;
-    if (const size_t n = line(buffer_.data() + pos, buffer_.data() + size_,
-                              &line_more)) {
+    if (const size_t n =
+            line(buffer_.data() + pos, buffer_.data() + size_, &line_more)) {
       pos += n;
       at = buffer_at_ + pos;
       if (at >= limit) return ChunkEnd{false};

@@ -10,9 +10,9 @@ namespace rendo {
 namespace {
 
 TEST(LogScanTest, ShortDigitsReadAsTheByteLoopReads) {
-  const std::string kDigits[] = {"",         "0",         "7",
-                                 "42",       "000",       "1234567",
-                                 "12345678", "99999999",  "123456789",
+  const std::string kDigits[] = {"",           "0",          "7",
+                                 "42",         "000",        "1234567",
+                                 "12345678",   "99999999",   "123456789",
                                  "4294967295", "4294967296", "0000000000012"};
   for (const std::string& digits : kDigits) {
     for (int after = 0; after < 256; ++after) {

@@ -311,8 +311,8 @@ inline bool Tallier::vorn_echomail(std::string_view text, uint64_t piece) {
     return false;
   }
   count_echomail(
-      area_slot(std::string_view(fast_tag_, len), hash, piece_seq(piece, 0)),
-      n, piece);
+      area_slot(std::string_view(fast_tag_, len), hash, piece_seq(piece, 0)), n,
+      piece);
   return true;
 }
 
@@ -339,8 +339,8 @@ inline size_t Tallier::echomail_line(const char* at, const char* end,
   ends.push_back(bytes_so_far_);
   const uint64_t piece = piece_index_++;
   count_echomail(
-      area_slot(std::string_view(fast_tag_, len), hash, piece_seq(piece, 0)),
-      n, piece);
+      area_slot(std::string_view(fast_tag_, len), hash, piece_seq(piece, 0)), n,
+      piece);
   *more = ends.size() < kMostPieces;
   return bytes;
 }
