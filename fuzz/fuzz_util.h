@@ -19,6 +19,9 @@ namespace rendo::fuzz {
 int log_line(const uint8_t* data, size_t size);
 // A whole log file through the log reader.
 int log_file(const uint8_t* data, size_t size);
+// A log read piece by piece and in chunks, as the input's first bytes plan
+// it: both readings must leave the same.
+int log_chunks(const uint8_t* data, size_t size);
 // An areas file through the areas reader.
 int areas(const uint8_t* data, size_t size);
 // A history file through the reader, then written and read back.

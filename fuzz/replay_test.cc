@@ -28,6 +28,7 @@ const Target kTargets[] = {
     {"history", history},
     {"command_line", command_line},
     {"whole_run", whole_run},
+    {"log_chunks", log_chunks},
 };
 
 std::vector<std::filesystem::path> inputs_of(const std::string& name) {

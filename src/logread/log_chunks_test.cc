@@ -8,135 +8,33 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "logread/log_reader.h"
-#include "platform/ascii.h"
-#include "platform/console.h"
-#include "platform/text_reader.h"
-#include "store/store.h"
+#include "logread/log_event.h"
+#include "testing/log_reading.h"
 #include "testing/system.h"
 #include "testing/test_env.h"
 
 namespace rendo {
 namespace {
 
+using testing::describe;
+using testing::first_difference;
+using testing::LogReading;
 using testing::ScratchDir;
 using testing::write_file;
-
-// Every field of the store, one record a line, in table order, and the day
-// the parser counts into.
-std::string dump_store(const Store& store, const LogParser& parser) {
-  std::ostringstream out;
-  out << "day " << parser.day << "\n";
-  for (int i = 0; i < store.areas.count(); ++i) {
-    const AreaStats& a = store.areas[i];
-    out << "area " << i << " [" << a.name << "] " << a.echo_in << " "
-        << a.echo_sent << " " << a.dupes << " " << a.dist << " daily";
-    for (uint32_t n : a.daily_in) out << " " << n;
-    out << "\n";
-  }
-  for (int i = 0; i < store.nodes.count(); ++i) {
-    const NodeStats& n = store.nodes[i];
-    out << "node " << i << " [" << n.address << "] " << n.echo_in << " "
-        << n.echo_sent << " " << n.dupes << " " << n.reserved_1 << " "
-        << n.reserved_2 << " " << n.packet_bytes << " " << n.packets << " "
-        << n.packet_bytes_to << " " << n.net_in << " " << n.net_out << " dupes";
-    for (const DupeEntry& d : n.dupe_list.entries()) {
-      out << " [" << store.dupe_tags.text(d.tag) << "]=" << d.dupes;
-    }
-    out << "\n";
-  }
-  for (int i = 0; i < store.dates.count(); ++i) {
-    const DateStats& d = store.dates[i];
-    out << "date " << i << " [" << d.date << "] " << d.first_time << " "
-        << d.last_time << " " << d.echo_in << " " << d.echo_sent << " "
-        << d.dupes << " " << d.bundle_bytes << " " << d.bundles << " "
-        << d.packet_bytes << " " << d.packets << " " << d.run_time << " "
-        << d.runs << " " << d.net_in << " " << d.net_out << " " << d.toss_time
-        << " " << d.scan_time << " " << d.toss_scan_time << "\n";
-  }
-  return out.str();
-}
-
-struct Outcome {
-  int status = 0;
-  std::string console;
-  std::string store;
-};
-
-// Starts the store as a history file could have left it: entries whose
-// texts differ from the log's only in case, and a day to count into.
-void seed_store(Store& store, LogParser* parser) {
-  store.nodes.add("Local/unk");
-  store.areas.add("FIDO.general");
-  parser->day = store.dates.add("1993-12-30");
-}
 
 // Reads `files` (written to the scratch directory already) one after the
 // other into one store: piece by piece through parse_log_line when `plan`
 // is null, else as the plan says.
-Outcome read_files(const std::vector<std::string>& files,
-                   const LogReadPlan* plan, bool seeded) {
-  Console console;
-  Store store;
-  LogParser parser;
-  Outcome outcome;
-  try {
-    if (seeded) seed_store(store, &parser);
-    for (const std::string& file : files) {
-      const uint64_t size = testing::read_file(file).size();
-      if (plan != nullptr) {
-        read_log_file(file, size, &parser, store, console, *plan);
-        continue;
-      }
-      parser.start_file();
-      TextReader reader;
-      EXPECT_TRUE(reader.open(file));
-      console.print("\rreading log file %s (%lld bytes)\n",
-                    to_lower(file).c_str(), static_cast<long long>(size));
-      LogProgress progress(size, console);
-      TextPiece piece;
-      while (reader.read_text(&piece, kLogPieceMax)) {
-        progress.piece(log_piece_bytes(piece));
-        parse_log_line(piece.text, &parser, store, console);
-      }
-    }
-  } catch (const ExitProgram& exit) {
-    outcome.status = exit.status;
-  }
-  outcome.console = console.captured();
-  // After a failure the program writes nothing: only the console counts.
-  if (outcome.status == 0) outcome.store = dump_store(store, parser);
-  return outcome;
-}
-
-// The first line where the texts differ, with its number, or "".
-std::string first_difference(const std::string& a, const std::string& b) {
-  std::istringstream x(a), y(b);
-  std::string lx, ly;
-  for (int line = 1;; ++line) {
-    const bool more_x = static_cast<bool>(std::getline(x, lx, '\n'));
-    const bool more_y = static_cast<bool>(std::getline(y, ly, '\n'));
-    if (!more_x && !more_y) return "";
-    if (!more_x || !more_y || lx != ly) {
-      return "line " + std::to_string(line) +
-             ":\n  line by line: " + (more_x ? lx : "(end)") +
-             "\n  in chunks:    " + (more_y ? ly : "(end)");
-    }
-  }
-}
-
-std::string describe(const LogReadPlan& plan) {
-  return std::to_string(plan.threads) + " threads, " +
-         std::to_string(plan.chunk_bytes) + "-byte chunks running on " +
-         std::to_string(plan.overrun) + " bytes at most, " +
-         std::to_string(plan.read_block) + "-byte reads, " +
-         std::to_string(plan.worker_keys) + " keys, " +
-         std::to_string(plan.chunks) + " ahead";
+LogReading read_files(const std::vector<std::string>& files,
+                      const LogReadPlan* plan, bool seeded) {
+  LogReading reading = testing::read_log_files(
+      files, plan,
+      seeded ? testing::StoreStart::kSeeded : testing::StoreStart::kEmpty);
+  EXPECT_TRUE(reading.opened);
+  return reading;
 }
 
 // What reading costs under wine, where the Windows tests run: every chunk
@@ -195,11 +93,11 @@ std::vector<LogReadPlan> small_plans(uint64_t size) {
 // Reads the files piece by piece and with every plan and expects the same.
 void expect_same_reading(const std::vector<std::string>& files,
                          const std::string& what, bool seeded = false) {
-  const Outcome alone = read_files(files, nullptr, seeded);
+  const LogReading alone = read_files(files, nullptr, seeded);
   uint64_t size = 0;
   for (const std::string& file : files) size += testing::read_file(file).size();
   for (const LogReadPlan& plan : small_plans(size)) {
-    const Outcome split = read_files(files, &plan, seeded);
+    const LogReading split = read_files(files, &plan, seeded);
     EXPECT_EQ(split.status, alone.status) << what << ", " << describe(plan);
     std::string diff = first_difference(alone.console, split.console);
     EXPECT_EQ(diff, "") << what << ", " << describe(plan) << ": console";
@@ -519,7 +417,7 @@ TEST(ChunkedReadingTest, FullTablesFailAtTheSameLine) {
   for (const std::string& log : logs) {
     ScratchDir dir;
     write_file("VORN.LOG", log);
-    const Outcome alone = read_files({"VORN.LOG"}, nullptr, false);
+    const LogReading alone = read_files({"VORN.LOG"}, nullptr, false);
     ASSERT_EQ(alone.status, 1);
     expect_same_reading({"VORN.LOG"}, "full table");
   }

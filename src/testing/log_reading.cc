@@ -1,0 +1,130 @@
+#include "testing/log_reading.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "logread/log_event.h"
+#include "logread/log_merge.h"
+#include "logread/log_reader.h"
+#include "platform/ascii.h"
+#include "platform/console.h"
+#include "platform/text_reader.h"
+
+namespace rendo::testing {
+
+std::string dump_store(const Store& store, const LogParser& parser) {
+  std::ostringstream out;
+  out << "day " << parser.day << "\n";
+  for (int i = 0; i < store.areas.count(); ++i) {
+    const AreaStats& a = store.areas[i];
+    out << "area " << i << " [" << a.name << "] " << a.echo_in << " "
+        << a.echo_sent << " " << a.dupes << " " << a.dist << " daily";
+    for (uint32_t n : a.daily_in) out << " " << n;
+    out << "\n";
+  }
+  for (int i = 0; i < store.nodes.count(); ++i) {
+    const NodeStats& n = store.nodes[i];
+    out << "node " << i << " [" << n.address << "] " << n.echo_in << " "
+        << n.echo_sent << " " << n.dupes << " " << n.reserved_1 << " "
+        << n.reserved_2 << " " << n.packet_bytes << " " << n.packets << " "
+        << n.packet_bytes_to << " " << n.net_in << " " << n.net_out << " dupes";
+    for (const DupeEntry& d : n.dupe_list.entries()) {
+      out << " [" << store.dupe_tags.text(d.tag) << "]=" << d.dupes;
+    }
+    out << "\n";
+  }
+  for (int i = 0; i < store.dates.count(); ++i) {
+    const DateStats& d = store.dates[i];
+    out << "date " << i << " [" << d.date << "] " << d.first_time << " "
+        << d.last_time << " " << d.echo_in << " " << d.echo_sent << " "
+        << d.dupes << " " << d.bundle_bytes << " " << d.bundles << " "
+        << d.packet_bytes << " " << d.packets << " " << d.run_time << " "
+        << d.runs << " " << d.net_in << " " << d.net_out << " " << d.toss_time
+        << " " << d.scan_time << " " << d.toss_scan_time << "\n";
+  }
+  return out.str();
+}
+
+void seed_store(Store& store, LogParser* parser) {
+  store.nodes.add("Local/unk");
+  store.areas.add("FIDO.general");
+  parser->day = store.dates.add("1993-12-30");
+}
+
+namespace {
+
+template <class T>
+void fill_up(T& table, const char* key_format) {
+  char key[32];
+  while (table.count() < table.capacity() - kRoomLeft) {
+    std::snprintf(key, sizeof key, key_format, table.count());
+    table.add(key);
+  }
+}
+
+}  // namespace
+
+LogReading read_log_files(const std::vector<std::string>& files,
+                          const LogReadPlan* plan, StoreStart start) {
+  Console console;
+  Store store;
+  LogParser parser;
+  LogReading reading;
+  try {
+    if (start != StoreStart::kEmpty) seed_store(store, &parser);
+    if (start == StoreStart::kAreasNearlyFull) fill_up(store.areas, "F.%d");
+    if (start == StoreStart::kNodesNearlyFull) fill_up(store.nodes, "9:9/%d");
+    if (start == StoreStart::kDatesNearlyFull) fill_up(store.dates, "F%d");
+    for (const std::string& file : files) {
+      const uint64_t size = std::filesystem::file_size(file);
+      if (plan != nullptr) {
+        read_log_file(file, size, &parser, store, console, *plan);
+        continue;
+      }
+      parser.start_file();
+      TextReader reader;
+      if (!reader.open(file)) reading.opened = false;
+      console.print("\rreading log file %s (%lld bytes)\n",
+                    to_lower(file).c_str(), static_cast<long long>(size));
+      LogProgress progress(size, console);
+      TextPiece piece;
+      while (reader.read_text(&piece, kLogPieceMax)) {
+        progress.piece(log_piece_bytes(piece));
+        parse_log_line(piece.text, &parser, store, console);
+      }
+    }
+  } catch (const ExitProgram& exit) {
+    reading.status = exit.status;
+  }
+  reading.console = console.captured();
+  if (reading.status == 0) reading.store = dump_store(store, parser);
+  return reading;
+}
+
+std::string first_difference(const std::string& a, const std::string& b) {
+  std::istringstream x(a), y(b);
+  std::string lx, ly;
+  for (int line = 1;; ++line) {
+    const bool more_x = static_cast<bool>(std::getline(x, lx, '\n'));
+    const bool more_y = static_cast<bool>(std::getline(y, ly, '\n'));
+    if (!more_x && !more_y) return "";
+    if (!more_x || !more_y || lx != ly) {
+      return "line " + std::to_string(line) +
+             ":\n  line by line: " + (more_x ? lx : "(end)") +
+             "\n  in chunks:    " + (more_y ? ly : "(end)");
+    }
+  }
+}
+
+std::string describe(const LogReadPlan& plan) {
+  return std::to_string(plan.threads) + " threads, " +
+         std::to_string(plan.chunk_bytes) + "-byte chunks running on " +
+         std::to_string(plan.overrun) + " bytes at most, " +
+         std::to_string(plan.read_block) + "-byte reads, " +
+         std::to_string(plan.worker_keys) + " keys, " +
+         std::to_string(plan.chunks) + " ahead";
+}
+
+}  // namespace rendo::testing
