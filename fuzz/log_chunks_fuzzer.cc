@@ -30,7 +30,8 @@ constexpr size_t kTailLines = 351;
 //   0: bits 0-1 threads - 1, bits 2-3 chunks ahead, bits 4-5 overrun (none,
 //      small, large, small), bit 6 a seeded store (a nearly full table
 //      seeds it too), bit 7 few worker keys
-//   1-2: chunk bytes - 1, modulo 4096, low byte first
+//   1-2: chunk bytes - 1, modulo 4096, low byte first; bits 6-7 of byte 2
+//      the threads that add duplicates
 //   3: bits 0-6 the read block, kLogPieceMax + 1 + 31 bytes a step, or
 //      0x7f the usual; bit 7 a tail of kTailLines empty lines to each file
 //   4: bits 0-6 a small overrun, 13 bytes a step; bit 7 a nearly full table
@@ -74,6 +75,7 @@ Setup setup_of(const uint8_t* data, size_t size, size_t log_size) {
   }
   if (b[0] & 0x80) plan.worker_keys = 1 + (b[5] & 7);
   plan.chunk_bytes = 1 + (b[1] | b[2] << 8) % 4096;
+  plan.dupe_threads = b[2] >> 6;
   plan.chunk_bytes = std::max(plan.chunk_bytes, log_size / kMostChunks + 1);
   if ((b[3] & 0x7f) != 0x7f) plan.read_block = kLogPieceMax + 1 + 31u * b[3];
   s.tail = (b[3] & 0x80) != 0;

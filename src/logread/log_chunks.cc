@@ -212,8 +212,8 @@ void ChunkPipeline::stop() {
 void ChunkPipeline::run(LogParser* parser, LogProgress* progress, Store& store,
                         Console& console) {
   const int caller = static_cast<int>(workers_.size()) - 1;
-  TallyMerger merger(static_cast<int>(workers_.size()), parser, progress, store,
-                     console);
+  TallyMerger merger(static_cast<int>(workers_.size()), plan_.dupe_threads,
+                     parser, progress, store, console);
   for (uint64_t index = 0;; ++index) {
     Slot& slot = slots_[index % slots_.size()];
     // Rather than wait for the chunk to merge, this thread tallies: with a
@@ -251,7 +251,9 @@ void ChunkPipeline::run(LogParser* parser, LogProgress* progress, Store& store,
     }
     ChunkEnd end = slot.end;
     if (end.stopped_at != UINT64_MAX) {
-      // A line that runs on and on: the rest of the chunk piece by piece.
+      // A line that runs on and on: the rest of the chunk piece by piece,
+      // counted straight into the store.
+      merger.settle_dupes();
       end = workers_[caller]->reader.read_from(
           file_, end.stopped_at, (index + 1) * plan_.chunk_bytes, UINT64_MAX,
           [&](const TextPiece& p) {
@@ -268,7 +270,10 @@ void ChunkPipeline::run(LogParser* parser, LogProgress* progress, Store& store,
       // One more chunk can be claimed now.
       if (idle_threads_ > 0) claimable_cv_.notify_one();
     }
-    if (end.last) return;
+    if (end.last) {
+      merger.settle_dupes();
+      return;
+    }
   }
 }
 

@@ -40,6 +40,9 @@ struct LogReadPlan {
   // Each thread remembers at most about this many area tags and as many
   // addresses over its chunks before it starts afresh.
   size_t worker_keys = 16 * 1024;
+  // The duplicate lists are added to on this many more threads, beside the
+  // merge; with none by the merge itself.
+  int dupe_threads = 0;
 };
 
 // How reading a chunk ended.

@@ -74,6 +74,9 @@ std::vector<LogReadPlan> small_plans(uint64_t size) {
       if (i % 2 == 0) plan.read_block = kLogPieceMax + 1 + i;
       if (i % 3 == 0) plan.worker_keys = 3;
       if (i % 4 == 1) plan.chunks = 1 + i % 3;
+      // Duplicates added on threads of their own (under wine only where
+      // chunks are shared anyway).
+      plan.dupe_threads = i % 2 == 1 && plan.threads > 1 ? 1 + i % 3 : 0;
       plans.push_back(plan);
     }
   }
@@ -86,6 +89,8 @@ std::vector<LogReadPlan> small_plans(uint64_t size) {
   }
   LogReadPlan usual;
   usual.threads = 3;
+  plans.push_back(usual);
+  usual.dupe_threads = 2;
   plans.push_back(usual);
   return plans;
 }

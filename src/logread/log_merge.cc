@@ -17,13 +17,22 @@ void LogProgress::print() {
   pieces = 0;
 }
 
-TallyMerger::TallyMerger(int workers, LogParser* parser, LogProgress* progress,
-                         Store& store, Console& console)
+TallyMerger::TallyMerger(int workers, int dupe_threads, LogParser* parser,
+                         LogProgress* progress, Store& store, Console& console)
     : parser_(parser),
       progress_(progress),
       store_(store),
       console_(console),
-      workers_(std::max(workers, 1)) {}
+      workers_(std::max(workers, 1)),
+      dupes_(dupe_threads) {}
+
+void TallyMerger::settle_dupes() {
+  try {
+    dupes_.drain();
+  } catch (const std::bad_alloc&) {
+    console_.fail("%s", kDupeEntryFailure);
+  }
+}
 
 int TallyMerger::local_index() {
   if (local_index_ < 0) {
@@ -221,25 +230,18 @@ void TallyMerger::merge_segment(const Segment& s, WorkerKeys& keys,
       node.net_out += c.net_out;
     }
   }
-  // Duplicate lists are long and seldom in the cache: each is asked for a
-  // few pairs ahead.
-  constexpr size_t kAhead = 8;
-  const size_t pairs = s.pairs.size();
+  if (s.pairs.empty()) return;
   try {
-    for (size_t i = 0; i < pairs; ++i) {
-      if (i + kAhead < pairs) {
-        const PairCount& ahead = s.pairs[i + kAhead];
-        const uint32_t tag = keys.area_tags[s.areas[ahead.area].id];
-        if (tag != kNoTag) {
-          store_.nodes[nodes_[ahead.node]].dupe_list.prefetch(tag);
-        }
-      }
-      const PairCount& p = s.pairs[i];
+    DupeBatch& batch = dupe_batch_;
+    batch.reserve(s.pairs.size());
+    for (const PairCount& p : s.pairs) {
       const uint32_t id = s.areas[p.area].id;
       uint32_t& tag = keys.area_tags[id];
       if (tag == kNoTag) tag = store_.dupe_tags.intern(keys.areas[id]);
-      store_.nodes[nodes_[p.node]].dupe_list.add(tag, p.dupes);
+      batch.push_back(
+          DupeAdd{&store_.nodes[nodes_[p.node]].dupe_list, tag, p.dupes});
     }
+    dupes_.add(&batch);
   } catch (const std::bad_alloc&) {
     console_.fail("%s", kDupeEntryFailure);
   }

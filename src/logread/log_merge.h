@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "logread/log_dupes.h"
 #include "logread/log_parser.h"
 #include "logread/log_tally.h"
 #include "platform/console.h"
@@ -46,12 +47,18 @@ class TallyMerger {
 
   // Merges into `store` with `parser`'s state (day, origin, run kind),
   // which it keeps up to date; tallies come from up to `workers` Talliers.
-  TallyMerger(int workers, LogParser* parser, LogProgress* progress,
-              Store& store, Console& console);
+  // The duplicate lists are added to on `dupe_threads` threads of their
+  // own, or at once with none.
+  TallyMerger(int workers, int dupe_threads, LogParser* parser,
+              LogProgress* progress, Store& store, Console& console);
 
   // Counts the chunk that `worker` tallied; chunks come in file order. A
   // full table ends the run at the piece that met it.
   void merge(const ChunkTally& tally, int worker);
+  // Returns once the duplicate lists hold every chunk merged so far; before
+  // the store is counted into otherwise, and at the end. A duplicate entry
+  // that could not be had ends the run.
+  void settle_dupes();
 
  private:
   struct WorkerKeys {
@@ -79,6 +86,8 @@ class TallyMerger {
   Console& console_;
   std::vector<WorkerKeys> workers_;
   int local_index_ = -1;  // "local/unk", once found
+  DupeAdder dupes_;
+  DupeBatch dupe_batch_;  // a segment's additions, its room kept
 
   // The chunk being merged, and where progress_to stands in it.
   const ChunkTally* tally_ = nullptr;

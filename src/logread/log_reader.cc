@@ -18,6 +18,11 @@ namespace {
 // more threads make it slower, as they crowd the duplicate lists out of the
 // cache), and each costs memory for its chunks.
 constexpr unsigned kMostThreads = 8;
+// From this many processors on, the duplicate lists are added to on a
+// thread of their own, and on two from the second: on a log of duplicates
+// from many links that is most of the merge's work.
+constexpr unsigned kDupeThreadProcessors = 6;
+constexpr unsigned kTwoDupeThreadsProcessors = 11;
 
 void announce(const std::string& shown, uint64_t size, Console& console) {
   console.print("\rreading log file %s (%lld bytes)\n", shown.c_str(),
@@ -50,7 +55,13 @@ void read_logs(const Options& options, int start_day, Store& store,
 
 LogReadPlan default_log_read_plan() {
   LogReadPlan plan;
-  plan.threads = static_cast<int>(std::min(usable_processors(), kMostThreads));
+  const unsigned usable = usable_processors();
+  // With processors to spare the duplicate lists get threads of their own.
+  const unsigned dupes = usable >= kTwoDupeThreadsProcessors ? 2
+                         : usable >= kDupeThreadProcessors   ? 1
+                                                             : 0;
+  plan.dupe_threads = static_cast<int>(dupes);
+  plan.threads = static_cast<int>(std::min(usable - dupes, kMostThreads));
   return plan;
 }
 

@@ -124,7 +124,11 @@ std::string describe(const LogReadPlan& plan) {
          std::to_string(plan.overrun) + " bytes at most, " +
          std::to_string(plan.read_block) + "-byte reads, " +
          std::to_string(plan.worker_keys) + " keys, " +
-         std::to_string(plan.chunks) + " ahead";
+         std::to_string(plan.chunks) + " ahead" +
+         (plan.dupe_threads > 0
+              ? ", duplicates on " + std::to_string(plan.dupe_threads) +
+                    " threads"
+              : "");
 }
 
 }  // namespace rendo::testing
