@@ -271,6 +271,9 @@ inline const char* Tallier::scan_vorn(const char* p, const char* end,
     len += 8;
     p += 8;
   }
+  // The tag's place in the table loads while the numbers are read.
+  const uint32_t tag_hash = h.value(len);
+  areas_.prefetch(tag_hash);
   // Dots (perhaps none), at most one blank, then the numbers.
   if (p < end && *p == '.') {
     for (;;) {
@@ -299,7 +302,7 @@ inline const char* Tallier::scan_vorn(const char* p, const char* end,
   p = scan_short_digits(p + 9, end, &n[2]);
   if (p == nullptr) return nullptr;
   *tag_len = len;
-  *hash = h.value(len);
+  *hash = tag_hash;
   return p;
 }
 

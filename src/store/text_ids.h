@@ -70,6 +70,10 @@ class TextIds {
       }
     }
   }
+  // Starts loading the slot a text of hash `h` is looked for in first.
+  void prefetch(uint32_t h) const {
+    __builtin_prefetch(&slots_[h & (slots_.size() - 1)]);
+  }
   uint32_t intern(std::string_view text) {
     bool added;
     return intern(text, &added);
