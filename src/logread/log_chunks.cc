@@ -212,8 +212,10 @@ void ChunkPipeline::stop() {
 void ChunkPipeline::run(LogParser* parser, LogProgress* progress, Store& store,
                         Console& console) {
   const int caller = static_cast<int>(workers_.size()) - 1;
-  TallyMerger merger(static_cast<int>(workers_.size()), plan_.dupe_threads,
-                     parser, progress, store, console);
+  // A file of one chunk is read by this thread alone, duplicates too.
+  const int dupe_threads = workers_.size() > 1 ? plan_.dupe_threads : 0;
+  TallyMerger merger(static_cast<int>(workers_.size()), dupe_threads, parser,
+                     progress, store, console);
   for (uint64_t index = 0;; ++index) {
     Slot& slot = slots_[index % slots_.size()];
     // Rather than wait for the chunk to merge, this thread tallies: with a
