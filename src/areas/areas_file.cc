@@ -34,9 +34,7 @@ void read_area_line(std::string_view line, std::string* tag, Store& store,
   skip_blanks();
   tag->assign(take_token());
   for (char& c : *tag) c = ascii_upper(c);
-  const int index = store.areas.find_or_add(*tag);
-  if (index < 0) console.fail("%s", store.areas.full_message(*tag).c_str());
-  AreaStats& area = store.areas[index];
+  AreaStats& area = store.areas[find_or_add_key(store.areas, *tag, console)];
   size_t links = 0;
   for (skip_blanks(); pos < line.size(); skip_blanks()) {
     take_token();

@@ -91,18 +91,8 @@ struct HistoryFile {
   BlockDates block;
   int last_date = -1;
 
-  template <class T>
-  int find_or_add(T& table, std::string_view key) {
-    const int i = table.find_or_add(key);
-    if (i < 0) console.fail("%s", table.full_message(key).c_str());
-    return i;
-  }
-
   void date_record(Fields& f, std::string_view key) {
-    bool added;
-    const int i = store.dates.find_or_add(key, &added);
-    if (i < 0) console.fail("%s", store.dates.full_message(key).c_str());
-    if (added) console.print("  processing %s\n", store.dates[i].date.c_str());
+    const int i = find_or_add_day(store, key, console);
     block.add(i);
     last_date = i;
     DateStats& d = store.dates[i];
@@ -117,7 +107,7 @@ struct HistoryFile {
   }
 
   void node_record(Fields& f, std::string_view key) {
-    const int node = find_or_add(store.nodes, key);
+    const int node = find_or_add_key(store.nodes, key, console);
     NodeStats& n = store.nodes[node];
     for (uint32_t* counter : {&n.echo_in, &n.echo_sent, &n.dupes, &n.reserved_1,
                               &n.reserved_2, &n.packet_bytes, &n.packets,
@@ -133,7 +123,7 @@ struct HistoryFile {
   }
 
   void area_record(Fields& f, std::string_view key) {
-    AreaStats& a = store.areas[find_or_add(store.areas, key)];
+    AreaStats& a = store.areas[find_or_add_key(store.areas, key, console)];
     a.echo_in += f.next_number();
     a.echo_sent += f.next_number();
     a.dupes += f.next_number();

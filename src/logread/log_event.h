@@ -95,16 +95,6 @@ void add_kind_time(Day& day, int run_kind, uint32_t seconds) {
   }
 }
 
-// A find-or-add of the log reader: a key that finds no room ends the run
-// with the table's message. A new day is announced.
-template <class T>
-int find_or_add_key(T& table, std::string_view key, Console& console) {
-  const int i = table.find_or_add(key);
-  if (i < 0) console.fail("%s", table.full_message(key).c_str());
-  return i;
-}
-int find_or_add_day(Store& store, std::string_view date, Console& console);
-
 // Counts one decoded piece into the store. `Keys` finds or adds the
 // event's keys (a full table ends the run) and returns their indices:
 //   int area(const LogEvent&);  int local();  int dest(const LogEvent&);

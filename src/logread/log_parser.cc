@@ -198,14 +198,6 @@ void decode_log_line(std::string_view line, std::string* tag_buffer,
   }
 }
 
-int find_or_add_day(Store& store, std::string_view date, Console& console) {
-  bool added;
-  const int i = store.dates.find_or_add(date, &added);
-  if (i < 0) console.fail("%s", store.dates.full_message(date).c_str());
-  if (added) console.print("  processing %s\n", store.dates[i].date.c_str());
-  return i;
-}
-
 void parse_log_line(std::string_view line, LogParser* parser, Store& store,
                     Console& console) {
   DecodedLine decoded;

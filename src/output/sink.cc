@@ -47,9 +47,11 @@ void ReportSink::report_heading(std::string_view text) {
   report_centered(std::string(text.size(), '='));
 }
 
-void ReportSink::report_period_line() {
+void ReportSink::report_title_block() {
+  report_heading(report_title_);
   report_centered(
       format("Period: %s to %s", first_date_.c_str(), last_date_.c_str()));
+  report_end_line();
 }
 
 void ReportSink::set_report_title(std::string_view title) {

@@ -55,8 +55,10 @@ class ReportSink {
   void report_centered(std::string_view text);
   // Centred text, then a centred underline of '=' of the same length.
   void report_heading(std::string_view text);
-  // The centred "Period: first to last" line.
-  void report_period_line();
+  // The report's title as a heading, the centred "Period: first to last"
+  // line and an empty line: the top of a report, and of every further
+  // message part it fills.
+  void report_title_block();
 
   // The title of the report being written; every message subject and
   // repeated heading carries it.

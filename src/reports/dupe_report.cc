@@ -33,13 +33,6 @@ void sort_addresses(Reporting& r) {
   });
 }
 
-// Also at the top of every further message part.
-void dupe_heading(ReportSink& sink) {
-  sink.report_heading(sink.report_title());
-  sink.report_period_line();
-  sink.report_end_line();
-}
-
 struct DupeWriter {
   Reporting& r;
   ReportSink& sink;
@@ -60,7 +53,7 @@ struct DupeWriter {
   void break_part_if_full() {
     const PartEnd end =
         entries_on_line != 0 ? PartEnd::kLineEnd : PartEnd::kOpenLine;
-    if (sink.break_part_if_full(end, [&] { dupe_heading(sink); })) {
+    if (sink.break_part_if_full(end, [&] { sink.report_title_block(); })) {
       entries_on_line = kNewBlock;
     }
   }
@@ -120,7 +113,7 @@ void write_dupe_report(Reporting& r) {
   sink.message_close_part();
   sink.report_end_line();
   sink.report_end_line();
-  dupe_heading(sink);
+  sink.report_title_block();
   sink.mark_title_continued();
   // The report's working memory (sort keys, formatted pieces) is its "temp
   // work space"; running out of it ends the run with the report's own

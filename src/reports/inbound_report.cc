@@ -136,9 +136,7 @@ void inbound_heading(Reporting& r) {
   ReportSink& sink = r.sink;
   sink.report_end_line();
   sink.report_end_line();
-  sink.report_heading(sink.report_title());
-  sink.report_period_line();
-  sink.report_end_line();
+  sink.report_title_block();
   const bool wide = r.options.show_outbound != 0;
   sink.report_text(
       format(" %-16s %12s %8s ", "NET ADDRESS", "PACKETS", "ECHO IN"));

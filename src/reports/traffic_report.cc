@@ -59,9 +59,7 @@ void write_legend_line(ReportSink& sink, const char* text, uint32_t count) {
 
 void traffic_heading(Reporting& r) {
   ReportSink& sink = r.sink;
-  sink.report_heading(sink.report_title());
-  sink.report_period_line();
-  sink.report_end_line();
+  sink.report_title_block();
   const char* const row_format = " %-24s %7s %7s %7s %7s %7s %7s";
   sink.report_text(format(row_format, "AREA NAME", "TOTAL", "AVERAGE", "DUPES",
                           "MAX/DAY", "MIN/DAY", "TRAFFIC"));

@@ -22,7 +22,8 @@ void write_names(Reporting& r) {
       sink.report_end_line();
       names_on_line = 0;
       sink.count_part_line();
-      sink.break_part_if_full(PartEnd::kFooter, [&] { zero_heading(r); });
+      sink.break_part_if_full(PartEnd::kFooter,
+                              [&] { sink.report_title_block(); });
     }
     sink.report_text(format(" %-16s", area.name.c_str()));
     ++names_on_line;
@@ -32,13 +33,6 @@ void write_names(Reporting& r) {
 }
 
 }  // namespace
-
-void zero_heading(Reporting& r) {
-  ReportSink& sink = r.sink;
-  sink.report_heading(sink.report_title());
-  sink.report_period_line();
-  sink.report_end_line();
-}
 
 void write_zero_report(Reporting& r) {
   ReportSink& sink = r.sink;
@@ -51,7 +45,7 @@ void write_zero_report(Reporting& r) {
     r.console.print("(%s) results are questionable without areas.bbs\n",
                     sink.report_title().c_str());
   }
-  if (r.zero_area_count != 0) zero_heading(r);
+  if (r.zero_area_count != 0) sink.report_title_block();
   sink.set_report_title("Zero Traffic Summary (continued)");
 
   const int area_count = r.store.areas.count();

@@ -11,8 +11,4 @@ namespace rendo {
 // message; otherwise it starts a message of its own and ends it.
 void write_zero_report(Reporting& r);
 
-// The title, its underline, the period line and an empty line. Repeated at
-// the top of every further message part.
-void zero_heading(Reporting& r);
-
 }  // namespace rendo

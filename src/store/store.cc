@@ -81,6 +81,14 @@ void normalise_dates(Store& store) {
   }
 }
 
+int find_or_add_day(Store& store, std::string_view date, Console& console) {
+  bool added;
+  const int i = store.dates.find_or_add(date, &added);
+  if (i < 0) console.fail("%s", store.dates.full_message(date).c_str());
+  if (added) console.print("  processing %s\n", store.dates[i].date.c_str());
+  return i;
+}
+
 bool add_dupe(Store& store, int node_index, uint32_t count,
               std::string_view area_tag) {
   try {

@@ -181,6 +181,17 @@ void note_seconds_of_day(DateStats& day, uint32_t seconds);
 // days.
 void normalise_dates(Store& store);
 
+// The find-or-add of every reader: a key that finds no room ends the run
+// with the table's message.
+template <class T>
+int find_or_add_key(T& table, std::string_view key, Console& console) {
+  const int i = table.find_or_add(key);
+  if (i < 0) console.fail("%s", table.full_message(key).c_str());
+  return i;
+}
+// The same for a day, which is announced ("  processing") when new.
+int find_or_add_day(Store& store, std::string_view date, Console& console);
+
 // The message a reader prints, ending the run, when add_dupe fails.
 inline constexpr const char* kDupeEntryFailure =
     "unable to allocate space for new dupe entry\n";
