@@ -96,6 +96,10 @@ bool PendingBlock::append(std::string_view name, std::string_view block,
     (void)file_.cut_to(file_.size_at_open());
   }
   if (ok && file_.regular()) return true;
+  return release(ok, console);
+}
+
+bool PendingBlock::release(bool ok, Console& console) {
   cut_on_interrupt_.disarm();
   if (!file_.close()) ok = false;
   if (!ok) console.print("error writing %s\n", shown_.c_str());
@@ -104,10 +108,7 @@ bool PendingBlock::append(std::string_view name, std::string_view block,
 
 bool PendingBlock::keep(Console& console) {
   if (!held()) return true;
-  cut_on_interrupt_.disarm();
-  if (file_.close()) return true;
-  console.print("error writing %s\n", shown_.c_str());
-  return false;
+  return release(true, console);
 }
 
 void PendingBlock::take_back(Console& console) {
@@ -117,10 +118,7 @@ void PendingBlock::take_back(Console& console) {
                 shown_.c_str());
   // On disk, so that a crash cannot bring the block back for logs that are
   // read again.
-  bool ok = file_.cut_to(file_.size_at_open()) && file_.sync();
-  cut_on_interrupt_.disarm();
-  if (!file_.close()) ok = false;
-  if (!ok) console.print("error writing %s\n", shown_.c_str());
+  release(file_.cut_to(file_.size_at_open()) && file_.sync(), console);
 }
 
 bool write_history(const Store& store, std::string_view name, Console& console,

@@ -49,6 +49,10 @@ class PendingBlock {
   void take_back(Console& console);
 
  private:
+  // Lets the file and its lock go, an interrupt no longer cutting it; says
+  // "error writing" unless `ok` and the close went well. Returns that.
+  bool release(bool ok, Console& console);
+
   AppendFile file_;
   InterruptCut cut_on_interrupt_;
   std::string shown_;  // the name as messages show it
