@@ -3,7 +3,6 @@
 #include "chart/charts.h"
 #include "options/options.h"
 #include "platform/ascii.h"
-#include "platform/files.h"
 
 namespace rendo {
 
@@ -47,16 +46,6 @@ const char* const kLongHelp[] = {
   console.write(message);
   for (const char* line : kShortUsage) console.print("%s\n", line);
   throw ExitProgram{1};
-}
-
-// As in rendo: on POSIX an absolute path begins with '/', which would read
-// as a switch; an argument holding a second '/' is taken as a path
-// (kSlashPathsAreWords). On Windows every such argument is a switch.
-bool is_switch(std::string_view arg) {
-  if (arg.empty()) return false;
-  if (arg[0] == '-') return true;
-  if (arg[0] != '/') return false;
-  return !kSlashPathsAreWords || arg.find('/', 1) == std::string_view::npos;
 }
 
 bool is_help_word(std::string_view arg) {

@@ -48,15 +48,6 @@ const char kReadingExample[] =
     "  processing 1993-12-25\n"
     "  processing 1993-12-26\n";
 
-std::vector<std::string> files_here() {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class ChartProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -106,7 +97,7 @@ TEST_F(ChartProgramTest, ExampleHistoryAsAPage) {
                                      "1:234/5");
   }
   EXPECT_TRUE(heading);
-  EXPECT_EQ(files_here(),
+  EXPECT_EQ(testing::directory_names("."),
             (std::vector<std::string>{"RENDO.DAT", "RENDO.HTML"}));
 }
 
@@ -160,7 +151,8 @@ TEST_F(ChartProgramTest, HelpShowsEverySwitch) {
       EXPECT_NE(r.console.find(entry), std::string::npos) << entry;
     }
   }
-  EXPECT_EQ(files_here(), std::vector<std::string>{"RENDO.DAT"});
+  EXPECT_EQ(testing::directory_names("."),
+            std::vector<std::string>{"RENDO.DAT"});
 }
 
 // A mistake on the command line: its message, the short usage, status 1,
@@ -195,7 +187,8 @@ TEST_F(ChartProgramTest, CommandLineMistakes) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.console, kBanner + c.message + kUsage);
   }
-  EXPECT_EQ(files_here(), std::vector<std::string>{"RENDO.DAT"});
+  EXPECT_EQ(testing::directory_names("."),
+            std::vector<std::string>{"RENDO.DAT"});
 }
 
 // A history that cannot be read whole: its message, status 1, no chart.
@@ -237,7 +230,7 @@ TEST_F(ChartProgramTest, HistoryFailures) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.console, kBanner + c.console);
   }
-  EXPECT_EQ(files_here(),
+  EXPECT_EQ(testing::directory_names("."),
             (std::vector<std::string>{"EMPTY.DAT", "RENDO.DAT", unreadable}));
 }
 
@@ -257,7 +250,8 @@ TEST_F(ChartProgramTest, ChartFileWholeOrNotAtAll) {
   r = run_rendo_chart({"-oOUT.HTML"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.console, writing + "OUT.HTML\nerror writing OUT.HTML\n");
-  EXPECT_EQ(files_here(), (std::vector<std::string>{"OUT.HTML", "RENDO.DAT"}));
+  EXPECT_EQ(testing::directory_names("."),
+            (std::vector<std::string>{"OUT.HTML", "RENDO.DAT"}));
 
   // A full disk: the old page stays as it was. POSIX only: the disk fills
   // by a limit of the file size.
@@ -270,8 +264,9 @@ TEST_F(ChartProgramTest, ChartFileWholeOrNotAtAll) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.console, writing + "RENDO.HTML\nerror writing RENDO.HTML\n");
     EXPECT_EQ(read_file("RENDO.HTML"), "the page of last night");
-    EXPECT_EQ(files_here(), (std::vector<std::string>{"OUT.HTML", "RENDO.DAT",
-                                                      "RENDO.HTML"}));
+    EXPECT_EQ(
+        testing::directory_names("."),
+        (std::vector<std::string>{"OUT.HTML", "RENDO.DAT", "RENDO.HTML"}));
   }
 
   // Written, it replaces the old page, found in any letter case; Windows
@@ -282,7 +277,7 @@ TEST_F(ChartProgramTest, ChartFileWholeOrNotAtAll) {
   EXPECT_EQ(parse_xml(read_file("rendo.html")).error, "");
   const std::string replaced =
       testing::kOnWindows ? "RENDO.HTML" : "rendo.html";
-  EXPECT_EQ(files_here(),
+  EXPECT_EQ(testing::directory_names("."),
             (std::vector<std::string>{"OUT.HTML", "RENDO.DAT", replaced}));
 }
 

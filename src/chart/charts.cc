@@ -363,10 +363,7 @@ Chart areas_chart(const ChartData& data, int top) {
   chart.caption = format(
       "The %s of the %s with traffic, by inbound messages in the period, "
       "with their duplicates.",
-      shown == 1
-          ? "busiest"
-          : format("%llu busiest", static_cast<unsigned long long>(shown))
-                .c_str(),
+      shown == 1 ? "busiest" : (grouped(shown) + " busiest").c_str(),
       plural(data.areas.size(), "area", "areas").c_str());
   if (shown < data.areas.size()) {
     chart.caption +=
@@ -510,7 +507,8 @@ Chart links_chart(const ChartData& data, int top) {
   const size_t shown = std::min(data.links.size(), static_cast<size_t>(top));
   if (shown == 0) {
     return empty_chart(
-        "No link sent echomail in the period.",
+        data.files_cut > 0 ? "No link is counted for the period."
+                           : "No link sent echomail in the period.",
         data.files_cut > 0
             ? "Links of history files that reach beyond the period are not "
               "counted: the history keeps no per-day numbers for links."

@@ -67,7 +67,8 @@ std::string totals_table(const ChartData& data) {
   out += row("Number of runs", grouped(t[kRuns]),
              format("%.1f minutes", static_cast<double>(t[kRunTime]) / 60.0));
   out += row("Areas with traffic", grouped(data.areas.size()));
-  out += row("Links", grouped(data.links.size()));
+  out += row("Links", grouped(data.links.size()),
+             data.files_cut > 0 ? "of history files wholly in the period" : "");
   return out + "</table>\n";
 }
 

@@ -70,15 +70,6 @@ std::string message_name(std::string_view value) {
   return name;
 }
 
-// Where an absolute path begins with '/', which would read as a switch, an
-// argument holding a second '/' is taken as a path (kSlashPathsAreWords).
-bool is_switch(std::string_view arg) {
-  if (arg.empty()) return false;
-  if (arg[0] == '-') return true;
-  if (arg[0] != '/') return false;
-  return !kSlashPathsAreWords || arg.find('/', 1) == std::string_view::npos;
-}
-
 // A batch job must see that the run never happened.
 [[noreturn]] void reject(const char* message, Console& console) {
   console.print("%s", message);

@@ -58,4 +58,9 @@ struct Options {
 std::string title_from_rest(std::string_view glued,
                             const std::vector<std::string>& args, size_t* i);
 
+// Whether a command-line argument is a switch: it begins with '-' or '/'.
+// Where an absolute path begins with '/' (kSlashPathsAreWords), an argument
+// holding a second '/' is a path instead.
+bool is_switch(std::string_view arg);
+
 }  // namespace rendo
