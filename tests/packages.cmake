@@ -90,7 +90,8 @@ foreach(wanted "./usr/bin/rendo" "./usr/share/man/man1/rendo.1.gz"
     message(FATAL_ERROR "${package} lacks ${wanted}:\n${contents}")
   endif()
 endforeach()
-foreach(unwanted "./usr/share/man/man1/rendo.1" "./usr/share/man/man5/rendo.dat.5")
+foreach(unwanted "./usr/share/man/man1/rendo.1" "./usr/share/man/man1/rendo-chart.1"
+                 "./usr/share/man/man5/rendo.dat.5")
   string(FIND "${contents}" " ${unwanted}\n" at)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "${package} holds ${unwanted} uncompressed")
