@@ -37,23 +37,36 @@ constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN |
 // flushed; devices, consoles and pipes are not.
 bool on_disk(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_DISK; }
 
-// ReadFile at `offset` on a handle opened for synchronous reading: the
-// offset goes with the call, so threads reading at once do not disturb
-// each other.
-size_t read_at_offset(HANDLE handle, uint64_t offset, char* data, size_t size) {
+// Up to `size` bytes by ReadFile on a handle opened for synchronous
+// reading: at `*offset` when given (the offset goes with the call, so
+// threads reading at once do not disturb each other), else from where a
+// pipe or device stands.
+size_t read_handle(HANDLE handle, const uint64_t* offset, char* data,
+                   size_t size) {
   size_t have = 0;
   while (have < size) {
     const DWORD want = static_cast<DWORD>(
         std::min<size_t>(size - have, static_cast<size_t>(1) << 30));
     OVERLAPPED where{};
-    const uint64_t at = offset + have;
-    where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
-    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    if (offset != nullptr) {
+      const uint64_t at = *offset + have;
+      where.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+      where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    }
     DWORD got = 0;
-    if (!ReadFile(handle, data + have, want, &got, &where) || got == 0) break;
+    if (!ReadFile(handle, data + have, want, &got,
+                  offset != nullptr ? &where : nullptr) ||
+        got == 0) {
+      break;
+    }
     have += got;
   }
   return have;
+}
+
+// Has what was written on disk; a device or a pipe has no disk to flush.
+bool flush_if_on_disk(HANDLE handle) {
+  return !on_disk(handle) || FlushFileBuffers(handle) != 0;
 }
 
 }  // namespace
@@ -115,9 +128,7 @@ std::optional<FileIdentity> file_identity(std::string_view path) {
 bool sync_to_disk(int fd) {
   const intptr_t os_handle = _get_osfhandle(fd);
   if (os_handle == -1) return false;
-  HANDLE handle = handle_of(os_handle);
-  if (!on_disk(handle)) return true;
-  return FlushFileBuffers(handle) != 0;
+  return flush_if_on_disk(handle_of(os_handle));
 }
 
 std::FILE* create_new_file(std::string_view path) {
@@ -157,28 +168,16 @@ void InputFile::close() {
 size_t InputFile::read(char* data, size_t size) {
   if (handle_ == -1) return 0;
   HANDLE handle = handle_of(handle_);
-  size_t have = 0;
-  if (on_disk(handle)) {
-    have = read_at_offset(handle, position_, data, size);
-  } else {
-    // A pipe or device has no offsets to read at.
-    while (have < size) {
-      const DWORD want = static_cast<DWORD>(
-          std::min<size_t>(size - have, static_cast<size_t>(1) << 30));
-      DWORD got = 0;
-      if (!ReadFile(handle, data + have, want, &got, nullptr) || got == 0) {
-        break;
-      }
-      have += got;
-    }
-  }
+  // A pipe or device has no offsets to read at.
+  const size_t have =
+      read_handle(handle, on_disk(handle) ? &position_ : nullptr, data, size);
   position_ += have;
   return have;
 }
 
 size_t InputFile::read_at(uint64_t offset, char* data, size_t size) const {
   if (handle_ == -1) return 0;
-  return read_at_offset(handle_of(handle_), offset, data, size);
+  return read_handle(handle_of(handle_), &offset, data, size);
 }
 
 bool AppendFile::open(std::string_view path) {
@@ -223,9 +222,7 @@ bool AppendFile::append(std::string_view data) {
 bool AppendFile::sync() {
   // The directory entry of a new file is the file system's to keep: Windows
   // gives no way to flush a directory.
-  HANDLE handle = handle_of(handle_);
-  if (!on_disk(handle)) return true;
-  return FlushFileBuffers(handle) != 0;
+  return flush_if_on_disk(handle_of(handle_));
 }
 
 bool AppendFile::cut_to(uint64_t size) {
