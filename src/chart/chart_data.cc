@@ -252,16 +252,8 @@ ChartData read_chart_data(std::string_view pattern, DayRange range,
   }
   ChartBuilder builder(range);
   for (const MatchingPath& file : found) {
-    // The reader passes over a file it cannot open; a chart without it
-    // would be wrong without saying so.
-    InputFile probe;
-    if (!probe.open(file.path)) {
-      console.fail("can't open history file (%s) for read.\n",
-                   to_lower(file.path).c_str());
-    }
-    probe.close();
     Store store;
-    read_history_file(store, file.path, console);
+    read_history_file(store, file.path, console, Unopenable::kEndRun);
     builder.add(store);
   }
   return builder.finish();

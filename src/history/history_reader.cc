@@ -180,10 +180,13 @@ bool next_line(TextReader& reader, std::string_view* line, Console& console) {
 
 // Returns the index of the last date record read, or -1.
 int read_file_with(TextReader& reader, Store& store, std::string_view path,
-                   Console& console, std::vector<FileIdentity>* read) {
+                   Console& console, std::vector<FileIdentity>* read,
+                   Unopenable unopenable) {
   const std::string shown = to_lower(path);
   if (!reader.open(path)) {
-    console.print("can't open history file (%s) for read.\n", shown.c_str());
+    const char* const message = "can't open history file (%s) for read.\n";
+    if (unopenable == Unopenable::kEndRun) console.fail(message, shown.c_str());
+    console.print(message, shown.c_str());
     return -1;
   }
   if (read != nullptr) {
@@ -217,15 +220,17 @@ int read_history_files(Store& store, std::string_view pattern, Console& console,
   }
   int last_date = -1;
   for (const MatchingPath& file : found) {
-    const int last = read_file_with(*reader, store, file.path, console, read);
+    const int last = read_file_with(*reader, store, file.path, console, read,
+                                    Unopenable::kPassOver);
     if (last >= 0) last_date = last;
   }
   return last_date;
 }
 
-int read_history_file(Store& store, std::string_view path, Console& console) {
+int read_history_file(Store& store, std::string_view path, Console& console,
+                      Unopenable unopenable) {
   std::unique_ptr<TextReader> reader = make_reader(console);
-  return read_file_with(*reader, store, path, console, nullptr);
+  return read_file_with(*reader, store, path, console, nullptr, unopenable);
 }
 
 }  // namespace rendo

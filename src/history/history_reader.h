@@ -21,8 +21,15 @@ namespace rendo {
 int read_history_files(Store& store, std::string_view pattern, Console& console,
                        std::vector<FileIdentity>* read = nullptr);
 
-// Reads one history file; one that cannot be opened is reported and passed
-// over. Lines are read whole, however long. Returns as read_history_files.
-int read_history_file(Store& store, std::string_view path, Console& console);
+// What becomes of a history file that cannot be opened.
+enum class Unopenable {
+  kPassOver,  // reported, and the run goes on without it
+  kEndRun,    // reported, ending the run (a chart without it would be wrong)
+};
+
+// Reads one history file. Lines are read whole, however long. Returns as
+// read_history_files.
+int read_history_file(Store& store, std::string_view path, Console& console,
+                      Unopenable unopenable = Unopenable::kPassOver);
 
 }  // namespace rendo
