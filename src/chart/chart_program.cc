@@ -1,9 +1,6 @@
 #include "chart/chart_program.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -17,31 +14,15 @@ namespace rendo {
 
 namespace {
 
-#ifndef O_BINARY
-constexpr int O_BINARY = 0;
-#endif
-
-// Opens a new file beside `target` that no one else has; -1 when none can
-// be made.
-int open_beside(const std::string& target, std::string* name) {
-  const long pid = static_cast<long>(getpid());
+// Creates a new file beside `target` that no one else has (another run
+// writing the same chart takes the next name); nullptr when none can be
+// made.
+std::FILE* create_beside(const std::string& target, std::string* name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    *name = format("%s.%ld-%d.tmp", target.c_str(), pid, attempt);
-    const int fd =
-        ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    *name = format("%s.%d.tmp", target.c_str(), attempt);
+    if (std::FILE* file = create_new_file(*name)) return file;
   }
-  return -1;
-}
-
-bool write_all(int fd, std::string_view content) {
-  while (!content.empty()) {
-    const ssize_t n = ::write(fd, content.data(), content.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    content.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
+  return nullptr;
 }
 
 const char* what_is_written(OutputKind kind) {
@@ -104,13 +85,15 @@ void write_whole_file(std::string_view path, std::string_view content,
                       Console& console) {
   const std::string target = resolve_path(path);
   std::string temporary;
-  const int fd = open_beside(target, &temporary);
-  if (fd < 0) {
+  std::FILE* file = create_beside(target, &temporary);
+  if (file == nullptr) {
     console.fail("cannot open chart file (%.*s) for output\n",
                  static_cast<int>(path.size()), path.data());
   }
-  bool ok = write_all(fd, content) && sync_to_disk(fd);
-  ok = ::close(fd) == 0 && ok;
+  bool ok =
+      std::fwrite(content.data(), 1, content.size(), file) == content.size() &&
+      std::fflush(file) == 0 && sync_stream(file);
+  ok = std::fclose(file) == 0 && ok;
   std::error_code error;
   if (ok) std::filesystem::rename(temporary, target, error);
   if (!ok || error) {
