@@ -59,7 +59,7 @@ struct DupeWriter {
   }
 
   void write_block(const NodeStats& node) {
-    const std::vector<DupeEntry>& entries = node.dupe_list.entries();
+    const std::vector<DupeEntry> entries = node.dupe_list.entries();
     entries_on_line = kNewBlock;
     for (size_t i = 0; i < entries.size(); ++i) {
       const DupeEntry& entry = entries[i];
