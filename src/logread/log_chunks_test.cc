@@ -135,9 +135,13 @@ class Random {
 };
 
 const char* const kAreas[] = {
-    "FIDO.GENERAL", "fido.general", "Fido.Sysop", "A",         "NET_CHAT",
-    "C_ECHO",       "LINUX.HELP",   "x\x80y",     "LOCAL/UNK", "AREA2",
-    "AREA3",        "AREA4",        "Z1_ASM",     "TECH_UNIX", "DOS.MUSIC"};
+    "FIDO.GENERAL", "fido.general", "Fido.Sysop", "A", "NET_CHAT", "C_ECHO",
+    "LINUX.HELP", "x\x80y", "LOCAL/UNK", "AREA2", "AREA3", "AREA4", "Z1_ASM",
+    "TECH_UNIX", "DOS.MUSIC",
+    // One area in three cases; tags about the lengths a scan takes in
+    // words.
+    "fido.GENERAL", "ABCDEFGH", "ABCDEFGHIJKLMNO", "abcdefghijklmnop",
+    "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOPQ", "abcdefghijklmnopq"};
 const char* const kNodes[] = {"1:234/5",   "2:2/2",     "local/unk",
                               "Local/unk", "LOCAL/UNK", "3:3/3.1",
                               "9:9/9",     "1:1/1",     "4:100/78"};

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "logread/log_event.h"
+#include "platform/ascii.h"
 
 namespace rendo {
 
@@ -63,7 +64,10 @@ void TallyMerger::merge(const ChunkTally& tally, int worker) {
     keys.area_index.clear();
   }
   for (const std::string& text : tally.new_areas) {
-    keys.areas.push_back(text);
+    // A tag as an echomail line wrote it: the store and the duplicate
+    // lists know it upper-cased, as line by line.
+    std::string& tag = keys.areas.emplace_back(text);
+    for (char& c : tag) c = ascii_upper(c);
     keys.area_tags.push_back(kNoTag);
     keys.area_index.push_back(-1);
   }

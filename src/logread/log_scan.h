@@ -67,6 +67,11 @@ inline uint64_t upper_ascii(uint64_t w) {
   return w & ~(lower >> 2);
 }
 
+// The low n bytes of a word (n from 1 to 8), the others zero.
+inline uint64_t low_bytes(uint64_t w, size_t n) {
+  return w & (~uint64_t{0} >> (8 * (8 - n)));
+}
+
 // `text` with 'a'-'z' made upper case, in *buffer, which only grows: no
 // allocation once it has held a tag that long.
 inline std::string_view copy_upper(std::string_view text, std::string* buffer) {
@@ -173,6 +178,17 @@ inline const char* scan_digits(const char* p, const char* end,
   return p;
 }
 
+// The value of the k digits (1 to 7) that begin the eight bytes `w`.
+inline uint32_t short_digits_value(uint64_t w, int k) {
+  // The digits moved to the top bytes, the first most significant, and
+  // combined in pairs, fours and eights.
+  uint64_t v = (w - kOnes * '0') << (8 * (8 - k));
+  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
+  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
+  v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFull;
+  return static_cast<uint32_t>(v);
+}
+
 // scan_digits for a number of up to seven digits with a byte after it, as
 // the counts of a log line are: all eight bytes at once, without a branch
 // for each digit. Longer numbers, or fewer than eight bytes left, take
@@ -187,13 +203,7 @@ inline const char* scan_short_digits(const char* p, const char* end,
   if (not_digit == 0) return scan_digits(p, end, value);
   const int k = std::countr_zero(not_digit) >> 3;  // digits, 0 to 7
   if (k == 0) return nullptr;
-  // The digits moved to the top bytes, the first most significant, and
-  // combined in pairs, fours and eights.
-  uint64_t v = d << (8 * (8 - k));
-  v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFull;
-  v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFull;
-  v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFull;
-  *value = static_cast<uint32_t>(v);
+  *value = short_digits_value(load8(p), k);
   return p + k;
 }
 
@@ -207,6 +217,17 @@ inline bool starts_with_short(const char* p, const char (&literal)[N]) {
   std::memcpy(&want, literal, n);
   constexpr uint64_t mask = n == 8 ? ~uint64_t{0} : (uint64_t{1} << 8 * n) - 1;
   return ((load8(p) ^ want) & mask) == 0;
+}
+
+// A literal of up to eight bytes as the word load8 reads where it stands.
+template <size_t N>
+constexpr uint64_t literal_word(const char (&literal)[N]) {
+  static_assert(N - 1 >= 1 && N - 1 <= 8);
+  uint64_t w = 0;
+  for (size_t i = 0; i + 1 < N; ++i) {
+    w |= uint64_t{static_cast<unsigned char>(literal[i])} << (8 * i);
+  }
+  return w;
 }
 
 }  // namespace rendo

@@ -60,7 +60,6 @@ void Tallier::start(ChunkTally* tally) {
       areas_.size() >= most_keys_ || areas_.text_bytes() >= kMaxKeyBytes;
   if (tally->reset_areas) {
     areas_.clear();
-    area_slots_.clear();
   }
   tally->reset_nodes =
       nodes_.size() >= most_keys_ || nodes_.text_bytes() >= kMaxKeyBytes;
@@ -95,14 +94,18 @@ void Tallier::finish() {
 
 void Tallier::new_area(std::string_view tag) {
   tally_->new_areas.emplace_back(tag);
-  area_slots_.push_back(SlotOf{0, 0});
 }
 
-uint32_t Tallier::first_area_use(uint32_t id, Seq seq) {
+uint32_t Tallier::first_area_use(AreaTags::Entry& e, Seq seq) {
   std::vector<AreaCount>& areas = segment().areas;
-  area_slots_[id] = SlotOf{stamp_, static_cast<uint32_t>(areas.size())};
-  areas.push_back(AreaCount{seq, id});
-  return area_slots_[id].slot;
+  const uint32_t slot = static_cast<uint32_t>(areas.size());
+  // Counted from the current day on: the day changes seldom, and so the
+  // test for it stays predictable.
+  AreaCount& area = areas.emplace_back(AreaCount{seq, e.id});
+  area.day = day_;
+  e.stamp = stamp_;
+  e.slot = slot;
+  return slot;
 }
 
 uint32_t Tallier::node_slot(uint32_t id, Seq seq) {
@@ -195,7 +198,7 @@ void Tallier::grow_pairs() {
 void Tallier::next_stamp() {
   if (++stamp_ == 0) {
     // After four billion segments: every old stamp is forgotten.
-    for (SlotOf& of : area_slots_) of.stamp = 0;
+    areas_.forget_stamps();
     for (SlotOf& of : node_slots_) of.stamp = 0;
     for (PairSlot& slot : pair_slots_) slot.stamp = 0;
     stamp_ = 1;
@@ -210,8 +213,7 @@ void Tallier::other_piece(std::string_view text, uint64_t piece) {
     uint32_t n[3];
     if (scan_echomail(text, 4, &tag, n)) {
       tag = copy_upper(tag, &tag_buffer_);
-      count_echomail(area_slot(tag, TextHash::of(tag), piece_seq(piece, 0)), n,
-                     piece);
+      count_echomail(area_slot(tag, piece_seq(piece, 0)), n, piece);
     }
     return;
   }
@@ -226,9 +228,7 @@ void Tallier::apply(const DecodedLine& line, uint64_t piece) {
     case LineKind::kNone:
       return;
     case LineKind::kEchomail:
-      count_echomail(
-          area_slot(line.tag, TextHash::of(line.tag), piece_seq(piece, 0)), e.n,
-          piece);
+      count_echomail(area_slot(line.tag, piece_seq(piece, 0)), e.n, piece);
       return;
     case LineKind::kPacketClear:
       set_origin(-1);

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "logread/area_tags.h"
 #include "logread/log_event.h"
 #include "logread/log_scan.h"
 #include "platform/text_mode.h"
@@ -123,7 +124,8 @@ struct ChunkTally {
   uint64_t piece_count() const { return piece_ends.size(); }
 
   // The worker's new texts, in id order; its ids start afresh first when
-  // reset_* is set.
+  // reset_* is set. An area tag may stand in any case: one area can have
+  // several ids.
   std::vector<std::string> new_areas, new_nodes;
   bool reset_areas = false, reset_nodes = false;
 
@@ -165,7 +167,8 @@ class Tallier {
   // and its length, line end included, returned; *more as piece() returns.
   // 0 for every other line, which is then left to piece(). Saves finding
   // the line's end before scanning it, for the lines most of a log is.
-  size_t echomail_line(const char* at, const char* end, bool* more);
+  [[gnu::always_inline]] size_t echomail_line(const char* at, const char* end,
+                                              bool* more);
   // Ends the chunk: `tally` is complete.
   void finish();
 
@@ -183,23 +186,42 @@ class Tallier {
   // Counts an echomail line in the shape Vorn writes, scanning it once;
   // false for every other line, which the decoder then reads.
   bool vorn_echomail(std::string_view text, uint64_t piece);
+  // What scan_vorn takes from a line's tag.
+  struct ScannedTag {
+    size_t len;
+    AreaTags::Key key;
+    uint32_t hash;  // AreaTags::hash_of the tag
+  };
   // Scans "+ E TAG ..... 12 (Sent=24) (Dupes=1" at p, reading no byte at
-  // or past `end`: the tag upper-cased into fast_tag_, its length and
-  // TextHash, and the numbers. Returns where the last number ends, or
-  // nullptr for any other shape (scan_echomail reads every shape, and this
-  // one the same).
-  const char* scan_vorn(const char* p, const char* end, size_t* len,
-                        uint32_t* hash, uint32_t n[3]);
+  // or past `end`: the tag into fast_tag_ as written, and the numbers. A
+  // tag is not upper-cased here: ids of one area in other cases are merged
+  // into the same area, which the merge finds by the upper-cased text.
+  // Returns where the last number ends, or nullptr for any other shape
+  // (scan_echomail reads every shape, and this one the same).
+  [[gnu::always_inline]] const char* scan_vorn(const char* p, const char* end,
+                                               ScannedTag* tag, uint32_t n[3]);
+  // scan_vorn for the usual line, a tag of up to 15 bytes and counts of up
+  // to seven digits, with kRoomyBytes readable at `at`, where "+ E "
+  // stands: no test for the end of the data. nullptr for every other
+  // line, which scan_vorn then reads with care.
+  static constexpr ptrdiff_t kRoomyBytes = 128;
+  [[gnu::always_inline]] const char* scan_vorn_roomy(const char* at,
+                                                     ScannedTag* tag,
+                                                     uint32_t n[3]);
   void other_piece(std::string_view text, uint64_t piece);
-  uint32_t area_slot(std::string_view tag, uint32_t hash, Seq seq) {
+  uint32_t area_slot(std::string_view tag, const AreaTags::Key& key,
+                     uint32_t hash, Seq seq) {
     bool added;
-    const uint32_t id = areas_.intern(tag, hash, &added);
+    AreaTags::Entry& e = areas_.find_or_add(tag, key, hash, &added);
     if (added) new_area(tag);
-    const SlotOf& of = area_slots_[id];
-    return of.stamp == stamp_ ? of.slot : first_area_use(id, seq);
+    return e.stamp == stamp_ ? e.slot : first_area_use(e, seq);
+  }
+  // A tag upper-cased by a slower path.
+  uint32_t area_slot(std::string_view tag, Seq seq) {
+    return area_slot(tag, AreaTags::key_of(tag), AreaTags::hash_of(tag), seq);
   }
   void new_area(std::string_view tag);
-  uint32_t first_area_use(uint32_t id, Seq seq);
+  uint32_t first_area_use(AreaTags::Entry& e, Seq seq);
   uint32_t node_slot(uint32_t id, Seq seq);
   uint32_t node_slot(std::string_view address, Seq seq);
   uint32_t local_slot(Seq seq);
@@ -209,7 +231,8 @@ class Tallier {
   void grow_pairs();
   void next_stamp();
   void begin_body();
-  void count_echomail(uint32_t area, const uint32_t n[3], uint64_t piece);
+  [[gnu::always_inline]] void count_echomail(uint32_t area, const uint32_t n[3],
+                                             uint64_t piece);
   void apply(const DecodedLine& line, uint64_t piece);
   void set_origin(int64_t origin) {
     origin_ = origin;
@@ -218,8 +241,9 @@ class Tallier {
 
   size_t most_keys_;
   ChunkTally* tally_ = nullptr;
-  TextIds areas_, nodes_;
-  std::vector<SlotOf> area_slots_, node_slots_;
+  AreaTags areas_;
+  TextIds nodes_;
+  std::vector<SlotOf> node_slots_;
   uint32_t stamp_ = 0;
   // Pairs of the segment: (node slot, area slot) to their PairCount, open
   // addressing whose slots of other segments' stamps are free.
@@ -241,38 +265,141 @@ class Tallier {
   uint32_t bytes_so_far_ = 0;
   std::string tag_buffer_;
   // The upper-cased tag of the line, with room for the last word written.
-  alignas(8) char fast_tag_[kFastTagMax + 8];
+  alignas(8) char fast_tag_[kFastTagMax + 16];
 };
 
-inline const char* Tallier::scan_vorn(const char* p, const char* end,
-                                      size_t* tag_len, uint32_t* hash,
-                                      uint32_t n[3]) {
-  if (end - p < 13 || !starts_with_short(p, "+ E ")) return nullptr;
-  p += 4;
-  // The tag, eight bytes at a time up to the first byte below 0x21, which
-  // must be a blank; upper-cased and hashed as it is taken.
-  TextHash h;
-  size_t len = 0;
-  for (;;) {
-    if (end - p < 8 || len >= kFastTagMax) return nullptr;
-    const uint64_t w = load8(p);
-    const uint64_t low = (w - kOnes * 0x21) & ~w & kHighBits;
-    const uint64_t upper = upper_ascii(w);
-    std::memcpy(fast_tag_ + len, &upper, 8);
-    if (low != 0) {
-      const size_t k = std::countr_zero(low) >> 3;
-      if (p[k] != ' ' || len + k == 0) return nullptr;
-      if (k != 0) h.word(upper & (~uint64_t{0} >> (8 * (8 - k))));
-      len += k;
-      p += k + 1;
-      break;
-    }
-    h.word(upper);
-    len += 8;
-    p += 8;
+// The high bit of the first byte below 0x21 in w (a blank or a control
+// byte), and perhaps of later bytes.
+inline uint64_t below_0x21(uint64_t w) {
+  return (w - kOnes * 0x21) & ~w & kHighBits;
+}
+
+inline const char* Tallier::scan_vorn_roomy(const char* at, ScannedTag* tag,
+                                            uint32_t n[3]) {
+  const char* p = at + 4;
+  uint64_t w0 = load8(p), w1 = load8(p + 8);
+  size_t len;
+  if (const uint64_t low = below_0x21(w0)) {
+    len = std::countr_zero(low) >> 3;
+    if (len == 0) return nullptr;
+    w0 = low_bytes(w0, len);
+    w1 = 0;
+  } else if (const uint64_t low = below_0x21(w1)) {
+    len = 8 + (std::countr_zero(low) >> 3);
+    w1 &= (uint64_t{1} << (8 * (len - 8))) - 1;
+  } else {
+    return nullptr;
   }
-  // The tag's place in the table loads while the numbers are read.
+  if (p[len] != ' ') return nullptr;
+  std::memcpy(fast_tag_, &w0, 8);
+  std::memcpy(fast_tag_ + 8, &w1, 8);
+  TextHash h;
+  h.word(w0);
+  h.word(w1);
   const uint32_t tag_hash = h.value(len);
+  // The tag's place in the table loads while the numbers are read.
+  areas_.prefetch(tag_hash);
+  p += len + 1;
+  if (*p == '.') {
+    for (;;) {
+      if (const uint64_t other = load8(p) ^ (kOnes * '.')) {
+        p += std::countr_zero(other) >> 3;
+        break;
+      }
+      p += 8;
+      if (p - at > 64) return nullptr;
+    }
+    if (*p == ' ') ++p;
+  }
+  // A count of one to seven digits; any other is read word by word.
+  auto count = [&p](uint32_t* value) {
+    const uint64_t d = load8(p) - kOnes * '0';
+    const uint64_t not_digit = (d | (d + kOnes * 0x76)) & kHighBits;
+    const int k = std::countr_zero(not_digit | (uint64_t{1} << 63)) >> 3;
+    *value = short_digits_value(load8(p), k == 0 ? 1 : k);
+    p += k;
+    return k != 0 && not_digit != 0;
+  };
+  constexpr uint64_t kSent = literal_word(" (Sent=");
+  constexpr uint64_t kDupes = literal_word(") (Dupes");
+  if (!count(&n[0]) || (load8(p) ^ kSent) << 8 != 0) return nullptr;
+  p += 7;
+  if (!count(&n[1]) || load8(p) != kDupes || p[8] != '=') return nullptr;
+  p += 9;
+  if (!count(&n[2])) return nullptr;
+  tag->len = len;
+  tag->key = AreaTags::Key{w0, w1};
+  tag->hash = tag_hash;
+  return p;
+}
+
+inline const char* Tallier::scan_vorn(const char* p, const char* end,
+                                      ScannedTag* tag, uint32_t n[3]) {
+  if (end - p < 13 || !starts_with_short(p, "+ E ")) return nullptr;
+  if (end - p >= kRoomyBytes) {
+    if (const char* q = scan_vorn_roomy(p, tag, n)) return q;
+  }
+  p += 4;
+  // The tag runs up to the first byte below 0x21, which must be a blank.
+  // Its first sixteen bytes are two words, taken without a loop.
+  size_t len;
+  uint64_t w0, w1;
+  uint32_t tag_hash;
+  if (end - p >= 16) {
+    w0 = load8(p);
+    w1 = load8(p + 8);
+    if (const uint64_t low = below_0x21(w0)) {
+      len = std::countr_zero(low) >> 3;
+      if (len == 0) return nullptr;
+      w0 = low_bytes(w0, len);
+      w1 = 0;
+    } else if (const uint64_t low = below_0x21(w1)) {
+      len = 8 + (std::countr_zero(low) >> 3);
+      w1 &= (uint64_t{1} << (8 * (len - 8))) - 1;
+    } else {
+      len = 16;
+    }
+    std::memcpy(fast_tag_, &w0, 8);
+    std::memcpy(fast_tag_ + 8, &w1, 8);
+    TextHash h;
+    h.word(w0);
+    h.word(w1);
+    if (len == 16) {
+      // A longer tag, eight bytes at a time.
+      for (;;) {
+        if (static_cast<size_t>(end - p) - len < 8 || len >= kFastTagMax) {
+          return nullptr;
+        }
+        const uint64_t w = load8(p + len);
+        const uint64_t low = below_0x21(w);
+        const size_t k = low != 0 ? std::countr_zero(low) >> 3 : 8;
+        if (k == 0) break;
+        const uint64_t bytes = low_bytes(w, k);
+        std::memcpy(fast_tag_ + len, &bytes, 8);
+        h.word(bytes);
+        len += k;
+        if (k < 8) break;
+      }
+    }
+    tag_hash = h.value(len);
+  } else {
+    // Near the end of the data: byte by byte.
+    len = 0;
+    while (len < kFastTagMax &&
+           p + len<end&& static_cast<unsigned char>(p[len])> 0x20) {
+      fast_tag_[len] = p[len];
+      ++len;
+    }
+    if (len == 0 || len >= kFastTagMax) return nullptr;
+    const std::string_view text(fast_tag_, len);
+    const AreaTags::Key k = AreaTags::key_of(text);
+    w0 = k.w0;
+    w1 = k.w1;
+    tag_hash = AreaTags::hash_of(text);
+  }
+  if (p + len >= end || p[len] != ' ') return nullptr;
+  p += len + 1;
+  // The tag's place in the table loads while the numbers are read.
   areas_.prefetch(tag_hash);
   // Dots (perhaps none), at most one blank, then the numbers.
   if (p < end && *p == '.') {
@@ -301,29 +428,29 @@ inline const char* Tallier::scan_vorn(const char* p, const char* end,
   }
   p = scan_short_digits(p + 9, end, &n[2]);
   if (p == nullptr) return nullptr;
-  *tag_len = len;
-  *hash = tag_hash;
+  tag->len = len;
+  tag->key = AreaTags::Key{w0, w1};
+  tag->hash = tag_hash;
   return p;
 }
 
 inline bool Tallier::vorn_echomail(std::string_view text, uint64_t piece) {
-  size_t len;
-  uint32_t hash, n[3];
-  if (scan_vorn(text.data(), text.data() + text.size(), &len, &hash, n) ==
-      nullptr) {
+  ScannedTag tag;
+  uint32_t n[3];
+  if (scan_vorn(text.data(), text.data() + text.size(), &tag, n) == nullptr) {
     return false;
   }
-  count_echomail(
-      area_slot(std::string_view(fast_tag_, len), hash, piece_seq(piece, 0)), n,
-      piece);
+  count_echomail(area_slot(std::string_view(fast_tag_, tag.len), tag.key,
+                           tag.hash, piece_seq(piece, 0)),
+                 n, piece);
   return true;
 }
 
 inline size_t Tallier::echomail_line(const char* at, const char* end,
                                      bool* more) {
-  size_t len;
-  uint32_t hash, n[3];
-  const char* p = scan_vorn(at, end, &len, &hash, n);
+  ScannedTag tag;
+  uint32_t n[3];
+  const char* p = scan_vorn(at, end, &tag, n);
   // The line must end right after the duplicates' count, and be short
   // enough to be one piece.
   if (p == nullptr || end - p < 3 || p[0] != ')') return 0;
@@ -341,9 +468,9 @@ inline size_t Tallier::echomail_line(const char* at, const char* end,
   bytes_so_far_ += static_cast<uint32_t>(bytes);
   ends.push_back(bytes_so_far_);
   const uint64_t piece = piece_index_++;
-  count_echomail(
-      area_slot(std::string_view(fast_tag_, len), hash, piece_seq(piece, 0)), n,
-      piece);
+  count_echomail(area_slot(std::string_view(fast_tag_, tag.len), tag.key,
+                           tag.hash, piece_seq(piece, 0)),
+                 n, piece);
   *more = ends.size() < kMostPieces;
   return bytes;
 }

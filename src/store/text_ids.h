@@ -1,5 +1,5 @@
 // Texts kept once each, by a small id: the tags of the duplicate lists, and
-// the area tags and addresses a reading thread has met.
+// the addresses and dates a reading thread has met.
 #pragma once
 
 #include <cstddef>
@@ -69,10 +69,6 @@ class TextIds {
         return slot.id;
       }
     }
-  }
-  // Starts loading the slot a text of hash `h` is looked for in first.
-  void prefetch(uint32_t h) const {
-    __builtin_prefetch(&slots_[h & (slots_.size() - 1)]);
   }
   uint32_t intern(std::string_view text) {
     bool added;

@@ -1,0 +1,71 @@
+#include "logread/area_tags.h"
+
+#include <new>
+
+namespace rendo {
+
+AreaTags::AreaTags() { clear(); }
+
+uint32_t AreaTags::hash_of(std::string_view tag) {
+  const Key k = key_of(tag);
+  TextHash h;
+  h.word(k.w0);
+  h.word(k.w1);
+  for (size_t i = 16; i < tag.size(); i += 8) {
+    uint64_t w = 0;
+    std::memcpy(&w, tag.data() + i, tag.size() - i < 8 ? tag.size() - i : 8);
+    h.word(w);
+  }
+  return h.value(tag.size());
+}
+
+AreaTags::Entry& AreaTags::add(std::string_view tag, const Key& k, size_t i,
+                               bool* added) {
+  if (texts_.size() + tag.size() > UINT32_MAX) throw std::bad_alloc();
+  const uint32_t id = static_cast<uint32_t>(size());
+  const size_t at = texts_.size();
+  texts_.append(tag);
+  try {
+    starts_.push_back(static_cast<uint32_t>(texts_.size()));
+    if (2 * size() > entries_.size()) {
+      grow();
+      // Where the new tag goes in the grown table.
+      const size_t mask = entries_.size() - 1;
+      i = hash_of(tag) & mask;
+      while (entries_[i].len != 0) i = (i + 1) & mask;
+    }
+  } catch (...) {
+    texts_.resize(at);
+    if (starts_.size() > id + 1) starts_.pop_back();
+    throw;
+  }
+  entries_[i] = Entry{k.w0, k.w1, static_cast<uint32_t>(tag.size()), id, 0, 0};
+  *added = true;
+  return entries_[i];
+}
+
+void AreaTags::grow() {
+  std::vector<Entry> old(entries_.size() * 2, Entry{0, 0, 0, 0, 0, 0});
+  old.swap(entries_);
+  mask_ = entries_.size() - 1;
+  const size_t mask = mask_;
+  for (const Entry& e : old) {
+    if (e.len == 0) continue;
+    size_t i = hash_of(text(e.id)) & mask;
+    while (entries_[i].len != 0) i = (i + 1) & mask;
+    entries_[i] = e;
+  }
+}
+
+void AreaTags::forget_stamps() {
+  for (Entry& e : entries_) e.stamp = 0;
+}
+
+void AreaTags::clear() {
+  entries_.assign(64, Entry{0, 0, 0, 0, 0, 0});
+  mask_ = entries_.size() - 1;
+  starts_.assign(1, 0);
+  texts_.clear();
+}
+
+}  // namespace rendo

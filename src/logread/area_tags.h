@@ -1,0 +1,90 @@
+// The area tags a reading thread has met, by a small id, each with the slot
+// of the current segment's counts. An echomail line's tag is looked up here
+// once; the first sixteen bytes of a tag (nearly every tag has no more) are
+// kept in the entry as two words, so that a lookup compares them without
+// reading the text, and the segment's slot stands beside them, so that the
+// counts are one load further on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/text_ids.h"
+
+namespace rendo {
+
+class AreaTags {
+ public:
+  // A tag's first sixteen bytes, zero after its end.
+  struct Key {
+    uint64_t w0 = 0, w1 = 0;
+  };
+  struct Entry {
+    uint64_t w0, w1;
+    uint32_t len;  // 0: a free entry
+    uint32_t id;   // in the order first met
+    uint32_t stamp;
+    uint32_t slot;  // while stamp is the segment's: its index in the counts
+  };
+
+  AreaTags();
+
+  static Key key_of(std::string_view tag) {
+    Key k;
+    std::memcpy(&k.w0, tag.data(), tag.size() < 8 ? tag.size() : 8);
+    if (tag.size() > 8) {
+      std::memcpy(&k.w1, tag.data() + 8, tag.size() < 16 ? tag.size() - 8 : 8);
+    }
+    return k;
+  }
+  // The hash the table files `tag` under: its bytes as eight-byte words,
+  // zero-padded, two at least. A scanner with the words at hand mixes them
+  // into a TextHash itself.
+  static uint32_t hash_of(std::string_view tag);
+
+  // The entry of `tag`, whose key is `k` and hash `h`; a new tag gets the
+  // next id and *added is set. The entry stays where it is until the next
+  // call. Throws std::bad_alloc when the memory cannot be had.
+  Entry& find_or_add(std::string_view tag, const Key& k, uint32_t h,
+                     bool* added) {
+    for (size_t i = h & mask_;; i = (i + 1) & mask_) {
+      Entry& e = entries_[i];
+      if (e.w0 == k.w0 && e.w1 == k.w1 && e.len == tag.size() &&
+          (tag.size() <= 16 || same_tail(e.id, tag))) {
+        *added = false;
+        return e;
+      }
+      if (e.len == 0) return add(tag, k, i, added);
+    }
+  }
+  // Starts loading the entry a tag of hash `h` is looked for in first.
+  void prefetch(uint32_t h) const { __builtin_prefetch(&entries_[h & mask_]); }
+  std::string_view text(uint32_t id) const {
+    return std::string_view(texts_.data() + starts_[id],
+                            starts_[id + 1] - starts_[id]);
+  }
+  size_t size() const { return starts_.size() - 1; }
+  size_t text_bytes() const { return texts_.size(); }
+  // Every entry's stamp back to 0, none the current segment's.
+  void forget_stamps();
+  void clear();
+
+ private:
+  bool same_tail(uint32_t id, std::string_view tag) const {
+    return std::memcmp(texts_.data() + starts_[id] + 16, tag.data() + 16,
+                       tag.size() - 16) == 0;
+  }
+  Entry& add(std::string_view tag, const Key& k, size_t i, bool* added);
+  void grow();
+
+  std::vector<Entry> entries_;    // a power of two, at most half in use
+  size_t mask_;                   // entries_.size() - 1
+  std::vector<uint32_t> starts_;  // where each text begins, then the end
+  std::string texts_;
+};
+
+}  // namespace rendo
