@@ -19,28 +19,22 @@ uint32_t AreaTags::hash_of(std::string_view tag) {
   return h.value(tag.size());
 }
 
-AreaTags::Entry& AreaTags::add(std::string_view tag, const Key& k, size_t i,
-                               bool* added) {
+AreaTags::Entry& AreaTags::add(std::string_view tag, const Key& k, uint32_t h) {
   if (texts_.size() + tag.size() > UINT32_MAX) throw std::bad_alloc();
   const uint32_t id = static_cast<uint32_t>(size());
   const size_t at = texts_.size();
   texts_.append(tag);
   try {
     starts_.push_back(static_cast<uint32_t>(texts_.size()));
-    if (2 * size() > entries_.size()) {
-      grow();
-      // Where the new tag goes in the grown table.
-      const size_t mask = entries_.size() - 1;
-      i = hash_of(tag) & mask;
-      while (entries_[i].len != 0) i = (i + 1) & mask;
-    }
+    if (2 * size() > entries_.size()) grow();
   } catch (...) {
     texts_.resize(at);
     if (starts_.size() > id + 1) starts_.pop_back();
     throw;
   }
+  size_t i = h & mask_;
+  while (entries_[i].len != 0) i = (i + 1) & mask_;
   entries_[i] = Entry{k.w0, k.w1, static_cast<uint32_t>(tag.size()), id, 0, 0};
-  *added = true;
   return entries_[i];
 }
 

@@ -46,20 +46,27 @@ class AreaTags {
   // into a TextHash itself.
   static uint32_t hash_of(std::string_view tag);
 
-  // The entry of `tag`, whose key is `k` and hash `h`; a new tag gets the
-  // next id and *added is set. The entry stays where it is until the next
-  // call. Throws std::bad_alloc when the memory cannot be had.
-  Entry& find_or_add(std::string_view tag, const Key& k, uint32_t h,
-                     bool* added) {
+  // The entry of the tag of `len` bytes whose key is `k` and hash `h`, or
+  // nullptr; `text` is read only beyond its first sixteen bytes. The entry
+  // stays where it is until the next add().
+  Entry* find(const Key& k, size_t len, uint32_t h, const char* text) {
     for (size_t i = h & mask_;; i = (i + 1) & mask_) {
       Entry& e = entries_[i];
-      if (e.w0 == k.w0 && e.w1 == k.w1 && e.len == tag.size() &&
-          (tag.size() <= 16 || same_tail(e.id, tag))) {
-        *added = false;
-        return e;
+      if (e.w0 == k.w0 && e.w1 == k.w1 && e.len == len &&
+          (len <= 16 || same_tail(e.id, text, len))) {
+        return &e;
       }
-      if (e.len == 0) return add(tag, k, i, added);
+      if (e.len == 0) return nullptr;
     }
+  }
+  // Adds `tag` (not in the table; hash `h`) with the next id. Throws
+  // std::bad_alloc when the memory cannot be had.
+  Entry& add(std::string_view tag, const Key& k, uint32_t h);
+  Entry& find_or_add(std::string_view tag, const Key& k, uint32_t h,
+                     bool* added) {
+    Entry* e = find(k, tag.size(), h, tag.data());
+    *added = e == nullptr;
+    return e != nullptr ? *e : add(tag, k, h);
   }
   // Starts loading the entry a tag of hash `h` is looked for in first.
   void prefetch(uint32_t h) const { __builtin_prefetch(&entries_[h & mask_]); }
@@ -74,11 +81,10 @@ class AreaTags {
   void clear();
 
  private:
-  bool same_tail(uint32_t id, std::string_view tag) const {
-    return std::memcmp(texts_.data() + starts_[id] + 16, tag.data() + 16,
-                       tag.size() - 16) == 0;
+  bool same_tail(uint32_t id, const char* text, size_t len) const {
+    return std::memcmp(texts_.data() + starts_[id] + 16, text + 16, len - 16) ==
+           0;
   }
-  Entry& add(std::string_view tag, const Key& k, size_t i, bool* added);
   void grow();
 
   std::vector<Entry> entries_;    // a power of two, at most half in use

@@ -55,6 +55,7 @@ Tallier::Tallier(size_t most_keys) : most_keys_(most_keys) {}
 
 void Tallier::start(ChunkTally* tally) {
   tally_ = tally;
+  segment_ = &tally->prefix;
   tally->clear();
   tally->reset_areas =
       areas_.size() >= most_keys_ || areas_.text_bytes() >= kMaxKeyBytes;
@@ -82,6 +83,7 @@ void Tallier::start(ChunkTally* tally) {
 
 void Tallier::begin_body() {
   tally_->has_body = true;
+  segment_ = &tally_->body;
   echo_node_ = kNoSlot;
   next_stamp();
 }
@@ -92,8 +94,10 @@ void Tallier::finish() {
   tally_->end_run_kind = run_kind_;
 }
 
-void Tallier::new_area(std::string_view tag) {
+AreaTags::Entry& Tallier::new_area(std::string_view tag,
+                                   const AreaTags::Key& key, uint32_t hash) {
   tally_->new_areas.emplace_back(tag);
+  return areas_.add(tag, key, hash);
 }
 
 uint32_t Tallier::first_area_use(AreaTags::Entry& e, Seq seq) {

@@ -180,9 +180,7 @@ class Tallier {
     uint32_t slot;
   };
 
-  Segment& segment() {
-    return tally_->has_body ? tally_->body : tally_->prefix;
-  }
+  Segment& segment() { return *segment_; }
   // Counts an echomail line in the shape Vorn writes, scanning it once;
   // false for every other line, which the decoder then reads.
   bool vorn_echomail(std::string_view text, uint64_t piece);
@@ -193,11 +191,12 @@ class Tallier {
     uint32_t hash;  // AreaTags::hash_of the tag
   };
   // Scans "+ E TAG ..... 12 (Sent=24) (Dupes=1" at p, reading no byte at
-  // or past `end`: the tag into fast_tag_ as written, and the numbers. A
-  // tag is not upper-cased here: ids of one area in other cases are merged
-  // into the same area, which the merge finds by the upper-cased text.
-  // Returns where the last number ends, or nullptr for any other shape
-  // (scan_echomail reads every shape, and this one the same).
+  // or past `end`: the tag as written (beyond 16 bytes in fast_tag_), and
+  // the numbers. The tag is not upper-cased: the ids of one area in other
+  // cases count into the one area, which the merge finds by the
+  // upper-cased text. Returns where the last number ends, or nullptr for
+  // any other shape (scan_echomail reads every shape, and this one the
+  // same).
   [[gnu::always_inline]] const char* scan_vorn(const char* p, const char* end,
                                                ScannedTag* tag, uint32_t n[3]);
   // scan_vorn for the usual line, a tag of up to 15 bytes and counts of up
@@ -209,18 +208,26 @@ class Tallier {
                                                      ScannedTag* tag,
                                                      uint32_t n[3]);
   void other_piece(std::string_view text, uint64_t piece);
-  uint32_t area_slot(std::string_view tag, const AreaTags::Key& key,
-                     uint32_t hash, Seq seq) {
-    bool added;
-    AreaTags::Entry& e = areas_.find_or_add(tag, key, hash, &added);
-    if (added) new_area(tag);
-    return e.stamp == stamp_ ? e.slot : first_area_use(e, seq);
+  // The slot of the tag scan_vorn took, whose text beyond its first
+  // sixteen bytes is in fast_tag_.
+  uint32_t area_slot(const ScannedTag& tag, Seq seq) {
+    AreaTags::Entry* e = areas_.find(tag.key, tag.len, tag.hash, fast_tag_);
+    if (e == nullptr) {
+      std::memcpy(fast_tag_, &tag.key, 16);
+      e = &new_area(std::string_view(fast_tag_, tag.len), tag.key, tag.hash);
+    }
+    return e->stamp == stamp_ ? e->slot : first_area_use(*e, seq);
   }
   // A tag upper-cased by a slower path.
   uint32_t area_slot(std::string_view tag, Seq seq) {
-    return area_slot(tag, AreaTags::key_of(tag), AreaTags::hash_of(tag), seq);
+    const AreaTags::Key key = AreaTags::key_of(tag);
+    const uint32_t hash = AreaTags::hash_of(tag);
+    AreaTags::Entry* e = areas_.find(key, tag.size(), hash, tag.data());
+    if (e == nullptr) e = &new_area(tag, key, hash);
+    return e->stamp == stamp_ ? e->slot : first_area_use(*e, seq);
   }
-  void new_area(std::string_view tag);
+  AreaTags::Entry& new_area(std::string_view tag, const AreaTags::Key& key,
+                            uint32_t hash);
   uint32_t first_area_use(AreaTags::Entry& e, Seq seq);
   uint32_t node_slot(uint32_t id, Seq seq);
   uint32_t node_slot(std::string_view address, Seq seq);
@@ -241,6 +248,7 @@ class Tallier {
 
   size_t most_keys_;
   ChunkTally* tally_ = nullptr;
+  Segment* segment_ = nullptr;  // the tally's prefix, or its body once begun
   AreaTags areas_;
   TextIds nodes_;
   std::vector<SlotOf> node_slots_;
@@ -291,8 +299,6 @@ inline const char* Tallier::scan_vorn_roomy(const char* at, ScannedTag* tag,
     return nullptr;
   }
   if (p[len] != ' ') return nullptr;
-  std::memcpy(fast_tag_, &w0, 8);
-  std::memcpy(fast_tag_ + 8, &w1, 8);
   TextHash h;
   h.word(w0);
   h.word(w1);
@@ -440,9 +446,7 @@ inline bool Tallier::vorn_echomail(std::string_view text, uint64_t piece) {
   if (scan_vorn(text.data(), text.data() + text.size(), &tag, n) == nullptr) {
     return false;
   }
-  count_echomail(area_slot(std::string_view(fast_tag_, tag.len), tag.key,
-                           tag.hash, piece_seq(piece, 0)),
-                 n, piece);
+  count_echomail(area_slot(tag, piece_seq(piece, 0)), n, piece);
   return true;
 }
 
@@ -468,9 +472,7 @@ inline size_t Tallier::echomail_line(const char* at, const char* end,
   bytes_so_far_ += static_cast<uint32_t>(bytes);
   ends.push_back(bytes_so_far_);
   const uint64_t piece = piece_index_++;
-  count_echomail(area_slot(std::string_view(fast_tag_, tag.len), tag.key,
-                           tag.hash, piece_seq(piece, 0)),
-                 n, piece);
+  count_echomail(area_slot(tag, piece_seq(piece, 0)), n, piece);
   *more = ends.size() < kMostPieces;
   return bytes;
 }
