@@ -230,7 +230,8 @@ std::string random_line(Random& r) {
       return r.pick(kOddLines);
     case 20: {
       // Numbers of every width around eight digits, and beyond 2^32.
-      const char* const kNumbers[] = {"0",          "7",          "1234567",
+      const char* const kNumbers[] = {"0",          "7",          "1234",
+                                      "12345",      "123456",     "1234567",
                                       "12345678",   "123456789",  "4294967295",
                                       "4294967296", "00000000012"};
       return "+ E " + area + " ... " + r.pick(kNumbers) +

@@ -200,7 +200,7 @@ class Tallier {
   [[gnu::always_inline]] const char* scan_vorn(const char* p, const char* end,
                                                ScannedTag* tag, uint32_t n[3]);
   // scan_vorn for the usual line, a tag of up to 15 bytes and counts of up
-  // to seven digits, with kRoomyBytes readable at `at`, where "+ E "
+  // to four digits, with kRoomyBytes readable at `at`, where "+ E "
   // stands: no test for the end of the data. nullptr for every other
   // line, which scan_vorn then reads with care.
   static constexpr ptrdiff_t kRoomyBytes = 128;
@@ -317,14 +317,20 @@ inline const char* Tallier::scan_vorn_roomy(const char* at, ScannedTag* tag,
     }
     if (*p == ' ') ++p;
   }
-  // A count of one to seven digits; any other is read word by word.
+  // A count of one to four digits, as the counts of a line nearly always
+  // are; any other is read with care.
   auto count = [&p](uint32_t* value) {
     const uint64_t d = load8(p) - kOnes * '0';
     const uint64_t not_digit = (d | (d + kOnes * 0x76)) & kHighBits;
-    const int k = std::countr_zero(not_digit | (uint64_t{1} << 63)) >> 3;
-    *value = short_digits_value(load8(p), k == 0 ? 1 : k);
+    const unsigned k = static_cast<unsigned>(std::countr_zero(not_digit)) >> 3;
+    if (k - 1 >= 4) return false;
+    // The digits moved to the top of four bytes, then combined in pairs.
+    uint32_t v = static_cast<uint32_t>(d) << (8 * (4 - k));
+    v = (v * 10 + (v >> 8)) & 0x00FF00FFu;
+    v = (v * 100 + (v >> 16)) & 0xFFFFu;
+    *value = v;
     p += k;
-    return k != 0 && not_digit != 0;
+    return true;
   };
   constexpr uint64_t kSent = literal_word(" (Sent=");
   constexpr uint64_t kDupes = literal_word(") (Dupes");
