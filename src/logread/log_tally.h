@@ -338,7 +338,14 @@ inline const char* Tallier::scan_vorn_roomy(const char* at, ScannedTag* tag,
   p += 7;
   if (!count(&n[1]) || load8(p) != kDupes || p[8] != '=') return nullptr;
   p += 9;
-  if (!count(&n[2])) return nullptr;
+  // Most lines have no duplicates: "0)" is told at once.
+  if (static_cast<uint16_t>(load8(p)) ==
+      static_cast<uint16_t>(literal_word("0)"))) {
+    n[2] = 0;
+    ++p;
+  } else if (!count(&n[2])) {
+    return nullptr;
+  }
   tag->len = len;
   tag->key = AreaTags::Key{w0, w1};
   tag->hash = tag_hash;
