@@ -282,22 +282,33 @@ inline uint64_t below_0x21(uint64_t w) {
   return (w - kOnes * 0x21) & ~w & kHighBits;
 }
 
+// The bytes at p (sixteen readable) up to the first below 0x21, at most
+// sixteen of them, as two words zero after them; returns how many (16 also
+// when the tag runs on).
+inline size_t tag_words(const char* p, uint64_t* w0, uint64_t* w1) {
+  const uint64_t a = load8(p), b = load8(p + 8);
+  if (const uint64_t low = below_0x21(a)) {
+    const size_t len = std::countr_zero(low) >> 3;
+    *w0 = len == 0 ? 0 : low_bytes(a, len);
+    *w1 = 0;
+    return len;
+  }
+  *w0 = a;
+  if (const uint64_t low = below_0x21(b)) {
+    const size_t len = 8 + (std::countr_zero(low) >> 3);
+    *w1 = b & ((uint64_t{1} << (8 * (len - 8))) - 1);
+    return len;
+  }
+  *w1 = b;
+  return 16;
+}
+
 inline const char* Tallier::scan_vorn_roomy(const char* at, ScannedTag* tag,
                                             uint32_t n[3]) {
   const char* p = at + 4;
-  uint64_t w0 = load8(p), w1 = load8(p + 8);
-  size_t len;
-  if (const uint64_t low = below_0x21(w0)) {
-    len = std::countr_zero(low) >> 3;
-    if (len == 0) return nullptr;
-    w0 = low_bytes(w0, len);
-    w1 = 0;
-  } else if (const uint64_t low = below_0x21(w1)) {
-    len = 8 + (std::countr_zero(low) >> 3);
-    w1 &= (uint64_t{1} << (8 * (len - 8))) - 1;
-  } else {
-    return nullptr;
-  }
+  uint64_t w0, w1;
+  const size_t len = tag_words(p, &w0, &w1);
+  if (len == 0 || len == 16) return nullptr;
   if (p[len] != ' ') return nullptr;
   TextHash h;
   h.word(w0);
@@ -365,19 +376,8 @@ inline const char* Tallier::scan_vorn(const char* p, const char* end,
   uint64_t w0, w1;
   uint32_t tag_hash;
   if (end - p >= 16) {
-    w0 = load8(p);
-    w1 = load8(p + 8);
-    if (const uint64_t low = below_0x21(w0)) {
-      len = std::countr_zero(low) >> 3;
-      if (len == 0) return nullptr;
-      w0 = low_bytes(w0, len);
-      w1 = 0;
-    } else if (const uint64_t low = below_0x21(w1)) {
-      len = 8 + (std::countr_zero(low) >> 3);
-      w1 &= (uint64_t{1} << (8 * (len - 8))) - 1;
-    } else {
-      len = 16;
-    }
+    len = tag_words(p, &w0, &w1);
+    if (len == 0) return nullptr;
     std::memcpy(fast_tag_, &w0, 8);
     std::memcpy(fast_tag_ + 8, &w1, 8);
     TextHash h;
