@@ -15,7 +15,7 @@ namespace {
 // The number behind the first occurrence of `marker` ("%lu" after it).
 bool number_after(std::string_view line, std::string_view marker,
                   uint32_t* value) {
-  size_t at = line.find(marker);
+  size_t at = find_marker(line, marker);
   if (at == std::string_view::npos) return false;
   size_t pos = at + marker.size();
   return scan_u32(line, &pos, value);
@@ -24,7 +24,7 @@ bool number_after(std::string_view line, std::string_view marker,
 // The word behind the first occurrence of `marker` ("%s" after it).
 bool word_after(std::string_view line, std::string_view marker,
                 std::string_view* word) {
-  size_t at = line.find(marker);
+  size_t at = find_marker(line, marker);
   if (at == std::string_view::npos) return false;
   next_word(line.substr(at + marker.size()), word);
   return !word->empty();
@@ -44,8 +44,8 @@ void decode_echomail(std::string_view line, size_t pos, std::string* buffer,
 void decode_packet(std::string_view line, DecodedLine* out) {
   LogEvent& e = out->event;
   e.kind = LineKind::kPacketClear;
-  if (line.find(".PKT ") == std::string_view::npos) return;
-  if (line.find(" S=") == std::string_view::npos) return;
+  if (find_marker(line, ".PKT ") == std::string_view::npos) return;
+  if (find_marker(line, " S=") == std::string_view::npos) return;
   if (!number_after(line, " S=", &e.n[0])) {
     e.kind = LineKind::kPacketNoSize;
     return;
@@ -86,7 +86,7 @@ void decode_totals(std::string_view line, std::string_view rest,
   std::string_view second;
   next_word(rest, &second);
   if (!equal_folded(second, "Totals")) return;
-  size_t pos = line.find("(EMail=");
+  size_t pos = find_marker(line, "(EMail=");
   if (pos == std::string_view::npos) return;
   pos += 7;
   uint32_t email, sent, dupes = 0;

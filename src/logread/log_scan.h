@@ -92,6 +92,36 @@ inline std::string_view copy_upper(std::string_view text, std::string* buffer) {
   return std::string_view(to, n);
 }
 
+// Where `marker` first stands in `text`, or npos, as text.find(marker)
+// tells; eight places at a time are checked for its
+// first two bytes, instead of a library search started at every blank.
+inline size_t find_marker(std::string_view text, std::string_view marker) {
+  const size_t m = marker.size();
+  if (m < 2) return text.find(marker);
+  if (m > text.size()) return std::string_view::npos;
+  const size_t last = text.size() - m;  // the last place it can begin
+  const uint64_t first = kOnes * static_cast<unsigned char>(marker[0]);
+  const uint64_t second = kOnes * static_cast<unsigned char>(marker[1]);
+  size_t i = 0;
+  // Both words must be readable: the second begins a byte on.
+  for (; i + 9 <= text.size() && i <= last; i += 8) {
+    const uint64_t a = load8(text.data() + i) ^ first;
+    const uint64_t b = load8(text.data() + i + 1) ^ second;
+    // A zero byte in a | b: the two bytes match there (the lowest such
+    // byte exactly, later ones perhaps falsely).
+    const uint64_t x = a | b;
+    for (uint64_t z = (x - kOnes) & ~x & kHighBits; z != 0; z &= z - 1) {
+      const size_t at = i + (std::countr_zero(z) >> 3);
+      if (at > last) return std::string_view::npos;
+      if (std::memcmp(text.data() + at, marker.data(), m) == 0) return at;
+    }
+  }
+  for (; i <= last; ++i) {
+    if (std::memcmp(text.data() + i, marker.data(), m) == 0) return i;
+  }
+  return std::string_view::npos;
+}
+
 // Takes words from the front of a line as next_word does, keeping only a
 // position, which is always at a non-blank or the end.
 struct Words {

@@ -1,5 +1,6 @@
 // The word-at-a-time number reading must read exactly what the byte loop
-// reads, whatever stands after the digits.
+// reads, whatever stands after the digits, and the search for a marker find
+// what a plain search finds.
 #include "logread/log_scan.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,28 @@ TEST(LogScanTest, ShortLiteralComparesOnlyItsBytes) {
   EXPECT_FALSE(starts_with_short(text.data() + 1, " (Sent="));
   EXPECT_TRUE(starts_with_short(text.data() + 8, ") (Dupes"));
   EXPECT_FALSE(starts_with_short(text.data() + 8, ") (dupes"));
+}
+
+TEST(LogScanTest, MarkerFoundWhereFindFindsIt) {
+  // Texts of a few letters, so that the markers stand in them often, in
+  // part and whole, at every place and near every end.
+  const std::string kMarkers[] = {" S=", ".PKT ", "; ", "(EMail=", "aa",
+                                  "ab",  "aab",   "b",  "",        "ba a"};
+  const std::string kLetters(" abS=.PKT;(EMail\x80\0", 18);
+  uint64_t state = 12345;
+  for (int round = 0; round < 20000; ++round) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const size_t size = (state >> 33) % 40;
+    std::string text;
+    for (size_t i = 0; i < size; ++i) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      text += kLetters[(state >> 33) % kLetters.size()];
+    }
+    for (const std::string& marker : kMarkers) {
+      ASSERT_EQ(find_marker(text, marker), std::string_view(text).find(marker))
+          << "\"" << text << "\" for \"" << marker << "\"";
+    }
+  }
 }
 
 }  // namespace
