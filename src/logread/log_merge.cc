@@ -174,7 +174,13 @@ void TallyMerger::merge_segment(const Segment& s, WorkerKeys& keys,
   }
   if (has_inherited) nodes_[inherited_node] = echo_target;
 
+  // The store's records are met in no order and are mostly out of the
+  // cache: each is fetched some areas ahead of its turn.
+  constexpr size_t kAhead = 16;
   for (size_t i = 0; i < s.areas.size(); ++i) {
+    if (i + kAhead < s.areas.size()) {
+      __builtin_prefetch(&store_.areas[areas_[i + kAhead]].echo_in, 1);
+    }
     const AreaCount& c = s.areas[i];
     AreaStats& area = store_.areas[areas_[i]];
     area.echo_in += c.echo_in;
