@@ -12,11 +12,6 @@ namespace {
 
 constexpr size_t kMaxKeyBytes = 1024 * 1024;
 
-inline uint32_t pair_hash(uint64_t key) {
-  key *= 0x9e3779b97f4a7c15ull;
-  return static_cast<uint32_t>(key >> 32);
-}
-
 }  // namespace
 
 void Segment::clear() {
@@ -167,44 +162,11 @@ uint32_t Tallier::day_slot(std::string_view date, Seq seq) {
   return id;
 }
 
-void Tallier::count_pair(uint32_t node, uint32_t area, uint32_t dupes) {
-  std::vector<PairCount>& pairs = segment().pairs;
-  if (2 * (pairs.size() + 1) > pair_slots_.size()) grow_pairs();
-  const uint64_t key = static_cast<uint64_t>(node) << 32 | area;
-  const size_t mask = pair_slots_.size() - 1;
-  for (size_t i = pair_hash(key) & mask;; i = (i + 1) & mask) {
-    PairSlot& slot = pair_slots_[i];
-    if (slot.stamp != stamp_) {
-      slot = PairSlot{key, stamp_, static_cast<uint32_t>(pairs.size())};
-      pairs.push_back(PairCount{node, area, dupes});
-      return;
-    }
-    if (slot.key == key) {
-      pairs[slot.index].dupes += dupes;
-      return;
-    }
-  }
-}
-
-void Tallier::grow_pairs() {
-  const std::vector<PairCount>& pairs = segment().pairs;
-  const size_t size = pair_slots_.empty() ? 256 : 2 * pair_slots_.size();
-  pair_slots_.assign(size, PairSlot{0, 0, 0});
-  for (uint32_t p = 0; p < pairs.size(); ++p) {
-    const uint64_t key =
-        static_cast<uint64_t>(pairs[p].node) << 32 | pairs[p].area;
-    size_t i = pair_hash(key) & (size - 1);
-    while (pair_slots_[i].stamp == stamp_) i = (i + 1) & (size - 1);
-    pair_slots_[i] = PairSlot{key, stamp_, p};
-  }
-}
-
 void Tallier::next_stamp() {
   if (++stamp_ == 0) {
     // After four billion segments: every old stamp is forgotten.
     areas_.forget_stamps();
     for (SlotOf& of : node_slots_) of.stamp = 0;
-    for (PairSlot& slot : pair_slots_) slot.stamp = 0;
     stamp_ = 1;
   }
 }

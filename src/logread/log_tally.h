@@ -97,7 +97,9 @@ struct Segment {
   std::vector<NodeCount> nodes;  // in the order of first use
   std::vector<DayCount> days;    // the inherited day, or named days
   std::vector<AreaDayCount> area_days;
-  std::vector<PairCount> pairs;  // in the order first counted
+  // Each line's duplicates, in the order of the lines: the duplicate
+  // lists add up a pair's counts themselves.
+  std::vector<PairCount> pairs;
   std::vector<UnusualTime> unusual;
   // The slot in `nodes` of kInheritedNode, or kNoSlot.
   size_t inherited_node = kNoSlot;
@@ -234,8 +236,6 @@ class Tallier {
   uint32_t local_slot(Seq seq);
   uint32_t origin_slot(Seq seq, bool echomail);
   uint32_t day_slot(std::string_view date, Seq seq);
-  void count_pair(uint32_t node, uint32_t area, uint32_t dupes);
-  void grow_pairs();
   void next_stamp();
   void begin_body();
   [[gnu::always_inline]] void count_echomail(uint32_t area, const uint32_t n[3],
@@ -253,14 +253,6 @@ class Tallier {
   TextIds nodes_;
   std::vector<SlotOf> node_slots_;
   uint32_t stamp_ = 0;
-  // Pairs of the segment: (node slot, area slot) to their PairCount, open
-  // addressing whose slots of other segments' stamps are free.
-  struct PairSlot {
-    uint64_t key;
-    uint32_t stamp;
-    uint32_t index;
-  };
-  std::vector<PairSlot> pair_slots_;
   uint32_t local_id_ = UINT32_MAX;  // "local/unk", once interned
   TextIds days_;                    // the body's dates
   // The parser state within the chunk.
@@ -517,7 +509,9 @@ inline void Tallier::count_echomail(uint32_t a, const uint32_t n[3],
   node.echo_in += n_in;
   node.echo_sent += n_sent;
   node.dupes += n_dupes;
-  if (n_dupes > 0) count_pair(static_cast<uint32_t>(echo_node_), a, n_dupes);
+  if (n_dupes > 0) {
+    s.pairs.push_back(PairCount{static_cast<uint32_t>(echo_node_), a, n_dupes});
+  }
 }
 
 }  // namespace rendo
