@@ -8,9 +8,9 @@ AreaTags::AreaTags() { clear(); }
 
 uint32_t AreaTags::hash_of(std::string_view tag) {
   const Key k = key_of(tag);
+  if (tag.size() <= 16) return short_hash(k);
   TextHash h;
-  h.word(k.w0);
-  h.word(k.w1);
+  h.word(key_mix(k));
   for (size_t i = 16; i < tag.size(); i += 8) {
     uint64_t w = 0;
     std::memcpy(&w, tag.data() + i, tag.size() - i < 8 ? tag.size() - i : 8);

@@ -41,10 +41,17 @@ class AreaTags {
     }
     return k;
   }
-  // The hash the table files `tag` under: its bytes as eight-byte words,
-  // zero-padded, two at least. A scanner with the words at hand mixes them
-  // into a TextHash itself.
+  // The hash the table files `tag` under. A tag of up to sixteen bytes
+  // (the words of its key) takes two multiplications side by side, so that
+  // a scanner can fetch its entry early; a longer one mixes its further
+  // bytes, as eight-byte words zero-padded, into a TextHash after them.
   static uint32_t hash_of(std::string_view tag);
+  static uint64_t key_mix(const Key& k) {
+    return k.w0 * 0x9e3779b97f4a7c15ull + k.w1 * 0xc2b2ae3d27d4eb4full;
+  }
+  static uint32_t short_hash(const Key& k) {
+    return static_cast<uint32_t>(key_mix(k) >> 32);
+  }
 
   // The entry of the tag of `len` bytes whose key is `k` and hash `h`, or
   // nullptr; `text` is read only beyond its first sixteen bytes. The entry

@@ -302,10 +302,7 @@ inline const char* Tallier::scan_vorn_roomy(const char* at, ScannedTag* tag,
   const size_t len = tag_words(p, &w0, &w1);
   if (len == 0 || len == 16) return nullptr;
   if (p[len] != ' ') return nullptr;
-  TextHash h;
-  h.word(w0);
-  h.word(w1);
-  const uint32_t tag_hash = h.value(len);
+  const uint32_t tag_hash = AreaTags::short_hash(AreaTags::Key{w0, w1});
   // The tag's place in the table loads while the numbers are read.
   areas_.prefetch(tag_hash);
   p += len + 1;
@@ -373,8 +370,7 @@ inline const char* Tallier::scan_vorn(const char* p, const char* end,
     std::memcpy(fast_tag_, &w0, 8);
     std::memcpy(fast_tag_ + 8, &w1, 8);
     TextHash h;
-    h.word(w0);
-    h.word(w1);
+    h.word(AreaTags::key_mix(AreaTags::Key{w0, w1}));
     if (len == 16) {
       // A longer tag, eight bytes at a time.
       for (;;) {
@@ -392,12 +388,13 @@ inline const char* Tallier::scan_vorn(const char* p, const char* end,
         if (k < 8) break;
       }
     }
-    tag_hash = h.value(len);
+    tag_hash =
+        len <= 16 ? AreaTags::short_hash(AreaTags::Key{w0, w1}) : h.value(len);
   } else {
     // Near the end of the data: byte by byte.
     len = 0;
-    while (len < kFastTagMax &&
-           p + len<end&& static_cast<unsigned char>(p[len])> 0x20) {
+    while (len < kFastTagMax && (p + len < end) &&
+           (static_cast<unsigned char>(p[len]) > 0x20)) {
       fast_tag_[len] = p[len];
       ++len;
     }
