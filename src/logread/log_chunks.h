@@ -32,7 +32,9 @@ namespace rendo {
 struct LogReadPlan {
   int threads = 1;                    // the calling thread and threads - 1 more
   uint64_t chunk_bytes = 512 * 1024;  // at least 1
-  size_t chunks = 0;  // tallied ahead at most; 0: threads * 3 / 2, at least 2
+  // Tallied ahead at most; 0: three a thread for up to four threads, one
+  // and a half a thread for more.
+  size_t chunks = 0;
   // A chunk's last line may run on this far past the chunk before the
   // calling thread reads the rest of it piece by piece.
   uint64_t overrun = 1024 * 1024;
