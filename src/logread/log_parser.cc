@@ -45,8 +45,10 @@ void decode_packet(std::string_view line, DecodedLine* out) {
   LogEvent& e = out->event;
   e.kind = LineKind::kPacketClear;
   if (find_marker(line, ".PKT ") == std::string_view::npos) return;
-  if (find_marker(line, " S=") == std::string_view::npos) return;
-  if (!number_after(line, " S=", &e.n[0])) {
+  const size_t size_at = find_marker(line, " S=");
+  if (size_at == std::string_view::npos) return;
+  size_t pos = size_at + 3;
+  if (!scan_u32(line, &pos, &e.n[0])) {
     e.kind = LineKind::kPacketNoSize;
     return;
   }
