@@ -69,12 +69,6 @@ class AreaTags {
   // Adds `tag` (not in the table; hash `h`) with the next id. Throws
   // std::bad_alloc when the memory cannot be had.
   Entry& add(std::string_view tag, const Key& k, uint32_t h);
-  Entry& find_or_add(std::string_view tag, const Key& k, uint32_t h,
-                     bool* added) {
-    Entry* e = find(k, tag.size(), h, tag.data());
-    *added = e == nullptr;
-    return e != nullptr ? *e : add(tag, k, h);
-  }
   // Starts loading the entry a tag of hash `h` is looked for in first.
   void prefetch(uint32_t h) const { __builtin_prefetch(&entries_[h & mask_]); }
   std::string_view text(uint32_t id) const {

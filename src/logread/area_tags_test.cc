@@ -10,10 +10,16 @@
 namespace rendo {
 namespace {
 
+AreaTags::Entry& entry_of(AreaTags& tags, const std::string& tag, bool* added) {
+  const AreaTags::Key key = AreaTags::key_of(tag);
+  const uint32_t hash = AreaTags::hash_of(tag);
+  AreaTags::Entry* e = tags.find(key, tag.size(), hash, tag.data());
+  *added = e == nullptr;
+  return e != nullptr ? *e : tags.add(tag, key, hash);
+}
+
 uint32_t id_of(AreaTags& tags, const std::string& tag, bool* added) {
-  return tags
-      .find_or_add(tag, AreaTags::key_of(tag), AreaTags::hash_of(tag), added)
-      .id;
+  return entry_of(tags, tag, added).id;
 }
 
 TEST(AreaTagsTest, EveryByteTellsTagsApart) {
@@ -54,27 +60,21 @@ TEST(AreaTagsTest, GrowingKeepsIdsAndStampsAndClearingStartsAfresh) {
   bool added;
   for (uint32_t i = 0; i < 5000; ++i) {
     const std::string tag = "AREA" + std::to_string(i);
-    AreaTags::Entry& e = table.find_or_add(tag, AreaTags::key_of(tag),
-                                           AreaTags::hash_of(tag), &added);
+    AreaTags::Entry& e = entry_of(table, tag, &added);
     e.stamp = 7;
     e.slot = i;
   }
   EXPECT_EQ(table.size(), 5000u);
   for (uint32_t i = 0; i < 5000; ++i) {
     const std::string tag = "AREA" + std::to_string(i);
-    const AreaTags::Entry& e = table.find_or_add(
-        tag, AreaTags::key_of(tag), AreaTags::hash_of(tag), &added);
+    const AreaTags::Entry& e = entry_of(table, tag, &added);
     ASSERT_FALSE(added);
     EXPECT_EQ(e.id, i);
     EXPECT_EQ(e.stamp, 7u);
     EXPECT_EQ(e.slot, i);
   }
   table.forget_stamps();
-  EXPECT_EQ(table
-                .find_or_add("AREA9", AreaTags::key_of("AREA9"),
-                             AreaTags::hash_of("AREA9"), &added)
-                .stamp,
-            0u);
+  EXPECT_EQ(entry_of(table, "AREA9", &added).stamp, 0u);
   table.clear();
   EXPECT_EQ(table.size(), 0u);
   EXPECT_EQ(table.text_bytes(), 0u);
