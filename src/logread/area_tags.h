@@ -3,7 +3,7 @@
 // once; the first sixteen bytes of a tag (nearly every tag has no more) are
 // kept in the entry as two words, so that a lookup compares them without
 // reading the text, and the segment's slot stands beside them, so that the
-// counts are one load further on.
+// counts are one load further on. Tags are kept as written, in any case.
 #pragma once
 
 #include <cstddef>
@@ -46,9 +46,7 @@ class AreaTags {
   // a scanner can fetch its entry early; a longer one mixes its further
   // bytes, as eight-byte words zero-padded, into a TextHash after them.
   static uint32_t hash_of(std::string_view tag);
-  static uint64_t key_mix(const Key& k) {
-    return k.w0 * 0x9e3779b97f4a7c15ull + k.w1 * 0xc2b2ae3d27d4eb4full;
-  }
+  // hash_of a tag of up to sixteen bytes, from its key.
   static uint32_t short_hash(const Key& k) {
     return static_cast<uint32_t>(key_mix(k) >> 32);
   }
@@ -82,6 +80,9 @@ class AreaTags {
   void clear();
 
  private:
+  static uint64_t key_mix(const Key& k) {
+    return k.w0 * 0x9e3779b97f4a7c15ull + k.w1 * 0xc2b2ae3d27d4eb4full;
+  }
   bool same_tail(uint32_t id, const char* text, size_t len) const {
     return std::memcmp(texts_.data() + starts_[id] + 16, text + 16, len - 16) ==
            0;

@@ -66,8 +66,7 @@ void TallyMerger::merge(const ChunkTally& tally, int worker) {
   for (const std::string& text : tally.new_areas) {
     // A tag as an echomail line wrote it: the store and the duplicate
     // lists know it upper-cased, as line by line.
-    std::string& tag = keys.areas.emplace_back(text);
-    for (char& c : tag) c = ascii_upper(c);
+    keys.areas.push_back(to_upper(text));
     keys.area_tags.push_back(kNoTag);
     keys.area_index.push_back(-1);
   }

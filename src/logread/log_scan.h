@@ -93,8 +93,8 @@ inline std::string_view copy_upper(std::string_view text, std::string* buffer) {
 }
 
 // Where `marker` first stands in `text`, or npos, as text.find(marker)
-// tells; eight places at a time are checked for its
-// first two bytes, instead of a library search started at every blank.
+// tells. Eight places at a time are tested for its first two bytes,
+// instead of a library search started again at every blank.
 inline size_t find_marker(std::string_view text, std::string_view marker) {
   const size_t m = marker.size();
   if (m < 2) return text.find(marker);

@@ -201,7 +201,7 @@ class Tallier {
   // same).
   [[gnu::always_inline]] const char* scan_vorn(const char* p, const char* end,
                                                ScannedTag* tag, uint32_t n[3]);
-  // scan_vorn for the usual line, a tag of up to 15 bytes and counts of up
+  // scan_vorn for the usual line, a tag shorter than kFastTagMax, counts of up
   // to four digits, with kRoomyBytes readable at `at`, where "+ E "
   // stands: no test for the end of the data. nullptr for every other
   // line, which scan_vorn then reads with care.
@@ -264,8 +264,8 @@ class Tallier {
   uint64_t piece_index_ = 0;
   uint32_t bytes_so_far_ = 0;
   std::string tag_buffer_;
-  // The upper-cased tag of the line, with room for the last word written.
-  alignas(8) char fast_tag_[kFastTagMax + 16];
+  // The tag of the line as written, where scan_vorn copies it.
+  char fast_tag_[kFastTagMax];
 };
 
 // The high bit of the first byte below 0x21 in w (a blank or a control
@@ -299,10 +299,27 @@ inline const char* Tallier::scan_vorn_roomy(const char* at, ScannedTag* tag,
                                             uint32_t n[3]) {
   const char* p = at + 4;
   uint64_t w0, w1;
-  const size_t len = tag_words(p, &w0, &w1);
-  if (len == 0 || len == 16) return nullptr;
+  size_t len = tag_words(p, &w0, &w1);
+  if (len == 0) return nullptr;
+  uint32_t tag_hash;
+  if (len < 16) {
+    tag_hash = AreaTags::short_hash(AreaTags::Key{w0, w1});
+  } else {
+    // A longer tag goes on into fast_tag_ a word at a time.
+    std::memcpy(fast_tag_, &w0, 8);
+    std::memcpy(fast_tag_ + 8, &w1, 8);
+    for (;;) {
+      if (len + 8 > kFastTagMax) return nullptr;
+      const uint64_t w = load8(p + len);
+      const uint64_t low = below_0x21(w);
+      std::memcpy(fast_tag_ + len, &w, 8);
+      const size_t k = low != 0 ? std::countr_zero(low) >> 3 : 8;
+      len += k;
+      if (k < 8) break;
+    }
+    tag_hash = AreaTags::hash_of(std::string_view(fast_tag_, len));
+  }
   if (p[len] != ' ') return nullptr;
-  const uint32_t tag_hash = AreaTags::short_hash(AreaTags::Key{w0, w1});
   // The tag's place in the table loads while the numbers are read.
   areas_.prefetch(tag_hash);
   p += len + 1;
@@ -360,52 +377,19 @@ inline const char* Tallier::scan_vorn(const char* p, const char* end,
   }
   p += 4;
   // The tag runs up to the first byte below 0x21, which must be a blank.
-  // Its first sixteen bytes are two words, taken without a loop.
-  size_t len;
-  uint64_t w0, w1;
-  uint32_t tag_hash;
-  if (end - p >= 16) {
-    len = tag_words(p, &w0, &w1);
-    if (len == 0) return nullptr;
-    std::memcpy(fast_tag_, &w0, 8);
-    std::memcpy(fast_tag_ + 8, &w1, 8);
-    TextHash h;
-    h.word(AreaTags::key_mix(AreaTags::Key{w0, w1}));
-    if (len == 16) {
-      // A longer tag, eight bytes at a time.
-      for (;;) {
-        if (static_cast<size_t>(end - p) - len < 8 || len >= kFastTagMax) {
-          return nullptr;
-        }
-        const uint64_t w = load8(p + len);
-        const uint64_t low = below_0x21(w);
-        const size_t k = low != 0 ? std::countr_zero(low) >> 3 : 8;
-        if (k == 0) break;
-        const uint64_t bytes = low_bytes(w, k);
-        std::memcpy(fast_tag_ + len, &bytes, 8);
-        h.word(bytes);
-        len += k;
-        if (k < 8) break;
-      }
-    }
-    tag_hash =
-        len <= 16 ? AreaTags::short_hash(AreaTags::Key{w0, w1}) : h.value(len);
-  } else {
-    // Near the end of the data: byte by byte.
-    len = 0;
-    while (len < kFastTagMax && (p + len < end) &&
-           (static_cast<unsigned char>(p[len]) > 0x20)) {
-      fast_tag_[len] = p[len];
-      ++len;
-    }
-    if (len == 0 || len >= kFastTagMax) return nullptr;
-    const std::string_view text(fast_tag_, len);
-    const AreaTags::Key k = AreaTags::key_of(text);
-    w0 = k.w0;
-    w1 = k.w1;
-    tag_hash = AreaTags::hash_of(text);
+  // The lines that come here are few (near a block's end, other shapes):
+  // it is taken byte by byte.
+  size_t len = 0;
+  while (len < kFastTagMax &&
+         p + len<end&& static_cast<unsigned char>(p[len])> 0x20) {
+    fast_tag_[len] = p[len];
+    ++len;
   }
+  if (len == 0 || len >= kFastTagMax) return nullptr;
   if (p + len >= end || p[len] != ' ') return nullptr;
+  const std::string_view text(fast_tag_, len);
+  const AreaTags::Key key = AreaTags::key_of(text);
+  const uint32_t tag_hash = AreaTags::hash_of(text);
   p += len + 1;
   // The tag's place in the table loads while the numbers are read.
   areas_.prefetch(tag_hash);
@@ -437,7 +421,7 @@ inline const char* Tallier::scan_vorn(const char* p, const char* end,
   p = scan_short_digits(p + 9, end, &n[2]);
   if (p == nullptr) return nullptr;
   tag->len = len;
-  tag->key = AreaTags::Key{w0, w1};
+  tag->key = key;
   tag->hash = tag_hash;
   return p;
 }
