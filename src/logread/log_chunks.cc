@@ -110,6 +110,9 @@ class ChunkPipeline {
   void tally(Slot& slot, int worker);
   // Hands the tallied chunk to the merge; under mu_.
   void tallied(Slot& slot);
+  // Wakes a waiting thread if chunks can be claimed that the threads now
+  // tallying will not claim as they finish; under mu_.
+  void wake_if_needed();
   void work(int worker);  // a thread besides the calling one
   void stop();
 
@@ -126,6 +129,7 @@ class ChunkPipeline {
   std::condition_variable claimable_cv_;  // a slot freed, or stop
   std::condition_variable ready_cv_;      // the awaited chunk tallied
   int idle_threads_ = 0;                  // waiting on claimable_cv_ (mu_)
+  int tallying_ = 0;  // threads besides the caller tallying a chunk (mu_)
   bool caller_waiting_ = false;           // on ready_cv_ (mu_)
   // Guarded by mu_: the slots' state, index and results change hands
   // under it (a slot's tally is written only while kTallying, by the
@@ -177,18 +181,32 @@ void ChunkPipeline::tallied(Slot& slot) {
   if (caller_waiting_ && slot.index == merged_) ready_cv_.notify_one();
 }
 
+void ChunkPipeline::wake_if_needed() {
+  if (idle_threads_ == 0 || stop_ || next_claim_ > last_) return;
+  const uint64_t claimable = merged_ + slots_.size() - next_claim_;
+  if (claimable > static_cast<uint64_t>(tallying_)) claimable_cv_.notify_one();
+}
+
 void ChunkPipeline::work(int worker) {
   Slot* slot = nullptr;
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(mu_);
-      if (slot != nullptr) tallied(*slot);
+      if (slot != nullptr) {
+        tallied(*slot);
+        --tallying_;
+      }
       if (!claim(&slot)) {
         ++idle_threads_;
         claimable_cv_.wait(lock, [&] { return stop_ || claim(&slot); });
         --idle_threads_;
       }
       if (stop_) return;
+      ++tallying_;
+      // Waking a thread costs the waker much on a virtual machine: the
+      // threads wake one another, and the merge wakes one only when none
+      // is tallying that would claim the chunk it freed.
+      wake_if_needed();
     }
     tally(*slot, worker);
   }
@@ -275,7 +293,7 @@ void ChunkPipeline::run(LogParser* parser, LogProgress* progress, Store& store,
       ++merged_;
       if (end.last) last_ = std::min(last_, index);
       // One more chunk can be claimed now.
-      if (idle_threads_ > 0) claimable_cv_.notify_one();
+      wake_if_needed();
     }
     if (end.last) {
       merger.settle_dupes();
