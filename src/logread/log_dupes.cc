@@ -12,6 +12,10 @@ namespace {
 // Batches queued at most for a thread, so that the memory stays bounded
 // when it falls behind; a chunk's batch is a few thousand additions.
 constexpr size_t kMostQueued = 2;
+// Additions gathered for a thread before it is woken: a wake costs the
+// waker several microseconds on a virtual machine, and the merge, which
+// wakes, is what the other threads wait for.
+constexpr size_t kHandOver = 4096;
 
 }  // namespace
 
@@ -31,7 +35,12 @@ DupeAdder::DupeAdder(int threads) {
       }
     }
   } catch (const std::bad_alloc&) {
-    // As many threads as there was memory for; none: added at once.
+    // As many threads as there was memory for.
+  }
+  try {
+    pending_.resize(lanes_.size());
+  } catch (const std::bad_alloc&) {
+    stop();  // none: added at once
   }
 }
 
@@ -70,38 +79,39 @@ void DupeAdder::add(DupeBatch* batch) {
     batch->clear();
     return;
   }
-  // Each thread's share, in a batch of its own.
-  std::vector<DupeBatch> shares(lanes_.size());
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    for (size_t i = 0; i < lanes_.size(); ++i) {
-      std::vector<DupeBatch>& spare = lanes_[i]->spare;
-      if (!spare.empty()) {
-        shares[i] = std::move(spare.back());
-        spare.pop_back();
-        shares[i].clear();
-      }
-    }
-  }
   if (lanes_.size() == 1) {
-    shares[0].swap(*batch);
+    pending_[0].insert(pending_[0].end(), batch->begin(), batch->end());
   } else {
-    for (const DupeAdd& a : *batch) shares[lane_of(a.list)].push_back(a);
+    for (const DupeAdd& a : *batch) pending_[lane_of(a.list)].push_back(a);
   }
   batch->clear();
-  std::unique_lock<std::mutex> lock(mu_);
   for (size_t i = 0; i < lanes_.size(); ++i) {
-    if (shares[i].empty()) continue;
-    Lane& lane = *lanes_[i];
-    done_cv_.wait(lock,
-                  [&] { return failed_ || lane.queued.size() < kMostQueued; });
-    if (failed_) throw std::bad_alloc();
-    lane.queued.push_back(std::move(shares[i]));
-    lane.work_cv.notify_one();
+    if (pending_[i].size() >= kHandOver) hand_over(i);
+  }
+}
+
+void DupeAdder::hand_over(size_t i) {
+  Lane& lane = *lanes_[i];
+  std::unique_lock<std::mutex> lock(mu_);
+  done_cv_.wait(lock,
+                [&] { return failed_ || lane.queued.size() < kMostQueued; });
+  if (failed_) throw std::bad_alloc();
+  lane.queued.push_back(std::move(pending_[i]));
+  lane.work_cv.notify_one();
+  // The next share goes into a batch the thread is done with, its room
+  // kept.
+  pending_[i].clear();
+  if (!lane.spare.empty()) {
+    pending_[i] = std::move(lane.spare.back());
+    lane.spare.pop_back();
+    pending_[i].clear();
   }
 }
 
 void DupeAdder::drain() {
+  for (size_t i = 0; i < lanes_.size(); ++i) {
+    if (!pending_[i].empty()) hand_over(i);
+  }
   std::unique_lock<std::mutex> lock(mu_);
   for (const std::unique_ptr<Lane>& l : lanes_) {
     const Lane& lane = *l;

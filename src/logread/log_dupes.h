@@ -39,9 +39,10 @@ class DupeAdder {
   DupeAdder(const DupeAdder&) = delete;
   DupeAdder& operator=(const DupeAdder&) = delete;
 
-  // Adds `batch` (emptied) after those handed over before. Throws
-  // std::bad_alloc when an entry could not be had, then or (on a thread)
-  // some batches earlier.
+  // Adds `batch` (emptied) after those handed over before; with threads,
+  // the additions wait until a thread's share is worth waking it for.
+  // Throws std::bad_alloc when an entry could not be had, then or (on a
+  // thread) some batches earlier.
   void add(DupeBatch* batch);
   // Returns once every batch handed over is added; throws std::bad_alloc as
   // add() does. Until the next add() the lists may be touched directly.
@@ -57,10 +58,13 @@ class DupeAdder {
   };
   static void add_now(const DupeBatch& batch);
   size_t lane_of(const DupeList* list) const;
+  // Queues lane i's pending share for its thread.
+  void hand_over(size_t i);
   void work(Lane& lane);
   void stop();
 
   std::vector<std::unique_ptr<Lane>> lanes_;  // of the threads started
+  std::vector<DupeBatch> pending_;  // each lane's share not yet handed over
   std::mutex mu_;
   std::condition_variable done_cv_;  // a batch added, or failed (mu_)
   bool failed_ = false;              // an entry could not be had (mu_)
