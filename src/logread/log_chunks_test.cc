@@ -406,6 +406,25 @@ TEST(ChunkedReadingTest, SeveralFilesCarryTheDayNotTheState) {
 
 // Logs that overflow a table: both ways stop at the same line with the
 // same message, and the workers are stopped.
+// Duplicates from many links in many areas: the duplicate threads get
+// shares of thousands of additions, handed over while reading goes on.
+TEST(ChunkedReadingTest, ManyDuplicatePairsReadTheSame) {
+  Random r(7);
+  std::string log = "Begin 01-01-1994 10:00:00 TOSS\n";
+  for (int packet = 0; packet < 500; ++packet) {
+    log += "@ " + std::to_string(packet) +
+           ".PKT S=100b O=1:" + std::to_string(r.between(1, 300)) + "/1\n";
+    for (int i = 0; i < 30; ++i) {
+      log += "+ E AREA" + std::to_string(r.between(1, 400)) +
+             " 3 (Sent=1) (Dupes=" + std::to_string(r.between(0, 3)) + ")\n";
+    }
+  }
+  log += "End 01-01-1994 10:05:00 (300 sec)\n";
+  ScratchDir dir;
+  write_file("VORN.LOG", log);
+  expect_same_reading({"VORN.LOG"}, "duplicates");
+}
+
 TEST(ChunkedReadingTest, FullTablesFailAtTheSameLine) {
   std::string areas = "B 01-01-1994 10:00:00\n";
   for (int i = 0; i < 4200; ++i) {
