@@ -79,6 +79,37 @@ TEST(StoreIndexTest, DupeListsOfAnyLengthKeepOrderAndCase) {
   }
 }
 
+// A list keeps its order inside its slots until a tag id needs more room:
+// the order and the sums must come through the change, at any length.
+TEST(StoreIndexTest, DupeListsKeepTheirOrderWhenTagIdsGrowLarge) {
+  for (uint32_t before : {0u, 1u, 7u, 1000u}) {
+    DupeList list;
+    std::vector<DupeEntry> expected;
+    auto add = [&](uint32_t tag, uint32_t count) {
+      list.add(tag, count);
+      for (DupeEntry& e : expected) {
+        if (e.tag == tag) {
+          e.dupes += count;
+          return;
+        }
+      }
+      expected.push_back(DupeEntry{tag, count});
+    };
+    // Narrow tags (up to 65534), the last of them the largest.
+    for (uint32_t i = 0; i < before; ++i) {
+      add(i + 1 == before ? 65534 : (i * 7919) % 65534, i);
+    }
+    for (uint32_t tag : {65535u, 65534u, 4000000000u, 65536u, 0u}) add(tag, 3);
+    for (const DupeEntry e : std::vector<DupeEntry>(expected)) add(e.tag, 1);
+    const std::vector<DupeEntry> entries = list.entries();
+    ASSERT_EQ(entries.size(), expected.size()) << before;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      EXPECT_EQ(entries[i].tag, expected[i].tag) << before << " at " << i;
+      EXPECT_EQ(entries[i].dupes, expected[i].dupes) << before << " at " << i;
+    }
+  }
+}
+
 TEST(StoreIndexTest, TextIdsKeepEveryTextOnceInFirstSeenOrder) {
   TextIds ids;
   std::vector<std::string> texts;
