@@ -16,8 +16,8 @@ namespace {
 // More threads than this no longer make reading faster: the merge, on the
 // calling thread, is then the limit (on a log of duplicates from many links
 // more threads make it slower, as they crowd the duplicate lists out of the
-// cache), and each costs memory for its chunks.
-constexpr unsigned kMostThreads = 8;
+// cache), and each costs about a megabyte for its chunks and tables.
+constexpr unsigned kMostThreads = 12;
 // From this many processors on, the duplicate lists are added to on a
 // thread of their own, and on two from the second: on a log of duplicates
 // from many links that is most of the merge's work.
