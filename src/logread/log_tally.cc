@@ -52,6 +52,7 @@ void Tallier::start(ChunkTally* tally) {
   tally_ = tally;
   segment_ = &tally->prefix;
   tally->clear();
+  areas_now_.clear();
   tally->reset_areas =
       areas_.size() >= most_keys_ || areas_.text_bytes() >= kMaxKeyBytes;
   if (tally->reset_areas) {
@@ -76,7 +77,13 @@ void Tallier::start(ChunkTally* tally) {
   bytes_so_far_ = 0;
 }
 
+void Tallier::end_segment() {
+  segment_->areas.assign(areas_now_.begin(), areas_now_.end());
+  areas_now_.clear();
+}
+
 void Tallier::begin_body() {
+  end_segment();
   tally_->has_body = true;
   segment_ = &tally_->body;
   echo_node_ = kNoSlot;
@@ -84,6 +91,7 @@ void Tallier::begin_body() {
 }
 
 void Tallier::finish() {
+  end_segment();
   tally_->end_day = tally_->has_body ? day_ : kInherited;
   tally_->end_origin = origin_;
   tally_->end_run_kind = run_kind_;
@@ -96,7 +104,7 @@ AreaTags::Entry& Tallier::new_area(std::string_view tag,
 }
 
 uint32_t Tallier::first_area_use(AreaTags::Entry& e, Seq seq) {
-  std::vector<AreaCount>& areas = segment().areas;
+  std::vector<AreaCount>& areas = areas_now_;
   const uint32_t slot = static_cast<uint32_t>(areas.size());
   // Counted from the current day on: the day changes seldom, and so the
   // test for it stays predictable.

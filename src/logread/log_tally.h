@@ -237,6 +237,8 @@ class Tallier {
   uint32_t origin_slot(Seq seq, bool echomail);
   uint32_t day_slot(std::string_view date, Seq seq);
   void next_stamp();
+  // Hands the current segment's area counts to the tally.
+  void end_segment();
   void begin_body();
   [[gnu::always_inline]] void count_echomail(uint32_t area, const uint32_t n[3],
                                              uint64_t piece);
@@ -249,6 +251,11 @@ class Tallier {
   size_t most_keys_;
   ChunkTally* tally_ = nullptr;
   Segment* segment_ = nullptr;  // the tally's prefix, or its body once begun
+  // The current segment's area counts, kept here until it ends: they change
+  // at nearly every line, and memory the merge has read since this thread
+  // last wrote it costs a miss at each first write on a machine of many
+  // processors (a tally's records go round between threads).
+  std::vector<AreaCount> areas_now_;
   AreaTags areas_;
   TextIds nodes_;
   std::vector<SlotOf> node_slots_;
@@ -467,7 +474,7 @@ inline void Tallier::count_echomail(uint32_t a, const uint32_t n[3],
                                     uint64_t piece) {
   Segment& s = segment();
   const uint32_t n_in = n[0], n_sent = n[1], n_dupes = n[2];
-  AreaCount& area = s.areas[a];
+  AreaCount& area = areas_now_[a];
   area.echo_in += n_in;
   area.echo_sent += n_sent;
   area.dupes += n_dupes;
