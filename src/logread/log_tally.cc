@@ -53,6 +53,7 @@ void Tallier::start(ChunkTally* tally) {
   segment_ = &tally->prefix;
   tally->clear();
   areas_now_.clear();
+  nodes_now_.clear();
   tally->reset_areas =
       areas_.size() >= most_keys_ || areas_.text_bytes() >= kMaxKeyBytes;
   if (tally->reset_areas) {
@@ -79,7 +80,9 @@ void Tallier::start(ChunkTally* tally) {
 
 void Tallier::end_segment() {
   segment_->areas.assign(areas_now_.begin(), areas_now_.end());
+  segment_->nodes.assign(nodes_now_.begin(), nodes_now_.end());
   areas_now_.clear();
+  nodes_now_.clear();
 }
 
 void Tallier::begin_body() {
@@ -118,7 +121,7 @@ uint32_t Tallier::first_area_use(AreaTags::Entry& e, Seq seq) {
 uint32_t Tallier::node_slot(uint32_t id, Seq seq) {
   SlotOf& of = node_slots_[id];
   if (of.stamp != stamp_) {
-    std::vector<NodeCount>& nodes = segment().nodes;
+    std::vector<NodeCount>& nodes = nodes_now_;
     of = SlotOf{stamp_, static_cast<uint32_t>(nodes.size())};
     nodes.push_back(NodeCount{id, seq});
   }
@@ -138,7 +141,7 @@ uint32_t Tallier::node_slot(std::string_view address, Seq seq) {
 uint32_t Tallier::local_slot(Seq seq) {
   if (local_id_ == UINT32_MAX) {
     const uint32_t slot = node_slot(kLocalOrigin, seq);
-    local_id_ = segment().nodes[slot].id;
+    local_id_ = nodes_now_[slot].id;
     return slot;
   }
   return node_slot(local_id_, seq);
@@ -151,10 +154,10 @@ uint32_t Tallier::origin_slot(Seq seq, bool echomail) {
   // none, so what matters is where echomail first counted for it.
   Segment& s = segment();
   if (s.inherited_node == kNoSlot) {
-    s.inherited_node = s.nodes.size();
-    s.nodes.push_back(NodeCount{kInheritedNode, UINT64_MAX});
+    s.inherited_node = nodes_now_.size();
+    nodes_now_.push_back(NodeCount{kInheritedNode, UINT64_MAX});
   }
-  NodeCount& inherited = s.nodes[s.inherited_node];
+  NodeCount& inherited = nodes_now_[s.inherited_node];
   if (echomail && inherited.first == UINT64_MAX) inherited.first = seq;
   return static_cast<uint32_t>(s.inherited_node);
 }
@@ -208,9 +211,8 @@ void Tallier::apply(const DecodedLine& line, uint64_t piece) {
       set_origin(-1);
       return;
     case LineKind::kPacketNoSize: {
-      Segment& s = segment();
       set_origin(-1);
-      s.nodes[local_slot(piece_seq(piece, 0))].packets += 1;
+      nodes_now_[local_slot(piece_seq(piece, 0))].packets += 1;
       return;
     }
     case LineKind::kPacket: {
@@ -221,12 +223,12 @@ void Tallier::apply(const DecodedLine& line, uint64_t piece) {
       day.packet_bytes += size;
       day.packets += 1;
       if (e.flags & kHasDest) {
-        s.nodes[node_slot(line.tag, piece_seq(piece, 0))].packet_bytes_to +=
+        nodes_now_[node_slot(line.tag, piece_seq(piece, 0))].packet_bytes_to +=
             size;
       }
       if (e.flags & kHasOrigin) {
         const uint32_t o = node_slot(line.origin, piece_seq(piece, 1));
-        NodeCount& origin = s.nodes[o];
+        NodeCount& origin = nodes_now_[o];
         origin.packet_bytes += size;
         origin.packets += 1;
         set_origin(origin.id);
@@ -249,7 +251,7 @@ void Tallier::apply(const DecodedLine& line, uint64_t piece) {
       (in ? s.days[day_].net_in : s.days[day_].net_out) += e.n[0];
       // Without a known origin netmail counts for no address.
       if (origin_ == -1) return;
-      NodeCount& node = s.nodes[origin_slot(piece_seq(piece, 0), false)];
+      NodeCount& node = nodes_now_[origin_slot(piece_seq(piece, 0), false)];
       (in ? node.net_in : node.net_out) += e.n[0];
       return;
     }

@@ -237,7 +237,7 @@ class Tallier {
   uint32_t origin_slot(Seq seq, bool echomail);
   uint32_t day_slot(std::string_view date, Seq seq);
   void next_stamp();
-  // Hands the current segment's area counts to the tally.
+  // Hands the current segment's area and address counts to the tally.
   void end_segment();
   void begin_body();
   [[gnu::always_inline]] void count_echomail(uint32_t area, const uint32_t n[3],
@@ -251,11 +251,13 @@ class Tallier {
   size_t most_keys_;
   ChunkTally* tally_ = nullptr;
   Segment* segment_ = nullptr;  // the tally's prefix, or its body once begun
-  // The current segment's area counts, kept here until it ends: they change
-  // at nearly every line, and memory the merge has read since this thread
-  // last wrote it costs a miss at each first write on a machine of many
-  // processors (a tally's records go round between threads).
+  // The current segment's area and address counts, kept here until it
+  // ends: they change at nearly every line, and memory the merge has read
+  // since this thread last wrote it costs a miss at each first write on a
+  // machine of many processors (a tally's records go round between
+  // threads).
   std::vector<AreaCount> areas_now_;
+  std::vector<NodeCount> nodes_now_;
   AreaTags areas_;
   TextIds nodes_;
   std::vector<SlotOf> node_slots_;
@@ -493,7 +495,7 @@ inline void Tallier::count_echomail(uint32_t a, const uint32_t n[3],
   day.dupes += n_dupes;
   if (echo_node_ == kNoSlot)
     echo_node_ = origin_slot(piece_seq(piece, 1), true);
-  NodeCount& node = s.nodes[echo_node_];
+  NodeCount& node = nodes_now_[echo_node_];
   node.echo_in += n_in;
   node.echo_sent += n_sent;
   node.dupes += n_dupes;
