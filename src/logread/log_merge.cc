@@ -115,7 +115,13 @@ void TallyMerger::merge_segment(const Segment& s, WorkerKeys& keys,
   // already. The inherited origin's first use can come after other
   // addresses' first uses: it is kept apart.
   pending_areas_.clear();
+  // A tally comes from another processor's cache: its records are asked
+  // for well ahead.
+  constexpr size_t kTallyAhead = 32;
   for (size_t i = 0; i < s.areas.size(); ++i) {
+    if (i + kTallyAhead < s.areas.size()) {
+      __builtin_prefetch(&s.areas[i + kTallyAhead]);
+    }
     areas_[i] = keys.area_index[s.areas[i].id];
     if (areas_[i] < 0) pending_areas_.push_back(i);
   }
@@ -178,7 +184,14 @@ void TallyMerger::merge_segment(const Segment& s, WorkerKeys& keys,
   constexpr size_t kAhead = 16;
   for (size_t i = 0; i < s.areas.size(); ++i) {
     if (i + kAhead < s.areas.size()) {
-      __builtin_prefetch(&store_.areas[areas_[i + kAhead]].echo_in, 1);
+      const AreaCount& c = s.areas[i + kAhead];
+      AreaStats& area = store_.areas[areas_[i + kAhead]];
+      __builtin_prefetch(&area.echo_in, 1);
+      // The day's count is most often on another line of the record.
+      if (c.day_in != 0) {
+        const int day = days_[c.day];
+        if (day < kDailySlots) __builtin_prefetch(&area.daily_in[day], 1);
+      }
     }
     const AreaCount& c = s.areas[i];
     AreaStats& area = store_.areas[areas_[i]];
