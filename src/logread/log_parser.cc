@@ -21,12 +21,11 @@ bool number_after(std::string_view line, std::string_view marker,
   return scan_u32(line, &pos, value);
 }
 
-// The word behind the first occurrence of `marker` ("%s" after it).
-bool word_after(std::string_view line, std::string_view marker,
-                std::string_view* word) {
-  size_t at = find_marker(line, marker);
+// The word behind a three-byte marker found at `at` (npos: none), "%s"
+// after it.
+bool word_at(std::string_view line, size_t at, std::string_view* word) {
   if (at == std::string_view::npos) return false;
-  next_word(line.substr(at + marker.size()), word);
+  next_word(line.substr(at + 3), word);
   return !word->empty();
 }
 
@@ -44,17 +43,17 @@ void decode_echomail(std::string_view line, size_t pos, std::string* buffer,
 void decode_packet(std::string_view line, DecodedLine* out) {
   LogEvent& e = out->event;
   e.kind = LineKind::kPacketClear;
-  if (find_marker(line, ".PKT ") == std::string_view::npos) return;
-  const size_t size_at = find_marker(line, " S=");
-  if (size_at == std::string_view::npos) return;
-  size_t pos = size_at + 3;
+  const PacketMarks marks = find_packet_marks(line);
+  if (marks.packet == std::string_view::npos) return;
+  if (marks.size == std::string_view::npos) return;
+  size_t pos = marks.size + 3;
   if (!scan_u32(line, &pos, &e.n[0])) {
     e.kind = LineKind::kPacketNoSize;
     return;
   }
   e.kind = LineKind::kPacket;
-  if (word_after(line, " D=", &out->tag)) e.flags |= kHasDest;
-  if (word_after(line, " O=", &out->origin)) e.flags |= kHasOrigin;
+  if (word_at(line, marks.dest, &out->tag)) e.flags |= kHasDest;
+  if (word_at(line, marks.origin, &out->origin)) e.flags |= kHasOrigin;
 }
 
 // "& ...; 20480b"
@@ -163,6 +162,25 @@ void decode_log_line(std::string_view line, std::string* tag_buffer,
   const size_t start = skip_blanks(line, 0);
   if (start == line.size()) return;
   const char kind = line[start];
+  // The kinds that read no further words, and lines that count nothing,
+  // are done with before the second word is looked for.
+  switch (kind) {
+    case '@':
+      decode_packet(line, out);
+      return;
+    case '&':
+      decode_bundle(line, out);
+      return;
+    case '+':
+    case '#':
+    case '%':
+    case '*':
+    case 'B':
+    case 'E':
+      break;
+    default:
+      return;
+  }
   const size_t second = skip_blanks(line, word_end(line, start));
   const std::string_view rest = line.substr(second);
   switch (kind) {
@@ -174,12 +192,6 @@ void decode_log_line(std::string_view line, std::string* tag_buffer,
       }
       break;
     }
-    case '@':
-      decode_packet(line, out);
-      break;
-    case '&':
-      decode_bundle(line, out);
-      break;
     case '#':
       decode_netmail(line, rest, true, out);
       break;

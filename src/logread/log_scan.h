@@ -122,6 +122,56 @@ inline size_t find_marker(std::string_view text, std::string_view marker) {
   return std::string_view::npos;
 }
 
+// Where ".PKT ", " S=", " D=" and " O=" first stand in a packet line (npos
+// where not), as find_marker tells for each: found in one pass over the
+// line's '.' and '=' bytes, of which it has few.
+struct PacketMarks {
+  size_t packet = std::string_view::npos;
+  size_t size = std::string_view::npos;
+  size_t dest = std::string_view::npos;
+  size_t origin = std::string_view::npos;
+};
+inline PacketMarks find_packet_marks(std::string_view line) {
+  PacketMarks marks;
+  const char* data = line.data();
+  const size_t n = line.size();
+  int missing = 4;
+  auto note = [&](size_t* mark, size_t at) {
+    if (*mark == std::string_view::npos) {
+      *mark = at;
+      --missing;
+    }
+  };
+  auto byte_at = [&](size_t i) {
+    if (data[i] == '=') {
+      if (i < 2 || data[i - 2] != ' ') return;
+      if (data[i - 1] == 'S') note(&marks.size, i - 2);
+      if (data[i - 1] == 'D') note(&marks.dest, i - 2);
+      if (data[i - 1] == 'O') note(&marks.origin, i - 2);
+    } else if (data[i] == '.' && n - i >= 5 &&
+               std::memcmp(data + i + 1, "PKT ", 4) == 0) {
+      note(&marks.packet, i);
+    }
+  };
+  // Word by word, the last one overlapping the one before (a place seen
+  // twice is noted once); the lowest marked byte of a word is an '=' or a
+  // '.', later ones perhaps not.
+  for (size_t i = 0; i < n && missing > 0; i += 8) {
+    if (n < 8) {
+      for (; i < n; ++i) byte_at(i);
+      break;
+    }
+    if (i + 8 > n) i = n - 8;
+    const uint64_t w = load8(data + i);
+    const uint64_t x = w ^ (kOnes * '='), y = w ^ (kOnes * '.');
+    const uint64_t z = ((x - kOnes) & ~x) | ((y - kOnes) & ~y);
+    for (uint64_t m = z & kHighBits; m != 0; m &= m - 1) {
+      byte_at(i + (std::countr_zero(m) >> 3));
+    }
+  }
+  return marks;
+}
+
 // Takes words from the front of a line as next_word does, keeping only a
 // position, which is always at a non-blank or the end.
 struct Words {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 namespace rendo {
@@ -61,6 +62,38 @@ TEST(LogScanTest, MarkerFoundWhereFindFindsIt) {
       ASSERT_EQ(find_marker(text, marker), std::string_view(text).find(marker))
           << "\"" << text << "\" for \"" << marker << "\"";
     }
+  }
+}
+
+TEST(LogScanTest, PacketMarksFoundWhereFindFindsThem) {
+  // Pieces of the markers, so that they stand in the texts often, in part
+  // and whole, overlapping, at every place and near every end.
+  const std::string kPieces[] = {" ",
+                                 "S",
+                                 "D",
+                                 "O",
+                                 "=",
+                                 " S=",
+                                 ".PKT ",
+                                 ".",
+                                 "PKT",
+                                 "x",
+                                 std::string(1, '\0')};
+  uint64_t state = 54321;
+  for (int round = 0; round < 20000; ++round) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    const size_t pieces = (state >> 33) % 24;
+    std::string text;
+    for (size_t i = 0; i < pieces; ++i) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      text += kPieces[(state >> 33) % std::size(kPieces)];
+    }
+    const PacketMarks marks = find_packet_marks(text);
+    const std::string_view view(text);
+    ASSERT_EQ(marks.packet, view.find(".PKT ")) << "\"" << text << "\"";
+    ASSERT_EQ(marks.size, view.find(" S=")) << "\"" << text << "\"";
+    ASSERT_EQ(marks.dest, view.find(" D=")) << "\"" << text << "\"";
+    ASSERT_EQ(marks.origin, view.find(" O=")) << "\"" << text << "\"";
   }
 }
 
