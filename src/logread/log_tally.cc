@@ -1,5 +1,7 @@
 #include "logread/log_tally.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <cstring>
 
@@ -64,6 +66,7 @@ void Tallier::start(ChunkTally* tally) {
   if (tally->reset_nodes) {
     nodes_.clear();
     node_slots_.clear();
+    recent_nodes_[0] = recent_nodes_[1] = RecentNode{};
     local_id_ = UINT32_MAX;
   }
   days_.clear();
@@ -129,11 +132,29 @@ uint32_t Tallier::node_slot(uint32_t id, Seq seq) {
 }
 
 uint32_t Tallier::node_slot(std::string_view address, Seq seq) {
+  // A packet line names this system and the link a bundle came from, as
+  // the lines before it mostly did: the last two addresses are kept.
+  for (int i = 0; i < 2; ++i) {
+    const RecentNode& r = recent_nodes_[i];
+    if (r.len == address.size() && r.len <= RecentNode::kMost &&
+        std::memcmp(r.text, address.data(), r.len) == 0) {
+      const uint32_t id = r.id;
+      if (i == 1) std::swap(recent_nodes_[0], recent_nodes_[1]);
+      return node_slot(id, seq);
+    }
+  }
   bool added;
   const uint32_t id = nodes_.intern(address, &added);
   if (added) {
     tally_->new_nodes.emplace_back(address);
     node_slots_.push_back(SlotOf{0, 0});
+  }
+  if (address.size() <= RecentNode::kMost) {
+    recent_nodes_[1] = recent_nodes_[0];
+    RecentNode& r = recent_nodes_[0];
+    r.len = address.size();
+    std::memcpy(r.text, address.data(), r.len);
+    r.id = id;
   }
   return node_slot(id, seq);
 }
@@ -196,7 +217,7 @@ void Tallier::other_piece(std::string_view text, uint64_t piece) {
   }
   DecodedLine line;
   decode_log_line(text, &tag_buffer_, &line);
-  apply(line, piece);
+  if (line.event.kind != LineKind::kNone) apply(line, piece);
 }
 
 void Tallier::apply(const DecodedLine& line, uint64_t piece) {

@@ -160,7 +160,10 @@ class Tallier {
     bytes_so_far_ += bytes;
     ends.push_back(bytes_so_far_);
     const uint64_t piece = piece_index_++;
-    if (!vorn_echomail(text, piece)) other_piece(text, piece);
+    // Only an echomail line is worth the call of the scan for its shape.
+    if (text.size() < 13 || text[0] != '+' || !vorn_echomail(text, piece)) {
+      other_piece(text, piece);
+    }
     return ends.size() < kMostPieces;
   }
   // The line that begins at `at` in a block of raw log data ending at `end`
@@ -261,6 +264,14 @@ class Tallier {
   AreaTags areas_;
   TextIds nodes_;
   std::vector<SlotOf> node_slots_;
+  // Addresses looked up last, newest first (len past kMost: none).
+  struct RecentNode {
+    static constexpr size_t kMost = 23;
+    size_t len = kMost + 1;
+    char text[kMost];
+    uint32_t id;
+  };
+  RecentNode recent_nodes_[2];
   uint32_t stamp_ = 0;
   uint32_t local_id_ = UINT32_MAX;  // "local/unk", once interned
   TextIds days_;                    // the body's dates
