@@ -58,9 +58,9 @@ void DupeAdder::stop() {
 
 size_t DupeAdder::lane_of(const DupeList* list) const {
   // Records are allocated one by one: their addresses differ beyond the
-  // low bits of the allocator's alignment.
-  // The product's top bits are the ones every address bit stirs: lower
-  // ones left one thread twice the other's share.
+  // low bits of the allocator's alignment. The product's top bits are the
+  // ones every address bit stirs (lower ones left one of two threads twice
+  // the other's share).
   const uint64_t a = reinterpret_cast<uintptr_t>(list) >> 4;
   const uint64_t top = (a * 0x9e3779b97f4a7c15ull) >> 32;
   return static_cast<size_t>((top * lanes_.size()) >> 32);
