@@ -143,7 +143,7 @@ struct ChunkTally {
 // Tallies the pieces of chunk after chunk for one worker.
 class Tallier {
  public:
-  static constexpr size_t kMostPieces = 64 * 1024;
+  static constexpr size_t kMostPieces = 128 * 1024;
 
   // At most about this many area tags and as many addresses are
   // remembered before the ids start afresh, so that a log of endless
