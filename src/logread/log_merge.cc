@@ -43,15 +43,20 @@ int TallyMerger::local_index() {
 }
 
 void TallyMerger::progress_to(uint64_t piece) {
-  const std::vector<uint32_t>& ends = tally_->piece_ends;
-  const uint64_t target = std::min<uint64_t>(piece + 1, ends.size());
+  const std::vector<uint16_t>& bytes = tally_->piece_bytes;
+  const uint64_t target = std::min<uint64_t>(piece + 1, bytes.size());
   LogProgress& p = *progress_;
   while (pieces_done_ < target) {
     const uint64_t room = 351 - static_cast<uint64_t>(p.pieces);
     const uint64_t step = std::min(room, target - pieces_done_);
+    uint64_t sum = 0;
+    for (uint64_t i = pieces_done_; i < pieces_done_ + step; ++i) {
+      sum += bytes[i];
+    }
     pieces_done_ += step;
+    chunk_bytes_done_ += sum;
     p.pieces += static_cast<int>(step);
-    p.bytes_read = chunk_start_bytes_ + ends[pieces_done_ - 1];
+    p.bytes_read = chunk_start_bytes_ + static_cast<int64_t>(chunk_bytes_done_);
     if (p.pieces >= 351) p.print();
   }
 }
@@ -81,6 +86,7 @@ void TallyMerger::merge(const ChunkTally& tally, int worker) {
   tally_ = &tally;
   chunk_start_bytes_ = progress_->bytes_read;
   pieces_done_ = 0;
+  chunk_bytes_done_ = 0;
 
   const Inherited inherited{parser_->day, parser_->origin, parser_->run_kind};
   // Without a day the lines before the first Begin or End line count

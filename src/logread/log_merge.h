@@ -93,6 +93,7 @@ class TallyMerger {
   const ChunkTally* tally_ = nullptr;
   int64_t chunk_start_bytes_ = 0;  // bytes_read before the chunk
   uint64_t pieces_done_ = 0;
+  uint64_t chunk_bytes_done_ = 0;  // what those pieces added to bytes_read
   // Store indices of the segment's slots, and the slots whose keys the
   // store may not hold yet.
   std::vector<int> areas_, nodes_, days_;

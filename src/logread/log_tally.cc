@@ -32,7 +32,7 @@ void ChunkTally::clear() {
   prefix.clear();
   body.clear();
   has_body = false;
-  piece_ends.clear();
+  piece_bytes.clear();
   // Texts are new mostly in a worker's first chunks: a slot does not keep
   // the room for them.
   for (std::vector<std::string>* texts : {&new_areas, &new_nodes}) {
@@ -78,7 +78,6 @@ void Tallier::start(ChunkTally* tally) {
   set_origin(kInherited);
   run_kind_ = kInherited;
   piece_index_ = 0;
-  bytes_so_far_ = 0;
 }
 
 void Tallier::end_segment() {

@@ -120,10 +120,10 @@ struct ChunkTally {
   Segment body;    // from the first Begin or End line on
   bool has_body = false;
 
-  // What the chunk's pieces add to bytes_read, summed up to and including
-  // each piece.
-  std::vector<uint32_t> piece_ends;
-  uint64_t piece_count() const { return piece_ends.size(); }
+  // What each of the chunk's pieces adds to bytes_read: a piece is at most
+  // kLogPieceMax bytes and a line end.
+  std::vector<uint16_t> piece_bytes;
+  uint64_t piece_count() const { return piece_bytes.size(); }
 
   // The worker's new texts, in id order; its ids start afresh first when
   // reset_* is set. An area tag may stand in any case: one area can have
@@ -144,6 +144,7 @@ struct ChunkTally {
 class Tallier {
  public:
   static constexpr size_t kMostPieces = 128 * 1024;
+  static_assert(kLogPieceMax + 2 <= UINT16_MAX, "a piece's bytes in 16 bits");
 
   // At most about this many area tags and as many addresses are
   // remembered before the ids start afresh, so that a log of endless
@@ -156,15 +157,14 @@ class Tallier {
   // False once the chunk holds kMostPieces pieces: the rest of it is left to
   // the merge, so that a tally's memory stays bounded.
   bool piece(std::string_view text, uint32_t bytes) {
-    std::vector<uint32_t>& ends = tally_->piece_ends;
-    bytes_so_far_ += bytes;
-    ends.push_back(bytes_so_far_);
+    std::vector<uint16_t>& pieces = tally_->piece_bytes;
+    pieces.push_back(static_cast<uint16_t>(bytes));
     const uint64_t piece = piece_index_++;
     // Only an echomail line is worth the call of the scan for its shape.
     if (text.size() < 13 || text[0] != '+' || !vorn_echomail(text, piece)) {
       other_piece(text, piece);
     }
-    return ends.size() < kMostPieces;
+    return pieces.size() < kMostPieces;
   }
   // The line that begins at `at` in a block of raw log data ending at `end`
   // (CR LF not yet taken as LF), when it is an echomail line in the shape
@@ -282,7 +282,6 @@ class Tallier {
   // The slot echomail counts for while the origin stays, or kNoSlot.
   size_t echo_node_ = kNoSlot;
   uint64_t piece_index_ = 0;
-  uint32_t bytes_so_far_ = 0;
   std::string tag_buffer_;
   // The tag of the line as written, where scan_vorn copies it.
   char fast_tag_[kFastTagMax];
@@ -474,12 +473,11 @@ inline size_t Tallier::echomail_line(const char* at, const char* end,
     return 0;
   }
   if (text >= kLogPieceMax) return 0;
-  std::vector<uint32_t>& ends = tally_->piece_ends;
-  bytes_so_far_ += static_cast<uint32_t>(bytes);
-  ends.push_back(bytes_so_far_);
+  std::vector<uint16_t>& pieces = tally_->piece_bytes;
+  pieces.push_back(static_cast<uint16_t>(bytes));
   const uint64_t piece = piece_index_++;
   count_echomail(area_slot(tag, piece_seq(piece, 0)), n, piece);
-  *more = ends.size() < kMostPieces;
+  *more = pieces.size() < kMostPieces;
   return bytes;
 }
 
