@@ -71,7 +71,7 @@ void TallyMerger::merge(const ChunkTally& tally, int worker) {
   for (const std::string& text : tally.new_areas) {
     // A tag as an echomail line wrote it: the store and the duplicate
     // lists know it upper-cased, as line by line.
-    keys.areas.push_back(to_upper(text));
+    keys.areas.add(to_upper(text));
     keys.area_tags.push_back(kNoTag);
     keys.area_index.push_back(-1);
   }
@@ -80,7 +80,7 @@ void TallyMerger::merge(const ChunkTally& tally, int worker) {
     keys.node_index.clear();
   }
   for (const std::string& text : tally.new_nodes) {
-    keys.nodes.push_back(text);
+    keys.nodes.add(text);
     keys.node_index.push_back(-1);
   }
   tally_ = &tally;
