@@ -1,7 +1,5 @@
 #include "logread/area_tags.h"
 
-#include <new>
-
 namespace rendo {
 
 AreaTags::AreaTags() { clear(); }
@@ -20,18 +18,10 @@ uint32_t AreaTags::hash_of(std::string_view tag) {
 }
 
 AreaTags::Entry& AreaTags::add(std::string_view tag, const Key& k, uint32_t h) {
-  if (texts_.size() + tag.size() > UINT32_MAX) throw std::bad_alloc();
-  const uint32_t id = static_cast<uint32_t>(size());
-  const size_t at = texts_.size();
-  texts_.append(tag);
-  try {
-    starts_.push_back(static_cast<uint32_t>(texts_.size()));
-    if (2 * size() > entries_.size()) grow();
-  } catch (...) {
-    texts_.resize(at);
-    if (starts_.size() > id + 1) starts_.pop_back();
-    throw;
-  }
+  // The table grows first: should the text then find no memory, the table
+  // is only roomier.
+  if (2 * (size() + 1) > entries_.size()) grow();
+  const uint32_t id = texts_.add(tag);
   size_t i = h & mask_;
   while (entries_[i].len != 0) i = (i + 1) & mask_;
   entries_[i] = Entry{k.w0, k.w1, static_cast<uint32_t>(tag.size()), id, 0, 0};
@@ -58,7 +48,6 @@ void AreaTags::forget_stamps() {
 void AreaTags::clear() {
   entries_.assign(64, Entry{0, 0, 0, 0, 0, 0});
   mask_ = entries_.size() - 1;
-  starts_.assign(1, 0);
   texts_.clear();
 }
 

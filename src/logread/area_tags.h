@@ -69,12 +69,9 @@ class AreaTags {
   Entry& add(std::string_view tag, const Key& k, uint32_t h);
   // Starts loading the entry a tag of hash `h` is looked for in first.
   void prefetch(uint32_t h) const { __builtin_prefetch(&entries_[h & mask_]); }
-  std::string_view text(uint32_t id) const {
-    return std::string_view(texts_.data() + starts_[id],
-                            starts_[id + 1] - starts_[id]);
-  }
-  size_t size() const { return starts_.size() - 1; }
-  size_t text_bytes() const { return texts_.size(); }
+  std::string_view text(uint32_t id) const { return texts_.text(id); }
+  size_t size() const { return texts_.size(); }
+  size_t text_bytes() const { return texts_.text_bytes(); }
   // Every entry's stamp back to 0, none the current segment's.
   void forget_stamps();
   void clear();
@@ -84,15 +81,14 @@ class AreaTags {
     return k.w0 * 0x9e3779b97f4a7c15ull + k.w1 * 0xc2b2ae3d27d4eb4full;
   }
   bool same_tail(uint32_t id, const char* text, size_t len) const {
-    return std::memcmp(texts_.data() + starts_[id] + 16, text + 16, len - 16) ==
-           0;
+    return std::memcmp(texts_.data() + texts_.start(id) + 16, text + 16,
+                       len - 16) == 0;
   }
   void grow();
 
-  std::vector<Entry> entries_;    // a power of two, at most half in use
-  size_t mask_;                   // entries_.size() - 1
-  std::vector<uint32_t> starts_;  // where each text begins, then the end
-  std::string texts_;
+  std::vector<Entry> entries_;  // a power of two, at most half in use
+  size_t mask_;                 // entries_.size() - 1
+  TextList texts_;
 };
 
 }  // namespace rendo

@@ -165,7 +165,7 @@ void TallyMerger::merge_segment(const Segment& s, WorkerKeys& keys,
       const size_t slot = pending_areas_[a++];
       const uint32_t id = s.areas[slot].id;
       keys.area_index[id] =
-          find_or_add_key(store_.areas, keys.areas[id], console_);
+          find_or_add_key(store_.areas, keys.areas.text(id), console_);
       areas_[slot] = keys.area_index[id];
     } else if (next == inherited_first) {
       // Echomail without a known origin counts for "local/unk".
@@ -175,7 +175,7 @@ void TallyMerger::merge_segment(const Segment& s, WorkerKeys& keys,
       const size_t slot = pending_nodes_[n++];
       const uint32_t id = s.nodes[slot].id;
       keys.node_index[id] =
-          find_or_add_key(store_.nodes, keys.nodes[id], console_);
+          find_or_add_key(store_.nodes, keys.nodes.text(id), console_);
       nodes_[slot] = keys.node_index[id];
     } else {
       console_.print("    unusual execute time of %lu seconds ignored\n",
@@ -265,7 +265,7 @@ void TallyMerger::merge_segment(const Segment& s, WorkerKeys& keys,
     for (const PairCount& p : s.pairs) {
       const uint32_t id = s.areas[p.area].id;
       uint32_t& tag = keys.area_tags[id];
-      if (tag == kNoTag) tag = store_.dupe_tags.intern(keys.areas[id]);
+      if (tag == kNoTag) tag = store_.dupe_tags.intern(keys.areas.text(id));
       batch.push_back(
           DupeAdd{&store_.nodes[nodes_[p.node]].dupe_list, tag, p.dupes});
     }

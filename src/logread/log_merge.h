@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "logread/log_dupes.h"
@@ -16,6 +15,7 @@
 #include "logread/log_tally.h"
 #include "platform/console.h"
 #include "store/store.h"
+#include "store/text_ids.h"
 
 namespace rendo {
 
@@ -62,29 +62,8 @@ class TallyMerger {
   void settle_dupes();
 
  private:
-  // A worker's texts by its ids, in one buffer: a string each would cost
-  // a reading thread's thousands of tags several times their length.
-  class Texts {
-   public:
-    void clear() {
-      chars_.clear();
-      ends_.clear();
-    }
-    void add(std::string_view text) {
-      chars_.append(text);
-      ends_.push_back(static_cast<uint32_t>(chars_.size()));
-    }
-    std::string_view operator[](size_t id) const {
-      const uint32_t begin = id == 0 ? 0 : ends_[id - 1];
-      return std::string_view(chars_.data() + begin, ends_[id] - begin);
-    }
-
-   private:
-    std::string chars_;
-    std::vector<uint32_t> ends_;
-  };
   struct WorkerKeys {
-    Texts areas, nodes;                       // upper-cased tags; addresses
+    TextList areas, nodes;                    // upper-cased tags; addresses
     std::vector<uint32_t> area_tags;          // in dupe_tags, or kNoTag
     std::vector<int> area_index, node_index;  // in the store, or -1
   };

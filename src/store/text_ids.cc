@@ -6,11 +6,10 @@ namespace rendo {
 
 TextIds::TextIds() { clear(); }
 
-uint32_t TextIds::add(std::string_view text, uint32_t hash, size_t slot,
-                      bool* added) {
+uint32_t TextList::add(std::string_view text) {
   if (texts_.size() + text.size() > UINT32_MAX) throw std::bad_alloc();
   const uint32_t id = static_cast<uint32_t>(size());
-  const uint32_t at = static_cast<uint32_t>(texts_.size());
+  const size_t at = texts_.size();
   texts_.append(text);
   try {
     starts_.push_back(static_cast<uint32_t>(texts_.size()));
@@ -18,7 +17,14 @@ uint32_t TextIds::add(std::string_view text, uint32_t hash, size_t slot,
     texts_.resize(at);
     throw;
   }
-  slots_[slot] = Slot{hash, id, at, static_cast<uint32_t>(text.size())};
+  return id;
+}
+
+uint32_t TextIds::add(std::string_view text, uint32_t hash, size_t slot,
+                      bool* added) {
+  const uint32_t id = texts_.add(text);
+  slots_[slot] =
+      Slot{hash, id, texts_.start(id), static_cast<uint32_t>(text.size())};
   if (2 * size() > slots_.size()) grow();
   *added = true;
   return id;
@@ -38,7 +44,6 @@ void TextIds::grow() {
 
 void TextIds::clear() {
   slots_.assign(64, Slot{0, kEmpty, 0, 0});
-  starts_.assign(1, 0);
   texts_.clear();
 }
 

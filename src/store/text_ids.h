@@ -46,6 +46,33 @@ class TextHash {
   uint64_t h_ = kMul;
 };
 
+// Texts by ids 0, 1, ... in the order added, all in one buffer: a string
+// each would cost a table of thousands of short texts several times their
+// length.
+class TextList {
+ public:
+  // Adds `text` as the next id. Throws std::bad_alloc when the memory
+  // cannot be had, the list left as it was.
+  uint32_t add(std::string_view text);
+  std::string_view text(uint32_t id) const {
+    return std::string_view(texts_.data() + starts_[id],
+                            starts_[id + 1] - starts_[id]);
+  }
+  // Where text(id) begins in the buffer.
+  uint32_t start(uint32_t id) const { return starts_[id]; }
+  const char* data() const { return texts_.data(); }
+  size_t size() const { return starts_.size() - 1; }
+  size_t text_bytes() const { return texts_.size(); }
+  void clear() {
+    starts_.assign(1, 0);
+    texts_.clear();
+  }
+
+ private:
+  std::vector<uint32_t> starts_{0};  // where each text begins, then the end
+  std::string texts_;
+};
+
 // Exact texts (bytes compared with case) to ids 0, 1, ... in the order
 // first seen.
 class TextIds {
@@ -74,12 +101,9 @@ class TextIds {
     bool added;
     return intern(text, &added);
   }
-  std::string_view text(uint32_t id) const {
-    return std::string_view(texts_.data() + starts_[id],
-                            starts_[id + 1] - starts_[id]);
-  }
-  size_t size() const { return starts_.size() - 1; }
-  size_t text_bytes() const { return texts_.size(); }
+  std::string_view text(uint32_t id) const { return texts_.text(id); }
+  size_t size() const { return texts_.size(); }
+  size_t text_bytes() const { return texts_.text_bytes(); }
   void clear();
 
  private:
@@ -96,8 +120,7 @@ class TextIds {
   void grow();
 
   std::vector<Slot> slots_;
-  std::vector<uint32_t> starts_;  // where each text begins, then the end
-  std::string texts_;
+  TextList texts_;
 };
 
 }  // namespace rendo
