@@ -45,10 +45,6 @@ uint64_t ChunkReader::line_start(const InputFile& file, uint64_t from,
 
 namespace {
 
-// Up to this many threads the merging thread keeps up while tallying chunks
-// of its own (measured on the busiest logs we have).
-constexpr size_t kFewThreads = 4;
-
 [[noreturn]] void fail_no_memory(Console& console) {
   console.fail("Out of memory getting read/write buffer");
 }
@@ -130,7 +126,7 @@ class ChunkPipeline {
   std::condition_variable ready_cv_;      // the awaited chunk tallied
   int idle_threads_ = 0;                  // waiting on claimable_cv_ (mu_)
   int tallying_ = 0;  // threads besides the caller tallying a chunk (mu_)
-  bool caller_waiting_ = false;           // on ready_cv_ (mu_)
+  bool caller_waiting_ = false;  // on ready_cv_ (mu_)
   // Guarded by mu_: the slots' state, index and results change hands
   // under it (a slot's tally is written only while kTallying, by the
   // thread that claimed it, and read only once kReady, by the caller).

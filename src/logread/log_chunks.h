@@ -28,6 +28,11 @@
 
 namespace rendo {
 
+// Up to this many threads the merging thread keeps up while tallying
+// chunks of its own, and more chunks a thread are tallied ahead (measured
+// on the busiest logs we have).
+inline constexpr size_t kFewThreads = 4;
+
 // How a log file is read.
 struct LogReadPlan {
   int threads = 1;                    // the calling thread and threads - 1 more

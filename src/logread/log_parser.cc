@@ -44,8 +44,10 @@ void decode_packet(std::string_view line, DecodedLine* out) {
   LogEvent& e = out->event;
   e.kind = LineKind::kPacketClear;
   const PacketMarks marks = find_packet_marks(line);
-  if (marks.packet == std::string_view::npos) return;
-  if (marks.size == std::string_view::npos) return;
+  if (marks.packet == std::string_view::npos ||
+      marks.size == std::string_view::npos) {
+    return;
+  }
   size_t pos = marks.size + 3;
   if (!scan_u32(line, &pos, &e.n[0])) {
     e.kind = LineKind::kPacketNoSize;

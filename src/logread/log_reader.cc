@@ -23,14 +23,13 @@ constexpr unsigned kMostThreads = 12;
 // from many links that is most of the merge's work.
 constexpr unsigned kDupeThreadProcessors = 6;
 constexpr unsigned kTwoDupeThreadsProcessors = 11;
-// With this many threads or fewer the chunks are larger: a chunk of a busy
+// With few threads (kFewThreads) the chunks are larger: a chunk of a busy
 // log counts most of its areas once each (a first use, a hand-over and a
 // merge), and few threads need no small shares of the file to keep busy
 // (3 to 6 % faster on one to four processors, 13 % on a log of duplicates
 // from many links on four). With more, 512 KiB chunks keep every thread
 // busy and the memory of the chunks ahead small.
-constexpr int kLargeChunkThreads = 4;
-constexpr uint64_t kLargeChunkBytes = 2 * 1024 * 1024;
+constexpr uint64_t kFewThreadsChunkBytes = 2 * 1024 * 1024;
 
 void announce(const std::string& shown, uint64_t size, Console& console) {
   console.print("\rreading log file %s (%lld bytes)\n", shown.c_str(),
@@ -70,7 +69,9 @@ LogReadPlan default_log_read_plan() {
                                                              : 0;
   plan.dupe_threads = static_cast<int>(dupes);
   plan.threads = static_cast<int>(std::min(usable - dupes, kMostThreads));
-  if (plan.threads <= kLargeChunkThreads) plan.chunk_bytes = kLargeChunkBytes;
+  if (static_cast<size_t>(plan.threads) <= kFewThreads) {
+    plan.chunk_bytes = kFewThreadsChunkBytes;
+  }
   return plan;
 }
 

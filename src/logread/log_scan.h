@@ -153,14 +153,14 @@ inline PacketMarks find_packet_marks(std::string_view line) {
       note(&marks.packet, i);
     }
   };
+  if (n < 8) {
+    for (size_t i = 0; i < n; ++i) byte_at(i);
+    return marks;
+  }
   // Word by word, the last one overlapping the one before (a place seen
   // twice is noted once); the lowest marked byte of a word is an '=' or a
   // '.', later ones perhaps not.
   for (size_t i = 0; i < n && missing > 0; i += 8) {
-    if (n < 8) {
-      for (; i < n; ++i) byte_at(i);
-      break;
-    }
     if (i + 8 > n) i = n - 8;
     const uint64_t w = load8(data + i);
     const uint64_t x = w ^ (kOnes * '='), y = w ^ (kOnes * '.');

@@ -1,9 +1,8 @@
 #include "logread/log_tally.h"
 
-#include <utility>
-
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "logread/log_scan.h"
 #include "store/store.h"
@@ -109,11 +108,10 @@ AreaTags::Entry& Tallier::new_area(std::string_view tag,
 }
 
 uint32_t Tallier::first_area_use(AreaTags::Entry& e, Seq seq) {
-  std::vector<AreaCount>& areas = areas_now_;
-  const uint32_t slot = static_cast<uint32_t>(areas.size());
+  const uint32_t slot = static_cast<uint32_t>(areas_now_.size());
   // Counted from the current day on: the day changes seldom, and so the
   // test for it stays predictable.
-  AreaCount& area = areas.emplace_back(AreaCount{seq, e.id});
+  AreaCount& area = areas_now_.emplace_back(AreaCount{seq, e.id});
   area.day = day_;
   e.stamp = stamp_;
   e.slot = slot;
@@ -123,9 +121,8 @@ uint32_t Tallier::first_area_use(AreaTags::Entry& e, Seq seq) {
 uint32_t Tallier::node_slot(uint32_t id, Seq seq) {
   SlotOf& of = node_slots_[id];
   if (of.stamp != stamp_) {
-    std::vector<NodeCount>& nodes = nodes_now_;
-    of = SlotOf{stamp_, static_cast<uint32_t>(nodes.size())};
-    nodes.push_back(NodeCount{id, seq});
+    of = SlotOf{stamp_, static_cast<uint32_t>(nodes_now_.size())};
+    nodes_now_.push_back(NodeCount{id, seq});
   }
   return of.slot;
 }
@@ -135,7 +132,7 @@ uint32_t Tallier::node_slot(std::string_view address, Seq seq) {
   // the lines before it mostly did: the last two addresses are kept.
   for (int i = 0; i < 2; ++i) {
     const RecentNode& r = recent_nodes_[i];
-    if (r.len == address.size() && r.len <= RecentNode::kMost &&
+    if (r.len == address.size() &&
         std::memcmp(r.text, address.data(), r.len) == 0) {
       const uint32_t id = r.id;
       if (i == 1) std::swap(recent_nodes_[0], recent_nodes_[1]);

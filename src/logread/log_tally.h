@@ -264,10 +264,11 @@ class Tallier {
   AreaTags areas_;
   TextIds nodes_;
   std::vector<SlotOf> node_slots_;
-  // Addresses looked up last, newest first (len past kMost: none).
+  // Addresses looked up last, newest first; kNone: none there yet.
   struct RecentNode {
     static constexpr size_t kMost = 23;
-    size_t len = kMost + 1;
+    static constexpr size_t kNone = SIZE_MAX;
+    size_t len = kNone;
     char text[kMost];
     uint32_t id;
   };
@@ -399,10 +400,9 @@ inline const char* Tallier::scan_vorn(const char* p, const char* end,
   // The lines that come here are few (near a block's end, other shapes):
   // it is taken byte by byte.
   size_t len = 0;
-  while (len < kFastTagMax &&
-         p + len<end&& static_cast<unsigned char>(p[len])> 0x20) {
+  for (; len < kFastTagMax && p + len < end; ++len) {
+    if (static_cast<unsigned char>(p[len]) <= 0x20) break;
     fast_tag_[len] = p[len];
-    ++len;
   }
   if (len == 0 || len >= kFastTagMax) return nullptr;
   if (p + len >= end || p[len] != ' ') return nullptr;
