@@ -122,7 +122,7 @@ void write_row(Reporting& r, std::string_view cell, uint32_t packet_bytes,
   ReportSink& sink = r.sink;
   sink.report_text(format(" %-16s %12lu %8lu ", std::string(cell).c_str(),
                           lu(packet_bytes), lu(echo_in)));
-  if (r.options.show_outbound != 0) {
+  if (r.options.show_outbound) {
     sink.report_text(format("%8lu ", lu(echo_sent)));
   }
   sink.report_text(format("%8lu %8lu %7.2f%%", lu(dupes), lu(net_in),
@@ -137,7 +137,7 @@ void inbound_heading(Reporting& r) {
   sink.report_end_line();
   sink.report_end_line();
   sink.report_title_block();
-  const bool wide = r.options.show_outbound != 0;
+  const bool wide = r.options.show_outbound;
   sink.report_text(
       format(" %-16s %12s %8s ", "NET ADDRESS", "PACKETS", "ECHO IN"));
   if (wide) sink.report_text(format("%8s ", "ECHO OUT"));
@@ -192,7 +192,7 @@ void write_inbound_report(Reporting& r) {
   // The label is padded with spaces, never the filler.
   write_row(r, "TOTALS:", totals.packet_bytes, totals.echo_in, totals.echo_sent,
             totals.dupes, totals.net_in, 100.0f);
-  if (o.message_mode != 0) sink.message_close_part();
+  if (o.message_mode) sink.message_close_part();
 }
 
 }  // namespace rendo
