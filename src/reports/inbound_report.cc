@@ -31,8 +31,7 @@ struct AddressKey {
   int text_rank;   // position among the folded texts
 };
 
-std::vector<AddressKey> address_keys(
-    const std::vector<std::unique_ptr<NodeStats>>& rows) {
+std::vector<AddressKey> address_keys(const NodeOrder& rows) {
   const int n = static_cast<int>(rows.size());
   std::vector<int> by_text(n);
   std::iota(by_text.begin(), by_text.end(), 0);
@@ -67,34 +66,10 @@ bool address_out_of_order(const AddressKey& a, const AddressKey& b) {
 }
 
 template <uint32_t NodeStats::*Counter>
-void sort_descending(std::vector<std::unique_ptr<NodeStats>>& rows) {
+void sort_descending(NodeOrder& rows) {
   exchange_sort(
-      rows, [](const auto& node) { return (*node).*Counter; },
+      rows, [](const NodeStats* node) { return node->*Counter; },
       [](uint32_t a, uint32_t b) { return a < b; });
-}
-
-void sort_addresses(Reporting& r) {
-  const char letter = r.options.net_sort;
-  if (letter == '0') return;  // the order the addresses came in
-  r.store.nodes.reorder([&](std::vector<std::unique_ptr<NodeStats>>& rows) {
-    sort_descending<&NodeStats::packet_bytes>(rows);
-    switch (letter) {
-      case 'D':
-        sort_descending<&NodeStats::dupes>(rows);
-        break;
-      case 'I':
-        sort_descending<&NodeStats::echo_in>(rows);
-        break;
-      case 'O':
-        sort_descending<&NodeStats::echo_sent>(rows);
-        break;
-      case 'N':
-        exchange_sort_passes(rows, address_keys(rows), address_out_of_order);
-        break;
-      default:
-        break;
-    }
-  });
 }
 
 bool is_listed(const NodeStats& node) {
@@ -131,6 +106,29 @@ void write_row(Reporting& r, std::string_view cell, uint32_t packet_bytes,
 }
 
 }  // namespace
+
+NodeOrder inbound_order(const Store& store, char net_sort) {
+  NodeOrder rows = table_order(store.nodes);
+  if (net_sort == '0') return rows;  // the order the addresses came in
+  sort_descending<&NodeStats::packet_bytes>(rows);
+  switch (net_sort) {
+    case 'D':
+      sort_descending<&NodeStats::dupes>(rows);
+      break;
+    case 'I':
+      sort_descending<&NodeStats::echo_in>(rows);
+      break;
+    case 'O':
+      sort_descending<&NodeStats::echo_sent>(rows);
+      break;
+    case 'N':
+      exchange_sort_passes(rows, address_keys(rows), address_out_of_order);
+      break;
+    default:
+      break;
+  }
+  return rows;
+}
 
 void inbound_heading(Reporting& r) {
   ReportSink& sink = r.sink;
@@ -170,12 +168,12 @@ void write_inbound_report(Reporting& r) {
     totals.net_in += node.net_in;
   }
 
-  sort_addresses(r);
+  const NodeOrder order = inbound_order(r.store, o.net_sort);
 
   // Table rows count towards a message part.
   sink.reset_part_lines();
-  for (int i = 0; i < r.store.nodes.count(); ++i) {
-    const NodeStats& node = r.store.nodes[i];
+  for (const NodeStats* row : order) {
+    const NodeStats& node = *row;
     // Only all five counters zero hide a row (a sum that wraps to 0 does
     // not).
     if (!is_listed(node)) continue;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "options/options.h"
 #include "output/message_writer.h"
@@ -33,6 +34,20 @@ struct Reporting {
   uint32_t traffic_sent_total = 0;
   uint32_t traffic_dupes_total = 0;
 };
+
+// A report's order of the areas or addresses. Each report sorts one of its
+// own and leaves the store's tables in the order their entries came in.
+using AreaOrder = std::vector<const AreaStats*>;
+using NodeOrder = std::vector<const NodeStats*>;
+
+// The entries of `table` in the order they came in.
+template <class Record, std::string Record::*Key>
+std::vector<const Record*> table_order(const Table<Record, Key>& table) {
+  std::vector<const Record*> order;
+  order.reserve(table.count());
+  for (int i = 0; i < table.count(); ++i) order.push_back(&table[i]);
+  return order;
+}
 
 // Runs once per run when the date table is not empty.
 void run_reports(Reporting& r);
