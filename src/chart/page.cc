@@ -2,6 +2,7 @@
 
 #include "chart/charts.h"
 #include "chart/svg.h"
+#include "output/report_header.h"
 #include "platform/console.h"
 
 namespace rendo {
@@ -30,7 +31,7 @@ footer { color: #718096; font-size: 12px; text-align: center; }
 )";
 
 std::string heading(const ChartData& data) {
-  return "EchoMail Processing Log of Activity for " + data.system_address;
+  return report_header_title(data.system_address);
 }
 
 std::string period(const ChartData& data) {

@@ -1,5 +1,6 @@
 #include "output/sink.h"
 
+#include "output/report_header.h"
 #include "platform/files.h"
 
 namespace rendo {
@@ -88,8 +89,7 @@ void ReportSink::close_report_file() {
 }
 
 void ReportSink::report_header() {
-  report_centered(format("EchoMail Processing Log of Activity for %s",
-                         system_.text.c_str()));
+  report_centered(report_header_title(system_.text));
   if (!options_.title.empty()) report_centered(options_.title);
   report_end_line();
 }

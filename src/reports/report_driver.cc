@@ -27,16 +27,10 @@ int read_address_numbers(std::string_view address, int16_t* zone, int16_t* net,
 }
 
 std::string system_address(const Store& store) {
-  std::string address;
-  uint32_t most = 0;
-  for (int i = 0; i < store.nodes.count(); ++i) {
-    const NodeStats& node = store.nodes[i];
-    if (node.packet_bytes_to > most) {
-      most = node.packet_bytes_to;
-      address = node.address.substr(0, kSystemAddressMax);
-    }
-  }
-  return address;
+  return system_address(store.nodes.count(), [&](size_t i) {
+    const NodeStats& node = store.nodes[static_cast<int>(i)];
+    return AddressBytes{node.address, node.packet_bytes_to};
+  });
 }
 
 SystemAddress choose_system_address(const Store& store) {

@@ -9,13 +9,13 @@
 
 #include "options/options.h"
 #include "output/message_writer.h"
+#include "output/report_header.h"
 #include "output/sink.h"
 #include "platform/console.h"
 #include "store/store.h"
 
 namespace rendo {
 
-inline constexpr size_t kSystemAddressMax = 63;
 inline constexpr int16_t kHighestZone = 4095;
 
 // What the reports work with: the store, the sink and the values the driver
@@ -52,8 +52,7 @@ std::vector<const Record*> table_order(const Table<Record, Key>& table) {
 // Runs once per run when the date table is not empty.
 void run_reports(Reporting& r);
 
-// The address text of the first node entry with the most packet bytes sent
-// to it, cut to kSystemAddressMax characters; empty when no entry has any.
+// The system_address of the address table.
 std::string system_address(const Store& store);
 // system_address with its zone, net and node.
 SystemAddress choose_system_address(const Store& store);
