@@ -35,8 +35,8 @@ std::string heading(const ChartData& data) {
 }
 
 std::string period(const ChartData& data) {
-  return "Period: " + day_text(data.days.front().day) + " to " +
-         day_text(data.days.back().day);
+  return period_text(day_text(data.days.front().day),
+                     day_text(data.days.back().day));
 }
 
 std::string totals_table(const ChartData& data) {

@@ -21,4 +21,9 @@ std::string report_header_title(std::string_view system_address) {
          std::string(system_address);
 }
 
+std::string period_text(std::string_view first_date,
+                        std::string_view last_date) {
+  return "Period: " + std::string(first_date) + " to " + std::string(last_date);
+}
+
 }  // namespace rendo

@@ -26,5 +26,8 @@ std::string system_address(size_t count,
 
 // "EchoMail Processing Log of Activity for <address>".
 std::string report_header_title(std::string_view system_address);
+// "Period: <first> to <last>", under every report's title.
+std::string period_text(std::string_view first_date,
+                        std::string_view last_date);
 
 }  // namespace rendo

@@ -50,8 +50,7 @@ void ReportSink::report_heading(std::string_view text) {
 
 void ReportSink::report_title_block() {
   report_heading(report_title_);
-  report_centered(
-      format("Period: %s to %s", first_date_.c_str(), last_date_.c_str()));
+  report_centered(period_text(first_date_, last_date_));
   report_end_line();
 }
 
