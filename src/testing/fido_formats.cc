@@ -55,6 +55,36 @@ std::string kludge(std::string_view text, std::string_view name) {
   return "";
 }
 
+// The systems of the SEEN-BY lines, "net/node": a bare node keeps the
+// net of the one before it.
+std::vector<std::string> seen_by(std::string_view text) {
+  std::vector<std::string> systems;
+  const std::string_view head = "SEEN-BY: ";
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\r', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    if (line.substr(0, head.size()) != head) continue;
+    line.remove_prefix(head.size());
+    std::string net;
+    while (!line.empty()) {
+      const size_t space = line.find(' ');
+      std::string_view word = line.substr(0, space);
+      line.remove_prefix(space == std::string_view::npos ? line.size()
+                                                         : space + 1);
+      if (word.empty()) continue;
+      const size_t slash = word.find('/');
+      if (slash != std::string_view::npos) {
+        net = std::string(word.substr(0, slash));
+        word.remove_prefix(slash + 1);
+      }
+      systems.push_back(net + "/" + std::string(word));
+    }
+  }
+  return systems;
+}
+
 bool parse_number(std::string_view text, int* value) {
   if (text.empty() || text.size() > 5) return false;
   int v = 0;
@@ -194,6 +224,7 @@ Packet read_packet(std::string_view bytes) {
       m.dest = parse_fido_address(intl.substr(0, intl.find(' ')));
     }
     m.msgid = kludge(m.text, "MSGID");
+    m.seen_by = seen_by(m.text);
     p.messages.push_back(std::move(m));
   }
 }

@@ -49,6 +49,8 @@ struct PacketMessage {
   std::string to, from, subject, text;
   std::string area, msgid;
   FidoAddress dest;
+  // "net/node" of each system its SEEN-BY lines name.
+  std::vector<std::string> seen_by;
 };
 
 // A type 2 (2+) packet as far as it can be read.

@@ -368,7 +368,7 @@ void Lab::write_echo(System& s, const std::string& tag, int count, int size) {
     m.text += "--- lab writer\r * Origin: lab (" + s.aka + ")\r";
     spill(dir + "/" + std::to_string(number + 1) + ".msg",
           stored_message_bytes(m));
-    if (&s == &b_) unsent_.push_back({"", upper(tag), ""});
+    if (&s == &b_) unsent_.push_back({"", 0, upper(tag), ""});
   }
 }
 
@@ -398,7 +398,7 @@ void Lab::write_netmail(System& s, const std::string& to, int count) {
              std::to_string(serial_) + ".\r";
     spill(dir + "/" + std::to_string(number + 1) + ".msg",
           stored_message_bytes(m));
-    if (&s == &b_) unsent_.push_back({"", "", to});
+    if (&s == &b_) unsent_.push_back({"", 0, "", to});
   }
 }
 
@@ -440,6 +440,7 @@ void Lab::toss_truth(const std::string& day) {
     record.bundle = bundle;
     record.bytes = bytes.size();
     record.link = p.header_whole ? p.orig.text() : "";
+    record.password = !p.password.empty();
     record.whole_messages = static_cast<int>(p.messages.size());
     const Node* node = b_.node(record.link);
     if (!p.header_whole) {
@@ -466,10 +467,12 @@ void Lab::toss_truth(const std::string& day) {
       continue;  // refused whole
     }
     for (const PacketMessage& m : p.messages) {
-      LabMessage out{day, m.area, record.link, LabFate::kEcho};
+      LabMessage out{day, 0, m.area, record.link, record.name, LabFate::kEcho,
+                     0};
       if (m.area.empty()) {
         out.fate = m.dest.text() == b_.aka ? LabFate::kNetmail
                                            : LabFate::kRouted;
+        out.copies = out.fate == LabFate::kRouted;
         truth_.messages.push_back(out);
         continue;
       }
@@ -496,6 +499,12 @@ void Lab::toss_truth(const std::string& day) {
       } else {
         b_seen_.insert(key);
         tossed_now.insert(key);
+        for (const std::string& link : area->exports) {
+          const std::string net_node = link.substr(link.find(':') + 1);
+          out.copies += link != record.link &&
+                        std::find(m.seen_by.begin(), m.seen_by.end(),
+                                  net_node) == m.seen_by.end();
+        }
       }
       truth_.messages.push_back(out);
     }
@@ -543,16 +552,20 @@ void Lab::crashmail(System& s, const std::vector<std::string>& commands,
   }
   last_write_[s.dir + "/crashmail.log"] = now_;
   if (&s != &b_) return;
+  const int run = static_cast<int>(truth_.runs.size());
   truth_.runs.push_back({start, now_, toss, scan});
   for (size_t i = messages_before; i < truth_.messages.size(); ++i) {
     truth_.messages[i].day = day_of(now_);
+    truth_.messages[i].run = run;
   }
   for (size_t i = packets_before; i < truth_.packets.size(); ++i) {
     truth_.packets[i].day = day_of(now_);
+    truth_.packets[i].run = run;
   }
   if (scan) {
     for (LabWritten& w : unsent_) {
       w.day = day_of(now_);
+      w.run = run;
       truth_.written.push_back(w);
     }
     unsent_.clear();
@@ -909,6 +922,14 @@ std::map<std::string, int> LabTruth::by_area(LabFate fate,
   return areas;
 }
 
+int LabTruth::copies(const std::string& day) const {
+  int n = 0;
+  for (const LabMessage& m : messages) {
+    if (day.empty() || m.day == day) n += m.copies;
+  }
+  return n;
+}
+
 std::vector<std::string> LabTruth::days() const {
   std::vector<std::string> out;
   for (const LabRun& r : runs) {
@@ -953,6 +974,7 @@ std::string LabTruth::summary() const {
     }
     line("netmail in: " + std::to_string(count(LabFate::kNetmail, day)) +
          "; routed on: " + std::to_string(count(LabFate::kRouted, day)));
+    line("copies sent on to other links: " + std::to_string(copies(day)));
     std::string out;
     int written_count = 0;
     for (const LabWritten& w : written) {

@@ -43,14 +43,20 @@ enum class LabFate {
 
 struct LabMessage {
   std::string day;   // "YYYY-MM-DD" that its toss run ended on
+  int run = 0;       // index in LabTruth::runs
   std::string area;  // the echo's tag; "" for netmail
   std::string link;  // the packet's origin, "1:234/7"
+  std::string packet;  // the name of the packet it came in
   LabFate fate = LabFate::kEcho;
+  // The links B sends it on to: an echo's links but its origin and those
+  // its SEEN-BY names; 1 for routed netmail.
+  int copies = 0;
 };
 
 // A message B's sysop wrote, exported by a scan.
 struct LabWritten {
   std::string day;   // the scan's day
+  int run = 0;
   std::string area;  // "" for netmail
   std::string to;    // netmail's address
 };
@@ -58,9 +64,11 @@ struct LabWritten {
 // A packet B's tosser met: a bare one or one unpacked from a bundle.
 struct LabPacket {
   std::string day, name;
+  int run = 0;
   std::string bundle;  // "" for a bare packet
   std::string link;    // the header's origin ("" when the header is cut)
   uint64_t bytes = 0;
+  bool password = false;  // the header has one
   int whole_messages = 0;
   // "" for a good packet, else "cut header", "cut message", "wrong
   // password", "not for us", "unknown link".
@@ -96,6 +104,8 @@ struct LabTruth {
   // Per area, messages of a fate on a day ("" for any).
   std::map<std::string, int> by_area(LabFate fate,
                                      const std::string& day = "") const;
+  // Copies of the messages tossed on a day that B sent on ("" for all).
+  int copies(const std::string& day = "") const;
   // The days that saw a run, in order.
   std::vector<std::string> days() const;
   // A day by day account of all the above, for a README or a failure.
