@@ -868,8 +868,16 @@ LabResult Lab::run() {
   for (const auto& [path, time] : last_write_) {
     if (fs::exists(path)) set_modification_time(path, epoch_seconds(time));
   }
+  // The areas file a sysop makes for Rendo from CrashMail's settings.
+  if (run_on_clock(clock_, programs_.crashexport,
+                   {b_.prefs(), b_.dir + "/areas.bbs", "AREASBBS"},
+                   b_.dir + "/crashexport.out", kProgramTimeout) != 0) {
+    throw std::runtime_error("crashexport failed");
+  }
   LabResult r;
   r.paths.crashmail = b_.dir + "/crashmail.log";
+  r.paths.areas = b_.dir + "/areas.bbs";
+  r.paths.binkd_config = options_.binkd ? b_.dir + "/binkd/binkd.cfg" : "";
   r.paths.binkd = b_.dir + "/binkd/binkd.log";
   r.paths.binkd_hub = a_.dir + "/binkd/binkd.log";
   r.paths.binkd_link = c_.dir + "/binkd/binkd.log";
@@ -882,6 +890,8 @@ LabResult Lab::run() {
         {&r.paths.binkd_hub, &r.logs.binkd_hub},
         {&r.paths.binkd_link, &r.logs.binkd_link},
         {&r.paths.prefs, &r.logs.prefs},
+        {&r.paths.areas, &r.logs.areas},
+        {&r.paths.binkd_config, &r.logs.binkd_config},
         {&r.paths.crashmail_a, &r.logs.crashmail_a},
         {&r.paths.crashmail_c, &r.logs.crashmail_c}}) {
     *text = slurp(*path);
@@ -1017,7 +1027,8 @@ std::vector<std::string> lab_missing(bool binkd) {
        {std::pair{&p.crashmail, "crashmail"},
         {&p.faketime_library, "faketime"},
         {&p.zip, "zip"},
-        {&p.unzip, "unzip"}}) {
+        {&p.unzip, "unzip"},
+        {&p.crashexport, "crashexport"}}) {
     if (path->empty()) missing.push_back(name);
   }
   if (binkd && p.binkd.empty()) missing.push_back("binkd");

@@ -118,6 +118,8 @@ struct LabLogs {
   std::string binkd_hub;    // A's binkd log (it calls B)
   std::string binkd_link;   // C's binkd log (it calls B)
   std::string prefs;        // B's settings as they ended (auto-added areas)
+  std::string areas;        // an areas file of them: crashexport AREASBBS
+  std::string binkd_config; // B's binkd settings ("" without binkd)
   std::string crashmail_a;  // A's and C's CrashMail logs, at level 4
   std::string crashmail_c;
 };

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -603,6 +604,41 @@ TEST(FidoLabTest, BinkdLogsHoldEveryFileOnBothSides) {
                 written.time_since_epoch())
                 .count(),
             1773532680);  // 2026-03-14 23:58:00, A's second session
+}
+
+// Writes examples/crashmail/ (run by its make-example.sh, not by the
+// suite): the lab's logs, settings and areas file at level 4, the lab's
+// directories named as on a real system.
+TEST(FidoLabExample, DISABLED_Write) {
+  const char* out = std::getenv("RENDO_LAB_EXAMPLE_DIR");
+  ASSERT_NE(out, nullptr) << "RENDO_LAB_EXAMPLE_DIR names the folder";
+  if (std::string why = skip_reason(true); !why.empty()) GTEST_SKIP() << why;
+  ScratchDir scratch;
+  const std::string dir = scratch.path() + "/lab";
+  const LabResult lab = run_fido_lab(dir, LabOptions{});
+  auto renamed = [&](std::string text) {
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{dir + "/B/", "/var/spool/fido/"},
+          {dir + "/A/", "/srv/hub/fido/"},
+          {dir + "/C/", "/srv/link/fido/"}}) {
+      for (size_t at = text.find(from); at != std::string::npos;
+           at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+      }
+    }
+    return text;
+  };
+  for (const auto& [name, text] :
+       {std::pair{"crashmail.log", &lab.logs.crashmail},
+        {"binkd.log", &lab.logs.binkd},
+        {"binkd-hub.log", &lab.logs.binkd_hub},
+        {"binkd-link.log", &lab.logs.binkd_link},
+        {"crashmail.prefs", &lab.logs.prefs},
+        {"binkd.cfg", &lab.logs.binkd_config},
+        {"areas.bbs", &lab.logs.areas}}) {
+    write_file(std::string(out) + "/" + name, renamed(*text));
+  }
+  std::printf("%s", lab.truth.summary().c_str());
 }
 
 }  // namespace
