@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 namespace rendo::testing {
 
@@ -229,25 +230,31 @@ Packet read_packet(std::string_view bytes) {
   }
 }
 
-std::string packet_with_origin(std::string bytes, const FidoAddress& orig) {
-  put_u16(bytes, 0, orig.node);
-  put_u16(bytes, 20, orig.net);
-  put_u16(bytes, 34, orig.zone);
-  put_u16(bytes, 46, orig.zone);
+namespace {
+
+// The header's fields of one address: node, net, the type 2 zone and the
+// 2+ zone.
+std::string with_address(std::string bytes, const FidoAddress& a, size_t node,
+                         size_t net, size_t zone, size_t plus_zone) {
+  put_u16(bytes, node, a.node);
+  put_u16(bytes, net, a.net);
+  put_u16(bytes, zone, a.zone);
+  put_u16(bytes, plus_zone, a.zone);
   return bytes;
+}
+
+}  // namespace
+
+std::string packet_with_origin(std::string bytes, const FidoAddress& orig) {
+  return with_address(std::move(bytes), orig, 0, 20, 34, 46);
 }
 
 std::string packet_with_destination(std::string bytes,
                                     const FidoAddress& dest) {
-  put_u16(bytes, 2, dest.node);
-  put_u16(bytes, 22, dest.net);
-  put_u16(bytes, 36, dest.zone);
-  put_u16(bytes, 48, dest.zone);
-  return bytes;
+  return with_address(std::move(bytes), dest, 2, 22, 36, 48);
 }
 
-std::string packet_with_password(std::string bytes,
-                                 std::string_view password) {
+std::string packet_with_password(std::string bytes, std::string_view password) {
   for (size_t i = 0; i < 8; ++i) {
     bytes[26 + i] = i < password.size() ? password[i] : '\0';
   }

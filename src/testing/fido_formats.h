@@ -69,8 +69,7 @@ size_t packet_message_offset(std::string_view bytes, size_t index);
 // A copy of a packet with its header's origin, destination or password
 // changed (zone, net, node in both the type 2 and the 2+ fields).
 std::string packet_with_origin(std::string bytes, const FidoAddress& orig);
-std::string packet_with_destination(std::string bytes,
-                                    const FidoAddress& dest);
+std::string packet_with_destination(std::string bytes, const FidoAddress& dest);
 std::string packet_with_password(std::string bytes, std::string_view password);
 
 }  // namespace rendo::testing

@@ -29,8 +29,9 @@ std::string two_message_packet() {
          text + '\0';
     return m;
   };
-  p += message(5, "AREA:NET234\r\x01MSGID: 1:234/7 00000001\rhello\r"
-                  "SEEN-BY: 234/5 6 7\rSEEN-BY: 250/100\r");
+  p += message(5,
+               "AREA:NET234\r\x01MSGID: 1:234/7 00000001\rhello\r"
+               "SEEN-BY: 234/5 6 7\rSEEN-BY: 250/100\r");
   p += message(5, "\x01INTL 2:250/100 1:234/7\r\x01MSGID: 1:234/7 2\rnet\r");
   p += std::string(2, '\0');
   return p;
@@ -62,8 +63,9 @@ TEST(FidoFormatsTest, EveryCutOfAPacketReadsAsCutWithItsWholeMessages) {
     EXPECT_TRUE(p.cut);
     EXPECT_EQ(p.header_whole, size >= 58);
     // Only the end mark missing: both messages are whole.
-    EXPECT_EQ(p.messages.size(),
-              size < second ? 0u : size < whole.size() - 2 ? 1u : 2u);
+    EXPECT_EQ(p.messages.size(), size < second             ? 0u
+                                 : size < whole.size() - 2 ? 1u
+                                                           : 2u);
   }
 }
 
@@ -95,11 +97,11 @@ TEST(FidoFormatsTest, StoredMessageHasTheHeaderAnEditorWrites) {
   EXPECT_EQ(bytes.substr(0, 11), std::string("Lab Writer") + '\0');
   EXPECT_EQ(bytes.substr(36, 4), std::string("All") + '\0');
   EXPECT_EQ(bytes.substr(144, 20), std::string("13 Mar 26  01:50:00") + '\0');
-  EXPECT_EQ(bytes[166], 6);    // destination node
-  EXPECT_EQ(bytes[168], 5);    // origin node
-  EXPECT_EQ(bytes[176], 1);    // destination zone
-  EXPECT_EQ(bytes[186], 1);    // attributes: private
-  EXPECT_EQ(bytes[187], 1);    // and local
+  EXPECT_EQ(bytes[166], 6);  // destination node
+  EXPECT_EQ(bytes[168], 5);  // origin node
+  EXPECT_EQ(bytes[176], 1);  // destination zone
+  EXPECT_EQ(bytes[186], 1);  // attributes: private
+  EXPECT_EQ(bytes[187], 1);  // and local
   EXPECT_EQ(bytes.back(), '\0');
 }
 

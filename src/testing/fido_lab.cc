@@ -170,8 +170,7 @@ std::string prefs_text(const System& s, const std::string& packer) {
 std::string bso_stem(const std::string& address) {
   const FidoAddress a = parse_fido_address(address);
   char stem[16];
-  std::snprintf(stem, sizeof stem, "%04x%04x", a.net & 0xffff,
-                a.node & 0xffff);
+  std::snprintf(stem, sizeof stem, "%04x%04x", a.net & 0xffff, a.node & 0xffff);
   return stem;
 }
 
@@ -197,7 +196,8 @@ std::vector<std::string> flow_entries(const std::string& flo) {
   std::istringstream lines(slurp(flo));
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && std::string("^#~-@").find(line[0]) != std::string::npos) {
+    if (!line.empty() &&
+        std::string("^#~-@").find(line[0]) != std::string::npos) {
       line.erase(0, 1);
     }
     if (!line.empty()) files.push_back(line);
@@ -206,10 +206,10 @@ std::vector<std::string> flow_entries(const std::string& flo) {
 }
 
 // Words for the lab's message texts.
-const char* const kWords[] = {"fido",   "echo",  "mail",   "node",  "hub",
-                              "packet", "toss",  "scan",   "link",  "area",
-                              "zone",   "net",   "modem",  "night", "bundle",
-                              "origin", "sysop", "point",  "reply", "board"};
+const char* const kWords[] = {"fido",   "echo",  "mail",  "node",  "hub",
+                              "packet", "toss",  "scan",  "link",  "area",
+                              "zone",   "net",   "modem", "night", "bundle",
+                              "origin", "sysop", "point", "reply", "board"};
 
 class Lab {
  public:
@@ -223,6 +223,7 @@ class Lab {
  private:
   void set_up();
   void set_clock(const std::string& time);
+  std::string next_msgid(const System& s);
   void write_echo(System& s, const std::string& tag, int count, int size);
   void write_netmail(System& s, const std::string& to, int count);
   void crashmail(System& s, const std::vector<std::string>& commands,
@@ -247,7 +248,7 @@ class Lab {
   LabClock clock_;
   std::string now_;
   System a_, b_, c_;
-  int serial_ = 0;  // numbers every MSGID the lab writes
+  int serial_ = 0;                // numbers every MSGID the lab writes
   std::set<std::string> b_seen_;  // tag and MSGID of what B tossed
   std::map<std::string, std::string> faults_;  // bad packet name -> fault
   std::vector<LabWritten> unsent_;  // written at B since its last scan
@@ -270,9 +271,8 @@ void Lab::set_up() {
   fs::create_directories(dir_);
   const std::string unzip_cmd = programs_.unzip + " -q -o -j %a";
   const std::string zip_cmd = programs_.zip + " -q -j %a %f";
-  const std::string packer =
-      "PACKER \"ZIP\" " + quoted(zip_cmd) + " " + quoted(unzip_cmd) +
-      " \"PK\"\n";
+  const std::string packer = "PACKER \"ZIP\" " + quoted(zip_cmd) + " " +
+                             quoted(unzip_cmd) + " \"PK\"\n";
 
   a_ = {"A", dir_ + "/A", "1:234/6", "Hub Sysop", 4, {}, {}, {}, ""};
   a_.nodes = {{"1:234/5", "ZIP", "SECRET", false, true},
@@ -328,34 +328,48 @@ void Lab::set_up() {
   spill(unpack,
         "#!/bin/sh\n"
         "# Moves the lab's clock on when it was told to, then unpacks.\n"
-        "if [ -f '" + dir_ + "/clock.next' ]; then\n"
-        "  mv '" + dir_ + "/clock.next' '" + dir_ + "/clock'\n"
-        "fi\n"
-        "exec " + programs_.unzip + " -q -o -j \"$1\"\n");
+        "if [ -f '" +
+            dir_ +
+            "/clock.next' ]; then\n"
+            "  mv '" +
+            dir_ + "/clock.next' '" + dir_ +
+            "/clock'\n"
+            "fi\n"
+            "exec " +
+            programs_.unzip + " -q -o -j \"$1\"\n");
   spill(b_.prefs(),
         prefs_text(b_, "PACKER \"ZIP\" " + quoted(zip_cmd) + " " +
                            quoted("sh ../unpack.sh %a") + " \"PK\"\n"));
 }
 
-void Lab::write_echo(System& s, const std::string& tag, int count, int size) {
-  const std::string dir = s.area_dir(tag);
+// The path of the next stored message in `dir` (made if missing): after
+// the highest number there, and never 1.msg, CrashMail's high-water mark.
+std::string next_message_file(const std::string& dir) {
   fs::create_directories(dir);
-  for (int i = 0; i < count; ++i) {
-    int number = 1;  // 1.msg is CrashMail's high-water mark: never used
-    for (const std::string& name : names_in(dir)) {
-      if (ends_with(lower(name), ".msg")) {
-        number = std::max(number, std::atoi(name.c_str()));
-      }
+  int number = 1;
+  for (const std::string& name : names_in(dir)) {
+    if (ends_with(lower(name), ".msg")) {
+      number = std::max(number, std::atoi(name.c_str()));
     }
-    ++serial_;
-    char msgid[64];
-    std::snprintf(msgid, sizeof msgid, "%s %08x", s.aka.c_str(),
-                  0x1a2b0000u + static_cast<unsigned>(serial_));
+  }
+  return dir + "/" + std::to_string(number + 1) + ".msg";
+}
+
+std::string Lab::next_msgid(const System& s) {
+  ++serial_;
+  char msgid[64];
+  std::snprintf(msgid, sizeof msgid, "%s %08x", s.aka.c_str(),
+                0x1a2b0000u + static_cast<unsigned>(serial_));
+  return msgid;
+}
+
+void Lab::write_echo(System& s, const std::string& tag, int count, int size) {
+  for (int i = 0; i < count; ++i) {
     StoredMessage m;
     m.subject = lower(tag) + " message " + std::to_string(i + 1);
     m.orig = m.dest = parse_fido_address(s.aka);
     m.date = fts_date(now_);
-    m.text = std::string("\x01MSGID: ") + msgid + "\r";
+    m.text = "\x01MSGID: " + next_msgid(s) + "\r";
     std::string line;
     for (int w = 0; static_cast<int>(m.text.size()) < size; ++w) {
       line += (line.empty() ? "" : " ");
@@ -366,38 +380,24 @@ void Lab::write_echo(System& s, const std::string& tag, int count, int size) {
       }
     }
     m.text += "--- lab writer\r * Origin: lab (" + s.aka + ")\r";
-    spill(dir + "/" + std::to_string(number + 1) + ".msg",
-          stored_message_bytes(m));
+    spill(next_message_file(s.area_dir(tag)), stored_message_bytes(m));
     if (&s == &b_) unsent_.push_back({"", 0, upper(tag), ""});
   }
 }
 
 void Lab::write_netmail(System& s, const std::string& to, int count) {
-  const std::string dir = s.area_dir("netmail");
-  fs::create_directories(dir);
   for (int i = 0; i < count; ++i) {
-    int number = 1;
-    for (const std::string& name : names_in(dir)) {
-      if (ends_with(lower(name), ".msg")) {
-        number = std::max(number, std::atoi(name.c_str()));
-      }
-    }
-    ++serial_;
-    char msgid[64];
-    std::snprintf(msgid, sizeof msgid, "%s %08x", s.aka.c_str(),
-                  0x1a2b0000u + static_cast<unsigned>(serial_));
     StoredMessage m;
     m.to = "Jo Sysop";
-    m.subject = "netmail " + std::to_string(serial_);
     m.orig = parse_fido_address(s.aka);
     m.dest = parse_fido_address(to);
     m.attributes = kMsgLocal | kMsgPrivate;
     m.date = fts_date(now_);
     m.text = "\x01INTL " + m.dest.text() + " " + m.orig.text() + "\r" +
-             "\x01MSGID: " + msgid + "\r" + "A word from the lab, netmail " +
-             std::to_string(serial_) + ".\r";
-    spill(dir + "/" + std::to_string(number + 1) + ".msg",
-          stored_message_bytes(m));
+             "\x01MSGID: " + next_msgid(s) + "\r";
+    m.subject = "netmail " + std::to_string(serial_);
+    m.text += "A word from the lab, netmail " + std::to_string(serial_) + ".\r";
+    spill(next_message_file(s.area_dir("netmail")), stored_message_bytes(m));
     if (&s == &b_) unsent_.push_back({"", 0, "", to});
   }
 }
@@ -416,9 +416,9 @@ std::vector<std::pair<std::string, std::string>> Lab::inbound_packets() {
     }
     const std::string into = dir_ + "/unpacked/" + name;
     fs::create_directories(into);
-    const int status =
-        run_on_clock(clock_, programs_.unzip, {"-q", "-o", "-j", path, "-d", into},
-                     dir_ + "/unzip.out", kProgramTimeout);
+    const int status = run_on_clock(clock_, programs_.unzip,
+                                    {"-q", "-o", "-j", path, "-d", into},
+                                    dir_ + "/unzip.out", kProgramTimeout);
     if (status != 0) throw std::runtime_error("cannot unzip " + path);
     for (const std::string& inner : names_in(into)) {
       packets.emplace_back(into + "/" + inner, name);
@@ -470,8 +470,8 @@ void Lab::toss_truth(const std::string& day) {
       LabMessage out{day, 0, m.area, record.link, record.name, LabFate::kEcho,
                      0};
       if (m.area.empty()) {
-        out.fate = m.dest.text() == b_.aka ? LabFate::kNetmail
-                                           : LabFate::kRouted;
+        out.fate =
+            m.dest.text() == b_.aka ? LabFate::kNetmail : LabFate::kRouted;
         out.copies = out.fate == LabFate::kRouted;
         truth_.messages.push_back(out);
         continue;
@@ -482,18 +482,18 @@ void Lab::toss_truth(const std::string& day) {
         truth_.auto_added.push_back(m.area);
         area = &b_.areas.back();
       }
-      const bool linked =
-          area != nullptr && std::find(area->exports.begin(),
-                                       area->exports.end(),
-                                       record.link) != area->exports.end();
+      const bool linked = area != nullptr &&
+                          std::find(area->exports.begin(), area->exports.end(),
+                                    record.link) != area->exports.end();
       const std::string key = upper(m.area) + " " + m.msgid;
       if (!linked) {
         out.fate = LabFate::kBad;
       } else if (b_seen_.count(key) != 0) {
         // Certain only when the first copy came in an earlier run.
         if (tossed_now.count(key) != 0) {
-          throw std::runtime_error("two copies of " + key +
-                                   " in one toss: the dupe is CrashMail's pick");
+          throw std::runtime_error(
+              "two copies of " + key +
+              " in one toss: the dupe is CrashMail's pick");
         }
         out.fate = LabFate::kDupe;
       } else {
@@ -525,9 +525,9 @@ void Lab::crashmail(System& s, const std::vector<std::string>& commands,
     // binkd set from the sender's): fix that order, by name.
     const std::vector<std::string> names = names_in(b_.inbound());
     for (size_t i = 0; i < names.size(); ++i) {
-      set_modification_time(b_.inbound() + "/" + names[i],
-                            epoch_seconds(now_) - 100 +
-                                static_cast<int64_t>(i));
+      set_modification_time(
+          b_.inbound() + "/" + names[i],
+          epoch_seconds(now_) - 100 + static_cast<int64_t>(i));
     }
     if (toss) toss_truth("");
   }
@@ -545,8 +545,9 @@ void Lab::crashmail(System& s, const std::vector<std::string>& commands,
   }
   if (!after_unpacking.empty()) {
     if (fs::exists(dir_ + "/clock.next")) {
-      throw std::runtime_error("the run meant to cross midnight unpacked no "
-                               "bundle");
+      throw std::runtime_error(
+          "the run meant to cross midnight unpacked no "
+          "bundle");
     }
     now_ = after_unpacking;
   }
@@ -651,10 +652,10 @@ void Lab::start_server() {
   for (int attempt = 0; attempt < 5; ++attempt) {
     port_ = free_loopback_port();
     const std::string at = "127.0.0.1:" + std::to_string(port_);
-    spill(b_.dir + "/binkd/binkd.cfg",
-          binkd_config(b_, options_.binkd_log_level, "listen " + at + "\n",
-                       {"1:234/6@fidonet - SECRET",
-                        "1:234/7@fidonet - LINKPW"}));
+    spill(
+        b_.dir + "/binkd/binkd.cfg",
+        binkd_config(b_, options_.binkd_log_level, "listen " + at + "\n",
+                     {"1:234/6@fidonet - SECRET", "1:234/7@fidonet - LINKPW"}));
     spill(a_.dir + "/binkd/binkd.cfg",
           binkd_config(a_, options_.binkd_log_level, "",
                        {"1:234/5@fidonet " + at + " SECRET"}));
@@ -691,10 +692,10 @@ void Lab::session(System& caller) {
   if (options_.binkd) {
     if (!server_) start_server();
     const std::string out = caller.dir + "/binkd/console.out";
-    const int status = run_on_clock(
-        clock_, programs_.binkd,
-        {"-p", "-P", b_.aka, caller.dir + "/binkd/binkd.cfg"}, out,
-        kProgramTimeout);
+    const int status =
+        run_on_clock(clock_, programs_.binkd,
+                     {"-p", "-P", b_.aka, caller.dir + "/binkd/binkd.cfg"}, out,
+                     kProgramTimeout);
     if (status != 0) {
       throw std::runtime_error("binkd of " + caller.name +
                                " ended with status " + std::to_string(status));
@@ -753,8 +754,8 @@ std::string Lab::make_bad_packets() {
       // Half way into the first message, inside its text.
       {"cut message",
        packet.substr(0, (first + packet_message_offset(packet, 1)) / 2)},
-      {"wrong password", packet_with_password(packet_with_origin(packet, hub),
-                                              "WRONG")},
+      {"wrong password",
+       packet_with_password(packet_with_origin(packet, hub), "WRONG")},
       {"not for us",
        packet_with_destination(packet, parse_fido_address("1:234/42"))},
       {"unknown link",
@@ -884,16 +885,15 @@ LabResult Lab::run() {
   r.paths.prefs = b_.prefs();
   r.paths.crashmail_a = a_.dir + "/crashmail.log";
   r.paths.crashmail_c = c_.dir + "/crashmail.log";
-  for (auto [path, text] :
-       {std::pair{&r.paths.crashmail, &r.logs.crashmail},
-        {&r.paths.binkd, &r.logs.binkd},
-        {&r.paths.binkd_hub, &r.logs.binkd_hub},
-        {&r.paths.binkd_link, &r.logs.binkd_link},
-        {&r.paths.prefs, &r.logs.prefs},
-        {&r.paths.areas, &r.logs.areas},
-        {&r.paths.binkd_config, &r.logs.binkd_config},
-        {&r.paths.crashmail_a, &r.logs.crashmail_a},
-        {&r.paths.crashmail_c, &r.logs.crashmail_c}}) {
+  for (auto [path, text] : {std::pair{&r.paths.crashmail, &r.logs.crashmail},
+                            {&r.paths.binkd, &r.logs.binkd},
+                            {&r.paths.binkd_hub, &r.logs.binkd_hub},
+                            {&r.paths.binkd_link, &r.logs.binkd_link},
+                            {&r.paths.prefs, &r.logs.prefs},
+                            {&r.paths.areas, &r.logs.areas},
+                            {&r.paths.binkd_config, &r.logs.binkd_config},
+                            {&r.paths.crashmail_a, &r.logs.crashmail_a},
+                            {&r.paths.crashmail_c, &r.logs.crashmail_c}}) {
     *text = slurp(*path);
   }
   r.truth = std::move(truth_);
@@ -902,11 +902,16 @@ LabResult Lab::run() {
 
 const char* fate_name(LabFate fate) {
   switch (fate) {
-    case LabFate::kEcho: return "echomail";
-    case LabFate::kDupe: return "dupes";
-    case LabFate::kBad: return "bad";
-    case LabFate::kNetmail: return "netmail in";
-    case LabFate::kRouted: return "netmail routed";
+    case LabFate::kEcho:
+      return "echomail";
+    case LabFate::kDupe:
+      return "dupes";
+    case LabFate::kBad:
+      return "bad";
+    case LabFate::kNetmail:
+      return "netmail in";
+    case LabFate::kRouted:
+      return "netmail routed";
   }
   return "";
 }
@@ -959,7 +964,9 @@ std::string LabTruth::summary() const {
     for (const LabRun& r : runs) {
       if (day_of(r.start) != day && day_of(r.end) != day) continue;
       runs_text += " " + r.start.substr(11) +
-                   (r.toss && r.scan ? " toss+scan" : r.toss ? " toss" : " scan");
+                   (r.toss && r.scan ? " toss+scan"
+                    : r.toss         ? " toss"
+                                     : " scan");
       if (r.end != r.start) runs_text += " (to " + r.end + ")";
       runs_text += ";";
     }
@@ -978,9 +985,9 @@ std::string LabTruth::summary() const {
         areas += ",";
       }
       if (!areas.empty()) areas.pop_back();
-      line(std::string(fate_name(fate)) + " in: " +
-           std::to_string(count(fate, day)) + (areas.empty() ? "" : ":") +
-           areas);
+      line(std::string(fate_name(fate)) +
+           " in: " + std::to_string(count(fate, day)) +
+           (areas.empty() ? "" : ":") + areas);
     }
     line("netmail in: " + std::to_string(count(LabFate::kNetmail, day)) +
          "; routed on: " + std::to_string(count(LabFate::kRouted, day)));
@@ -993,8 +1000,8 @@ std::string LabTruth::summary() const {
       out += w.area.empty() ? " netmail to " + w.to + "," : " " + w.area + ",";
     }
     if (!out.empty()) out.pop_back();
-    line("written by the sysop and exported: " +
-         std::to_string(written_count) + (out.empty() ? "" : ":") + out);
+    line("written by the sysop and exported: " + std::to_string(written_count) +
+         (out.empty() ? "" : ":") + out);
     int packets_count = 0;
     std::string faults;
     for (const LabPacket& p : packets) {
@@ -1023,12 +1030,11 @@ std::vector<std::string> lab_missing(bool binkd) {
   return {"POSIX"};
 #endif
   std::vector<std::string> missing;
-  for (const auto& [path, name] :
-       {std::pair{&p.crashmail, "crashmail"},
-        {&p.faketime_library, "faketime"},
-        {&p.zip, "zip"},
-        {&p.unzip, "unzip"},
-        {&p.crashexport, "crashexport"}}) {
+  for (const auto& [path, name] : {std::pair{&p.crashmail, "crashmail"},
+                                   {&p.faketime_library, "faketime"},
+                                   {&p.zip, "zip"},
+                                   {&p.unzip, "unzip"},
+                                   {&p.crashexport, "crashexport"}}) {
     if (path->empty()) missing.push_back(name);
   }
   if (binkd && p.binkd.empty()) missing.push_back("binkd");

@@ -42,10 +42,10 @@ enum class LabFate {
 };
 
 struct LabMessage {
-  std::string day;   // "YYYY-MM-DD" that its toss run ended on
-  int run = 0;       // index in LabTruth::runs
-  std::string area;  // the echo's tag; "" for netmail
-  std::string link;  // the packet's origin, "1:234/7"
+  std::string day;     // "YYYY-MM-DD" that its toss run ended on
+  int run = 0;         // index in LabTruth::runs
+  std::string area;    // the echo's tag; "" for netmail
+  std::string link;    // the packet's origin, "1:234/7"
   std::string packet;  // the name of the packet it came in
   LabFate fate = LabFate::kEcho;
   // The links B sends it on to: an echo's links but its origin and those
@@ -55,7 +55,7 @@ struct LabMessage {
 
 // A message B's sysop wrote, exported by a scan.
 struct LabWritten {
-  std::string day;   // the scan's day
+  std::string day;  // the scan's day
   int run = 0;
   std::string area;  // "" for netmail
   std::string to;    // netmail's address
@@ -113,14 +113,14 @@ struct LabTruth {
 };
 
 struct LabLogs {
-  std::string crashmail;    // B's CrashMail log
-  std::string binkd;        // B's binkd log (the server's side)
-  std::string binkd_hub;    // A's binkd log (it calls B)
-  std::string binkd_link;   // C's binkd log (it calls B)
-  std::string prefs;        // B's settings as they ended (auto-added areas)
-  std::string areas;        // an areas file of them: crashexport AREASBBS
-  std::string binkd_config; // B's binkd settings ("" without binkd)
-  std::string crashmail_a;  // A's and C's CrashMail logs, at level 4
+  std::string crashmail;     // B's CrashMail log
+  std::string binkd;         // B's binkd log (the server's side)
+  std::string binkd_hub;     // A's binkd log (it calls B)
+  std::string binkd_link;    // C's binkd log (it calls B)
+  std::string prefs;         // B's settings as they ended (auto-added areas)
+  std::string areas;         // an areas file of them: crashexport AREASBBS
+  std::string binkd_config;  // B's binkd settings ("" without binkd)
+  std::string crashmail_a;   // A's and C's CrashMail logs, at level 4
   std::string crashmail_c;
 };
 

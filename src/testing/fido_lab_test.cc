@@ -102,9 +102,12 @@ const Shape kShapes[] = {
     {4, '!', R"(Duplicate message in \S+)"},
     {2, '=', R"(Unarchiving \S+ using ZIP)"},
     {3, '=', R"(Area \S+ -- \d+ messages( \(\d+ dupes\))?)"},
-    {1, '=', R"(   Total ->     Read messages: +\d+     Written messages: +\d+)"},
-    {1, '=', R"(Imported -> Imported messages: +\d+      Routed netmails: +\d+)"},
-    {1, '=', R"(     Bad ->      Bad messages: +\d+   Duplicate messages: +\d+)"},
+    {1, '=',
+     R"(   Total ->     Read messages: +\d+     Written messages: +\d+)"},
+    {1, '=',
+     R"(Imported -> Imported messages: +\d+      Routed netmails: +\d+)"},
+    {1, '=',
+     R"(     Bad ->      Bad messages: +\d+   Duplicate messages: +\d+)"},
     {3, '^', R"(Scanning for orphan files)"},
     {3, '^', R"(Scanning for old packets)"},
     {3, '^', R"(Scanning for new files to pack)"},
@@ -177,7 +180,8 @@ TEST_P(CrashMailLevelTest, LogHoldsWhatItsLevelGivesForWhatWasSent) {
   // The runs, from their start line to their end line, at the lab's times.
   std::vector<std::vector<CrashMailLine>> runs;
   for (const CrashMailLine& line : lines) {
-    if (line.text == "CrashMail II 1.7 started successfully!") runs.emplace_back();
+    if (line.text == "CrashMail II 1.7 started successfully!")
+      runs.emplace_back();
     if (runs.empty()) continue;  // the dupe file's creation comes first
     runs.back().push_back(line);
   }
@@ -196,8 +200,7 @@ TEST_P(CrashMailLevelTest, LogHoldsWhatItsLevelGivesForWhatWasSent) {
       for (const CrashMailLine& line : run) n += matches(line.text, pattern);
       return n;
     };
-    int messages = 0, imported = 0, routed = 0, bad = 0, dupes = 0,
-        copies = 0;
+    int messages = 0, imported = 0, routed = 0, bad = 0, dupes = 0, copies = 0;
     std::map<std::string, std::pair<int, int>> areas;  // tag: new, dupes
     std::map<std::pair<std::string, std::string>, int> dupes_by_link;
     std::multiset<std::string> doesnt_receive;
@@ -239,17 +242,20 @@ TEST_P(CrashMailLevelTest, LogHoldsWhatItsLevelGivesForWhatWasSent) {
     // The toss's totals, at every level.
     const int tosses = truth.runs[r].toss ? 1 : 0;
     char total[128];
-    std::snprintf(total, sizeof total,
-                  "   Total ->     Read messages: %6d     Written messages: %6d",
-                  messages, copies);
+    std::snprintf(
+        total, sizeof total,
+        "   Total ->     Read messages: %6d     Written messages: %6d",
+        messages, copies);
     EXPECT_EQ(texts[total], tosses) << total;
-    std::snprintf(total, sizeof total,
-                  "Imported -> Imported messages: %6d      Routed netmails: %6d",
-                  imported, routed);
+    std::snprintf(
+        total, sizeof total,
+        "Imported -> Imported messages: %6d      Routed netmails: %6d",
+        imported, routed);
     EXPECT_EQ(texts[total], tosses) << total;
-    std::snprintf(total, sizeof total,
-                  "     Bad ->      Bad messages: %6d   Duplicate messages: %6d",
-                  bad, dupes);
+    std::snprintf(
+        total, sizeof total,
+        "     Bad ->      Bad messages: %6d   Duplicate messages: %6d", bad,
+        dupes);
     EXPECT_EQ(texts[total], tosses) << total;
 
     // The packets: one Tossing line each that was read past its header
@@ -271,9 +277,10 @@ TEST_P(CrashMailLevelTest, LogHoldsWhatItsLevelGivesForWhatWasSent) {
       if (!p.bundle.empty()) bundles.insert(p.bundle);
       SCOPED_TRACE(p.name + " " + p.fault);
       if (p.fault == "cut header") {
-        EXPECT_EQ(count_of(("Packet header in \\S+/" + p.name +
-                            " is too short").c_str()),
-                  1);
+        EXPECT_EQ(
+            count_of(
+                ("Packet header in \\S+/" + p.name + " is too short").c_str()),
+            1);
       } else if (p.fault == "not for us") {
         EXPECT_EQ(count_of(R"(Addressed to 1:234/42\.0, not to me)"), 1);
       } else {
@@ -285,8 +292,9 @@ TEST_P(CrashMailLevelTest, LogHoldsWhatItsLevelGivesForWhatWasSent) {
         EXPECT_EQ(texts["Wrong password"], 1);
       }
       if (p.fault == "cut message") {
-        EXPECT_EQ(count_of(R"(Got unexpected EOF when reading msg #1 \(offset 58\))"),
-                  1);
+        EXPECT_EQ(
+            count_of(R"(Got unexpected EOF when reading msg #1 \(offset 58\))"),
+            1);
       }
       refused += p.fault != "" && p.fault != "unknown link";
     }
@@ -331,15 +339,18 @@ TEST_P(CrashMailLevelTest, LogHoldsWhatItsLevelGivesForWhatWasSent) {
     std::map<std::string, std::pair<int, int>> area_lines;
     for (const CrashMailLine& line : run) {
       std::smatch m;
-      static const std::regex area(R"(Area (\S+) -- (\d+) messages( \((\d+) dupes\))?)");
+      static const std::regex area(
+          R"(Area (\S+) -- (\d+) messages( \((\d+) dupes\))?)");
       if (std::regex_match(line.text, m, area)) {
-        area_lines[m[1]] = {std::stoi(m[2]), m[3].matched ? std::stoi(m[4]) : 0};
+        area_lines[m[1]] = {std::stoi(m[2]),
+                            m[3].matched ? std::stoi(m[4]) : 0};
       }
     }
     std::set<std::string> unknown_lines, auto_added;
     for (const CrashMailLine& line : run) {
       std::smatch m;
-      static const std::regex unknown(R"(Unknown area (\S+)( -- auto-adding)?)");
+      static const std::regex unknown(
+          R"(Unknown area (\S+)( -- auto-adding)?)");
       if (std::regex_match(line.text, m, unknown)) {
         (m[2].matched ? auto_added : unknown_lines).insert(m[1]);
       }
@@ -354,9 +365,9 @@ TEST_P(CrashMailLevelTest, LogHoldsWhatItsLevelGivesForWhatWasSent) {
       // Added by the first run that met the area.
       std::set<std::string> added;
       for (const std::string& tag : truth.auto_added) {
-        const auto first = std::find_if(
-            truth.messages.begin(), truth.messages.end(),
-            [&](const LabMessage& m) { return m.area == tag; });
+        const auto first =
+            std::find_if(truth.messages.begin(), truth.messages.end(),
+                         [&](const LabMessage& m) { return m.area == tag; });
         if (first != truth.messages.end() &&
             first->run == static_cast<int>(r)) {
           added.insert(tag);
@@ -379,7 +390,8 @@ TEST_P(CrashMailLevelTest, LogHoldsWhatItsLevelGivesForWhatWasSent) {
           R"(Exporting message #\d+ from "Lab Writer" to "[^"]*" ((in|at) \S+))");
       if (std::regex_match(line.text, m, from)) origin = m[1];
       if (std::regex_match(line.text, m, dupe)) ++dupe_lines[{m[1], origin}];
-      if (std::regex_match(line.text, m, exporting_line)) exporting.insert(m[1]);
+      if (std::regex_match(line.text, m, exporting_line))
+        exporting.insert(m[1]);
     }
     if (level >= 4) {
       EXPECT_EQ(dupe_lines, dupes_by_link);
@@ -411,9 +423,11 @@ TEST(FidoLabTest, TruthIsWhatTheNightsSent) {
   // C's own two NET234, four COOKING, two TREK), A's bundle at 02:10 (four
   // C_ECHO; its NET234 and SYSOP are the dupes), C's first packet again at
   // noon (all dupes again).
-  EXPECT_EQ(truth.by_area(LabFate::kEcho, fri),
-            (Areas{{"NET234", 8}, {"SYSOP", 3}, {"COOKING", 4}, {"TREK", 2},
-                   {"C_ECHO", 4}}));
+  EXPECT_EQ(truth.by_area(LabFate::kEcho, fri), (Areas{{"NET234", 8},
+                                                       {"SYSOP", 3},
+                                                       {"COOKING", 4},
+                                                       {"TREK", 2},
+                                                       {"C_ECHO", 4}}));
   EXPECT_EQ(truth.count(LabFate::kDupe, fri, "NET234", "1:234/6"), 6);
   EXPECT_EQ(truth.count(LabFate::kDupe, fri, "SYSOP", "1:234/6"), 3);
   EXPECT_EQ(truth.count(LabFate::kDupe, fri, "NET234", "1:234/7"), 6);
@@ -483,8 +497,8 @@ std::vector<BinkdLine> binkd_lines(const std::string& log) {
 
 std::string binkd_time(const std::string& time) {
   // "YYYY-MM-DD HH:MM:SS" as binkd writes it, without the year.
-  return time.substr(8, 2) + " " +
-         kMonths[std::stoi(time.substr(5, 2)) - 1] + " " + time.substr(11);
+  return time.substr(8, 2) + " " + kMonths[std::stoi(time.substr(5, 2)) - 1] +
+         " " + time.substr(11);
 }
 
 TEST(FidoLabTest, BinkdLogsHoldEveryFileOnBothSides) {
@@ -504,8 +518,10 @@ TEST(FidoLabTest, BinkdLogsHoldEveryFileOnBothSides) {
       expected_sent;
   std::map<std::string, std::multiset<std::string>> caller_received,
       expected_caller_received;
-  static const std::regex rcvd(R"(rcvd: (\S+) \((\d+), (\d+)\.00 CPS, (\S+)@fidonet\))");
-  static const std::regex sent(R"(sent: (\S+) \((\d+), (\d+)\.00 CPS, (\S+)@fidonet\))");
+  static const std::regex rcvd(
+      R"(rcvd: (\S+) \((\d+), (\d+)\.00 CPS, (\S+)@fidonet\))");
+  static const std::regex sent(
+      R"(sent: (\S+) \((\d+), (\d+)\.00 CPS, (\S+)@fidonet\))");
   for (const BinkdLine& line : server) {
     std::smatch m;
     if (std::regex_match(line.text, m, rcvd)) {
@@ -528,8 +544,8 @@ TEST(FidoLabTest, BinkdLogsHoldEveryFileOnBothSides) {
       }
     }
   }
-  std::map<std::string, std::pair<std::pair<int, uint64_t>,
-                                  std::pair<int, uint64_t>>>
+  std::map<std::string,
+           std::pair<std::pair<int, uint64_t>, std::pair<int, uint64_t>>>
       sessions;  // time and link: (sent files, bytes), (received, bytes)
   for (const LabTransfer& t : truth.transfers) {
     const std::string when = binkd_time(t.time);
@@ -558,19 +574,20 @@ TEST(FidoLabTest, BinkdLogsHoldEveryFileOnBothSides) {
   for (const auto& [key, s] : sessions) {
     const std::string when = key.substr(0, 15), link = key.substr(16);
     const auto& [out, in] = s;
-    expected_done.insert(when + " done (from " + link + "@fidonet, OK, S/R: " +
-                         std::to_string(out.first) + "/" +
-                         std::to_string(in.first) + " (" +
+    expected_done.insert(when + " done (from " + link +
+                         "@fidonet, OK, S/R: " + std::to_string(out.first) +
+                         "/" + std::to_string(in.first) + " (" +
                          std::to_string(out.second) + "/" +
                          std::to_string(in.second) + " bytes))");
     expected_caller_done.insert(
-        when + " done (to 1:234/5@fidonet, OK, S/R: " +
-        std::to_string(in.first) + "/" + std::to_string(out.first) + " (" +
-        std::to_string(in.second) + "/" + std::to_string(out.second) +
-        " bytes))");
+        when +
+        " done (to 1:234/5@fidonet, OK, S/R: " + std::to_string(in.first) +
+        "/" + std::to_string(out.first) + " (" + std::to_string(in.second) +
+        "/" + std::to_string(out.second) + " bytes))");
   }
   for (const BinkdLine& line : server) {
-    if (line.text.rfind("done (", 0) == 0) done.insert(line.time + " " + line.text);
+    if (line.text.rfind("done (", 0) == 0)
+      done.insert(line.time + " " + line.text);
   }
   for (const auto& [link, lines] : callers) {
     for (const BinkdLine& line : lines) {

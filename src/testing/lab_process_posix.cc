@@ -41,7 +41,8 @@ std::string find_faketime_library() {
   std::vector<std::filesystem::path> dirs = {"/usr/lib/faketime",
                                              "/usr/local/lib/faketime"};
   std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/usr/lib", ec)) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/usr/lib", ec)) {
     dirs.push_back(entry.path() / "faketime");
   }
   for (const auto& dir : dirs) {
@@ -168,7 +169,8 @@ void ClockedDaemon::stop() {
 
 int free_loopback_port() {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) throw std::runtime_error("socket: " + std::string(strerror(errno)));
+  if (fd < 0)
+    throw std::runtime_error("socket: " + std::string(strerror(errno)));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
