@@ -41,6 +41,10 @@ template <Fold F, class N, class M>
   }
 }
 
+// Where a counter record's table stands: CounterTable<Record>::fields.
+template <class Record>
+struct CounterTable;
+
 template <const auto& IntoFields, const auto& FromFields, class Into,
           class From, size_t... I>
 [[gnu::always_inline]] inline void fold_each(Into& into, const From& from,
@@ -50,19 +54,23 @@ template <const auto& IntoFields, const auto& FromFields, class Into,
    ...);
 }
 
-// Folds `from` into `into` field by field, by Into's table `IntoFields`;
-// `FromFields` is the same table at From's width. Unrolled at compile time:
-// the merge folds a record for every area of every chunk.
-template <const auto& IntoFields, const auto& FromFields, class Into,
-          class From>
-[[gnu::always_inline]] inline void fold_counters(Into& into, const From& from) {
-  static_assert(IntoFields.size() == FromFields.size());
-  fold_each<IntoFields, FromFields>(
-      into, from, std::make_index_sequence<IntoFields.size()>());
+// Folds `from` into `into` field by field, as each field of the record's
+// table says; the two may count in different widths. Unrolled at compile
+// time: the merge folds a record for every area of every chunk.
+template <template <class> class Record, class N, class M>
+requires requires { CounterTable<Record<N>>::fields; }
+[[gnu::always_inline]] inline Record<N>& operator+=(Record<N>& into,
+                                                    const Record<M>& from) {
+  constexpr const auto& into_fields = CounterTable<Record<N>>::fields;
+  fold_each<CounterTable<Record<N>>::fields, CounterTable<Record<M>>::fields>(
+      into, from, std::make_index_sequence<into_fields.size()>());
+  return into;
 }
 
 // The sixteen numbers of a day. The log reader counts them from a day's
-// lines, the history keeps them in a date record.
+// lines, the history keeps them in a date record. Folded, the first time
+// is the earlier, the last time the later of the two, every other number
+// is added.
 template <class N>
 struct DayCountersOf {
   N first_time = kNoTimeYet;  // seconds after midnight, earliest seen
@@ -82,9 +90,6 @@ struct DayCountersOf {
   N scan_time = 0;  // of runs that only scanned
   N toss_scan_time = 0;
 
-  // The earlier first time, the later last time, every other number added.
-  template <class M>
-  DayCountersOf& operator+=(const DayCountersOf<M>& from);
   bool operator==(const DayCountersOf&) const = default;
 };
 
@@ -110,12 +115,9 @@ inline constexpr std::array<CounterField<DayCountersOf<N>, N>, 16>
     }};
 
 template <class N>
-template <class M>
-inline DayCountersOf<N>& DayCountersOf<N>::operator+=(
-    const DayCountersOf<M>& from) {
-  fold_counters<kDayFieldsOf<N>, kDayFieldsOf<M>>(*this, from);
-  return *this;
-}
+struct CounterTable<DayCountersOf<N>> {
+  static constexpr const auto& fields = kDayFieldsOf<N>;
+};
 
 // The ten numbers of a net address.
 template <class N>
@@ -135,8 +137,6 @@ struct NodeCountersOf {
   N net_in = 0;
   N net_out = 0;
 
-  template <class M>
-  NodeCountersOf& operator+=(const NodeCountersOf<M>& from);
   bool operator==(const NodeCountersOf&) const = default;
 };
 
@@ -156,12 +156,9 @@ inline constexpr std::array<CounterField<NodeCountersOf<N>, N>, 10>
     }};
 
 template <class N>
-template <class M>
-inline NodeCountersOf<N>& NodeCountersOf<N>::operator+=(
-    const NodeCountersOf<M>& from) {
-  fold_counters<kNodeFieldsOf<N>, kNodeFieldsOf<M>>(*this, from);
-  return *this;
-}
+struct CounterTable<NodeCountersOf<N>> {
+  static constexpr const auto& fields = kNodeFieldsOf<N>;
+};
 
 // The three numbers of an echomail area (its per-day inbound counts are
 // kept apart, by those who keep them).
@@ -171,8 +168,6 @@ struct AreaCountersOf {
   N echo_sent = 0;
   N dupes = 0;
 
-  template <class M>
-  AreaCountersOf& operator+=(const AreaCountersOf<M>& from);
   bool operator==(const AreaCountersOf&) const = default;
 };
 
@@ -185,12 +180,9 @@ inline constexpr std::array<CounterField<AreaCountersOf<N>, N>, 3>
     }};
 
 template <class N>
-template <class M>
-inline AreaCountersOf<N>& AreaCountersOf<N>::operator+=(
-    const AreaCountersOf<M>& from) {
-  fold_counters<kAreaFieldsOf<N>, kAreaFieldsOf<M>>(*this, from);
-  return *this;
-}
+struct CounterTable<AreaCountersOf<N>> {
+  static constexpr const auto& fields = kAreaFieldsOf<N>;
+};
 
 // The records as the store and the history file hold them.
 using DayCounters = DayCountersOf<uint32_t>;
