@@ -4,7 +4,9 @@
 // of run the last totals line told). Two targets take it: the store, line
 // by line (parse_log_line), and a chunk's tally, ahead of the store on
 // other threads (log_tally.h), whose merge then leaves the store as line by
-// line would.
+// line would. A decoder of another log format produces the same events and
+// its lines count here too; what no Vorn line tells becomes a kind of its
+// own in this one switch.
 //
 // A target T provides, with handles T::Area and T::Node for its records:
 //
