@@ -29,11 +29,12 @@ namespace rendo {
 inline constexpr int kDailySlots = 40;
 inline constexpr size_t kDateTextMax = 10;
 
+// The tag comes last: dist then fills the counters' last word.
 struct AreaStats : AreaCounters {
-  std::string name;   // upper-case tag
   uint16_t dist = 0;  // links the area's mail goes on to (from the areas file)
   // Inbound echomail counted while the current date was slot i.
   std::array<uint32_t, kDailySlots> daily_in{};
+  std::string name;  // upper-case tag
 };
 
 struct NodeStats : NodeCounters {
