@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "history/history_reader.h"
+#include "output/report_header.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
 
@@ -242,15 +243,9 @@ ChartData read_chart_data(std::string_view pattern, DayRange range,
 }
 
 std::string system_address(const std::vector<LinkTotals>& links) {
-  std::string address;
-  uint64_t most = 0;
-  for (const LinkTotals& l : links) {
-    if (l.packet_bytes_to > most) {
-      most = l.packet_bytes_to;
-      address = l.address.substr(0, 63);
-    }
-  }
-  return address;
+  return system_address(links.size(), [&](size_t i) {
+    return AddressBytes{links[i].address, links[i].packet_bytes_to};
+  });
 }
 
 DayNumbers period_totals(const ChartData& data) {

@@ -133,9 +133,8 @@ class ChartBuilder {
 ChartData read_chart_data(std::string_view pattern, DayRange range,
                           Console& console);
 
-// The address the reports are titled for: that of the first link with the
-// most packet bytes addressed to it (a later one only when strictly more),
-// at most 63 characters; empty when no link had any.
+// The system_address of the links, the address the reports are titled
+// for.
 std::string system_address(const std::vector<LinkTotals>& links);
 
 // The sums of the period's days; first_time the earliest, last_time the

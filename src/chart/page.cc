@@ -2,6 +2,7 @@
 
 #include "chart/charts.h"
 #include "chart/svg.h"
+#include "output/report_header.h"
 #include "platform/console.h"
 
 namespace rendo {
@@ -30,12 +31,12 @@ footer { color: #718096; font-size: 12px; text-align: center; }
 )";
 
 std::string heading(const ChartData& data) {
-  return "EchoMail Processing Log of Activity for " + data.system_address;
+  return report_header_title(data.system_address);
 }
 
 std::string period(const ChartData& data) {
-  return "Period: " + day_text(data.days.front().day) + " to " +
-         day_text(data.days.back().day);
+  return period_text(day_text(data.days.front().day),
+                     day_text(data.days.back().day));
 }
 
 std::string totals_table(const ChartData& data) {

@@ -23,8 +23,7 @@ struct AddressKey {
   int text_rank;   // position among the folded texts
 };
 
-std::vector<AddressKey> address_keys(
-    const std::vector<std::unique_ptr<NodeStats>>& rows) {
+std::vector<AddressKey> address_keys(const NodeOrder& rows) {
   const int n = static_cast<int>(rows.size());
   std::vector<int> by_text(n);
   std::iota(by_text.begin(), by_text.end(), 0);
@@ -59,34 +58,10 @@ bool address_out_of_order(const AddressKey& a, const AddressKey& b) {
 }
 
 template <uint32_t NodeCounters::*Counter>
-void sort_descending(std::vector<std::unique_ptr<NodeStats>>& rows) {
+void sort_descending(NodeOrder& rows) {
   exchange_sort(
-      rows, [](const auto& node) { return (*node).*Counter; },
+      rows, [](const NodeStats* node) { return node->*Counter; },
       [](uint32_t a, uint32_t b) { return a < b; });
-}
-
-void sort_addresses(Reporting& r) {
-  const char letter = r.options.net_sort;
-  if (letter == '0') return;  // the order the addresses came in
-  r.store.nodes.reorder([&](std::vector<std::unique_ptr<NodeStats>>& rows) {
-    sort_descending<&NodeStats::packet_bytes>(rows);
-    switch (letter) {
-      case 'D':
-        sort_descending<&NodeStats::dupes>(rows);
-        break;
-      case 'I':
-        sort_descending<&NodeStats::echo_in>(rows);
-        break;
-      case 'O':
-        sort_descending<&NodeStats::echo_sent>(rows);
-        break;
-      case 'N':
-        exchange_sort_passes(rows, address_keys(rows), address_out_of_order);
-        break;
-      default:
-        break;
-    }
-  });
 }
 
 bool is_listed(const NodeStats& node) {
@@ -113,7 +88,7 @@ void write_row(Reporting& r, std::string_view cell, const NodeCounters& n,
   ReportSink& sink = r.sink;
   sink.report_text(format(" %-16s %12lu %8lu ", std::string(cell).c_str(),
                           lu(n.packet_bytes), lu(n.echo_in)));
-  if (r.options.show_outbound != 0) {
+  if (r.options.show_outbound) {
     sink.report_text(format("%8lu ", lu(n.echo_sent)));
   }
   sink.report_text(format("%8lu %8lu %7.2f%%", lu(n.dupes), lu(n.net_in),
@@ -123,12 +98,35 @@ void write_row(Reporting& r, std::string_view cell, const NodeCounters& n,
 
 }  // namespace
 
+NodeOrder inbound_order(const Store& store, char net_sort) {
+  NodeOrder rows = table_order(store.nodes);
+  if (net_sort == '0') return rows;  // the order the addresses came in
+  sort_descending<&NodeStats::packet_bytes>(rows);
+  switch (net_sort) {
+    case 'D':
+      sort_descending<&NodeStats::dupes>(rows);
+      break;
+    case 'I':
+      sort_descending<&NodeStats::echo_in>(rows);
+      break;
+    case 'O':
+      sort_descending<&NodeStats::echo_sent>(rows);
+      break;
+    case 'N':
+      exchange_sort_passes(rows, address_keys(rows), address_out_of_order);
+      break;
+    default:
+      break;
+  }
+  return rows;
+}
+
 void inbound_heading(Reporting& r) {
   ReportSink& sink = r.sink;
   sink.report_end_line();
   sink.report_end_line();
   sink.report_title_block();
-  const bool wide = r.options.show_outbound != 0;
+  const bool wide = r.options.show_outbound;
   sink.report_text(
       format(" %-16s %12s %8s ", "NET ADDRESS", "PACKETS", "ECHO IN"));
   if (wide) sink.report_text(format("%8s ", "ECHO OUT"));
@@ -154,12 +152,12 @@ void write_inbound_report(Reporting& r) {
   NodeCounters totals;
   for (int i = 0; i < r.store.nodes.count(); ++i) totals += r.store.nodes[i];
 
-  sort_addresses(r);
+  const NodeOrder order = inbound_order(r.store, o.net_sort);
 
   // Table rows count towards a message part.
   sink.reset_part_lines();
-  for (int i = 0; i < r.store.nodes.count(); ++i) {
-    const NodeStats& node = r.store.nodes[i];
+  for (const NodeStats* row : order) {
+    const NodeStats& node = *row;
     // Only all five counters zero hide a row (a sum that wraps to 0 does
     // not).
     if (!is_listed(node)) continue;
@@ -174,7 +172,7 @@ void write_inbound_report(Reporting& r) {
   sink.report_end_line();
   // The label is padded with spaces, never the filler.
   write_row(r, "TOTALS:", totals, 100.0f);
-  if (o.message_mode != 0) sink.message_close_part();
+  if (o.message_mode) sink.message_close_part();
 }
 
 }  // namespace rendo
