@@ -13,14 +13,6 @@ namespace {
 
 constexpr size_t kAddressColumns = 16;
 
-struct InboundTotals {
-  uint32_t packet_bytes = 0;
-  uint32_t echo_in = 0;
-  uint32_t echo_sent = 0;
-  uint32_t dupes = 0;
-  uint32_t net_in = 0;
-};
-
 // -nN: zone:net/node numerically when both addresses read as three
 // numbers, their folded texts otherwise. Mixing the two is not transitive
 // (1:28/9 < 1:105/6 as numbers, 1:105/6 < 1:20 < 1:28/9 as texts), so the
@@ -65,7 +57,7 @@ bool address_out_of_order(const AddressKey& a, const AddressKey& b) {
   return a.text_rank > b.text_rank;
 }
 
-template <uint32_t NodeStats::*Counter>
+template <uint32_t NodeCounters::*Counter>
 void sort_descending(NodeOrder& rows) {
   exchange_sort(
       rows, [](const NodeStats* node) { return node->*Counter; },
@@ -77,7 +69,7 @@ bool is_listed(const NodeStats& node) {
          node.echo_sent != 0 || node.dupes != 0;
 }
 
-float row_share(const NodeStats& node, const InboundTotals& totals,
+float row_share(const NodeStats& node, const NodeCounters& totals,
                 char letter) {
   if (letter == 'D' && totals.dupes != 0) {
     return share_percent(node.dupes, totals.dupes);
@@ -91,16 +83,15 @@ float row_share(const NodeStats& node, const InboundTotals& totals,
   return 0.0f;
 }
 
-void write_row(Reporting& r, std::string_view cell, uint32_t packet_bytes,
-               uint32_t echo_in, uint32_t echo_sent, uint32_t dupes,
-               uint32_t net_in, float share) {
+void write_row(Reporting& r, std::string_view cell, const NodeCounters& n,
+               float share) {
   ReportSink& sink = r.sink;
   sink.report_text(format(" %-16s %12lu %8lu ", std::string(cell).c_str(),
-                          lu(packet_bytes), lu(echo_in)));
+                          lu(n.packet_bytes), lu(n.echo_in)));
   if (r.options.show_outbound) {
-    sink.report_text(format("%8lu ", lu(echo_sent)));
+    sink.report_text(format("%8lu ", lu(n.echo_sent)));
   }
-  sink.report_text(format("%8lu %8lu %7.2f%%", lu(dupes), lu(net_in),
+  sink.report_text(format("%8lu %8lu %7.2f%%", lu(n.dupes), lu(n.net_in),
                           static_cast<double>(share)));
   sink.report_end_line();
 }
@@ -158,15 +149,8 @@ void write_inbound_report(Reporting& r) {
   sink.mark_title_continued();
 
   // Over every address, listed or not.
-  InboundTotals totals;
-  for (int i = 0; i < r.store.nodes.count(); ++i) {
-    const NodeStats& node = r.store.nodes[i];
-    totals.packet_bytes += node.packet_bytes;
-    totals.echo_in += node.echo_in;
-    totals.echo_sent += node.echo_sent;
-    totals.dupes += node.dupes;
-    totals.net_in += node.net_in;
-  }
+  NodeCounters totals;
+  for (int i = 0; i < r.store.nodes.count(); ++i) totals += r.store.nodes[i];
 
   const NodeOrder order = inbound_order(r.store, o.net_sort);
 
@@ -181,15 +165,13 @@ void write_inbound_report(Reporting& r) {
     const std::string cell =
         filled_cell(node.address, kAddressColumns, o.filler);
     sink.break_part_if_full(PartEnd::kFooter, [&] { inbound_heading(r); });
-    write_row(r, cell, node.packet_bytes, node.echo_in, node.echo_sent,
-              node.dupes, node.net_in, share);
+    write_row(r, cell, node, share);
     sink.count_part_line();
   }
 
   sink.report_end_line();
   // The label is padded with spaces, never the filler.
-  write_row(r, "TOTALS:", totals.packet_bytes, totals.echo_in, totals.echo_sent,
-            totals.dupes, totals.net_in, 100.0f);
+  write_row(r, "TOTALS:", totals, 100.0f);
   if (o.message_mode) sink.message_close_part();
 }
 
