@@ -4,6 +4,8 @@
 #include <iterator>
 #include <utility>
 
+#include "logread/fido_address.h"
+#include "output/report_header.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/scan.h"
@@ -21,6 +23,7 @@ const char* const kShortUsage[] = {
 
 const char* const kLongHelp[] = {
     R"(Usage: Rendo [Logfile] [-a<AreasFile>] [-dc|n] [-f<?>] [-h] [-i<HistoryFile>])",
+    R"(             [-e<Format>] [-g<LogFile>] [-p<Address>])",
     R"(             [-k] [-l<HistoryFile>] [-m<MsgDir>] [-n[<p|d|i|n|0]>])",
     R"(             [-o<OutputFile>] [-q] [-r[<dnrtzx>]] [-s[<n|a|d|i|0>]])",
     R"(             [-ufrom_name] [-w] [-xto_name] [-z#] [-t...])",
@@ -28,7 +31,10 @@ const char* const kLongHelp[] = {
     R"(  -a<AreasFile> ............. EchoMail control file; default is 'Areas.Bbs')",
     R"(                              wildcards ok.)",
     R"(  -d<c|n> ................... Dupe report sort order)",
+    R"(  -e<Format> ................ Log format: vorn, crashmail, hpt or binkd;)",
+    R"(                              default: what each log's first line shows.)",
     R"(  -f? ....................... Filler character for reports; default is space.)",
+    R"(  -g<LogFile> ............... More log files to read. wildcards ok.)",
     R"(  -h ........................ This help display.)",
     R"(  -i<HistoryFile> ........... Input data from history database. wildcards ok.)",
     R"(  -k ........................ Delete Vorn log file(s) after processing.)",
@@ -41,6 +47,7 @@ const char* const kLongHelp[] = {
     R"(                              n ..... by net address.)",
     R"(                              0 ..... Don't sort at all.)",
     R"(  -o<OutputFile> ............ Output file, default is 'Rendo.Rpt'.)",
+    R"(  -p<Address> ............... The system's own address, for the report title.)",
     R"(  -q ........................ For debugging.)",
     R"(  -r<dnrtzx> ................ Type of statistics report (default: all on):)",
     R"(                              d ..... Duplicate only report.)",
@@ -73,6 +80,9 @@ std::string message_name(std::string_view value) {
   }
   return name;
 }
+
+// A log name or pattern as the options keep it.
+std::string log_pattern(std::string_view value) { return to_upper(value); }
 
 // A batch job must see that the run never happened.
 [[noreturn]] void reject(const char* message, Console& console) {
@@ -150,6 +160,16 @@ constexpr Switch kSwitches[] = {
          reject("Dupe report sort order must be C|N\n", console);
        }
      }},
+    {'e', Takes::kGluedOrNext,
+     [](std::string_view v, Options* o, Console& console) {
+       if (log_format_from_word(v, &o->log_format)) {
+         o->log_format_given = true;
+       } else {
+         console.print("-e takes vorn, crashmail, hpt or binkd: %.*s\n",
+                       static_cast<int>(v.size()), v.data());
+         o->command_line_errors = true;
+       }
+     }},
     {'f', Takes::kGlued,
      [](std::string_view v, Options* o, Console& console) {
        if (v.size() == 1) {
@@ -158,6 +178,10 @@ constexpr Switch kSwitches[] = {
          console.print("-f switch requires exactly one character [-f.]\n");
          o->command_line_errors = true;
        }
+     }},
+    {'g', Takes::kGluedOrNext,
+     [](std::string_view v, Options* o, Console&) {
+       o->more_log_names.push_back(log_pattern(v));
      }},
     {'h', Takes::kNothing,
      [](std::string_view, Options*, Console& console) {
@@ -197,6 +221,16 @@ constexpr Switch kSwitches[] = {
      [](std::string_view v, Options* o, Console&) {
        o->report_name = to_upper(v);
        o->report_to_file = true;
+     }},
+    {'p', Takes::kGluedOrNext,
+     [](std::string_view v, Options* o, Console& console) {
+       if (is_fido_address(v)) {
+         o->system_address = std::string(v.substr(0, kSystemAddressMax));
+       } else {
+         console.print("-p takes an address written zone:net/node: %.*s\n",
+                       static_cast<int>(v.size()), v.data());
+         o->command_line_errors = true;
+       }
      }},
     {'q', Takes::kNothing,
      [](std::string_view, Options* o, Console&) { ++o->debug_level; }},
@@ -246,7 +280,7 @@ void take_word(const std::vector<std::string>& args, size_t i, Options* o,
     if (find_files(arg).empty()) {
       console.fail("unable to locate file matching (%s)\n", arg.c_str());
     }
-    o->log_name = to_upper(arg);
+    o->log_name = log_pattern(arg);
     o->log_named = true;
   } else {
     console.print("unknown command line argument: %s\n", arg.c_str());

@@ -53,7 +53,7 @@ int run_phases(Program& p, const std::vector<std::string>& args) {
                              &p.history_read);
   }
   // With -i and no log named, the history stands alone.
-  if (!o.history_in || o.log_named) {
+  if (!o.history_in || o.log_named || !o.more_log_names.empty()) {
     read_logs(o, day, p.store, p.console, &p.logs_read);
   }
 

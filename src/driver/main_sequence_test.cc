@@ -27,6 +27,7 @@ const char kShortUsage[] =
 const std::vector<std::string> kLongHelp = {
     "Usage: Rendo [Logfile] [-a<AreasFile>] [-dc|n] [-f<?>] [-h] "
     "[-i<HistoryFile>]",
+    "             [-e<Format>] [-g<LogFile>] [-p<Address>]",
     "             [-k] [-l<HistoryFile>] [-m<MsgDir>] [-n[<p|d|i|n|0]>]",
     "             [-o<OutputFile>] [-q] [-r[<dnrtzx>]] [-s[<n|a|d|i|0>]]",
     "             [-ufrom_name] [-w] [-xto_name] [-z#] [-t...]",
@@ -36,8 +37,11 @@ const std::vector<std::string> kLongHelp = {
     "'Areas.Bbs'",
     "                              wildcards ok.",
     "  -d<c|n> ................... Dupe report sort order",
+    "  -e<Format> ................ Log format: vorn, crashmail, hpt or binkd;",
+    "                              default: what each log's first line shows.",
     "  -f? ....................... Filler character for reports; default is "
     "space.",
+    "  -g<LogFile> ............... More log files to read. wildcards ok.",
     "  -h ........................ This help display.",
     "  -i<HistoryFile> ........... Input data from history database. wildcards "
     "ok.",
@@ -51,6 +55,8 @@ const std::vector<std::string> kLongHelp = {
     "                              n ..... by net address.",
     "                              0 ..... Don't sort at all.",
     "  -o<OutputFile> ............ Output file, default is 'Rendo.Rpt'.",
+    "  -p<Address> ............... The system's own address, for the report "
+    "title.",
     "  -q ........................ For debugging.",
     "  -r<dnrtzx> ................ Type of statistics report (default: all "
     "on):",
@@ -105,7 +111,7 @@ TEST(MainSequence, NoArgumentsShowTheShortUsage) {
 }
 
 TEST(MainSequence, LongHelp) {
-  ASSERT_EQ(kLongHelp.size(), 43u);
+  ASSERT_EQ(kLongHelp.size(), 48u);
   ScratchDir scratch;
   write_file("VORN.LOG", "");
   struct Ask {

@@ -74,8 +74,12 @@ struct alignas(64) Worker {
 
 class ChunkPipeline {
  public:
-  ChunkPipeline(const LogReadPlan& plan, const InputFile& file, int threads)
-      : plan_(plan), file_(file), slots_(slot_count(plan, threads)) {
+  ChunkPipeline(const LogReadPlan& plan, const InputFile& file, int threads,
+                const LogDecoder& decoder)
+      : plan_(plan),
+        file_(file),
+        decoder_(decoder),
+        slots_(slot_count(plan, threads)) {
     for (int i = 0; i < threads; ++i) {
       workers_.push_back(std::make_unique<Worker>(plan));
     }
@@ -114,6 +118,7 @@ class ChunkPipeline {
 
   const LogReadPlan plan_;
   const InputFile& file_;
+  const LogDecoder decoder_;  // each chunk starts from a copy
   std::vector<std::unique_ptr<Worker>> workers_;  // the caller's is last
   std::vector<std::thread> threads_;
 
@@ -155,14 +160,17 @@ void ChunkPipeline::tally(Slot& slot, int worker) {
   slot.worker = worker;
   slot.failed = false;
   try {
-    w.tallier.start(&slot.tally);
+    w.tallier.start(&slot.tally, decoder_);
+    // Vorn's echomail lines are scanned straight from the block; every
+    // other format's lines are decoded piece by piece.
+    const bool vorn = decoder_.format == LogFormat::kVorn;
     slot.end = w.reader.read_chunk(
         file_, slot.index, plan_.chunk_bytes, plan_.overrun,
         [&](const TextPiece& p) {
           return w.tallier.piece(p.text, log_piece_bytes(p));
         },
         [&](const char* at, const char* end, bool* more) {
-          return w.tallier.echomail_line(at, end, more);
+          return vorn ? w.tallier.echomail_line(at, end, more) : size_t{0};
         });
     w.tallier.finish();
   } catch (const std::bad_alloc&) {
@@ -314,7 +322,8 @@ void ChunkedLogReader::read(const InputFile& file, uint64_t size,
       static_cast<int>(std::min<uint64_t>(plan_.threads, chunks));
   std::unique_ptr<ChunkPipeline> pipeline;
   try {
-    pipeline = std::make_unique<ChunkPipeline>(plan_, file, threads);
+    pipeline =
+        std::make_unique<ChunkPipeline>(plan_, file, threads, parser->decoder);
   } catch (const std::bad_alloc&) {
     fail_no_memory(console);
   }

@@ -31,6 +31,18 @@
 //   void add_kind_time(DateStats&, uint32_t seconds);  by the run kind
 //   void unusual_time(uint32_t seconds);  reported, not counted
 //
+// and for the lines of today's tossers and mailers, which carry their own
+// date and time:
+//
+//   DateStats& line_day(std::string_view date);  the dated line's day,
+//                        found or added, becomes the current day (the
+//                        packet's origin stays)
+//   void or_run_kind(uint32_t kind);  the run also tossed (1), scanned (2)
+//   void start_run(int64_t moment);   a run began then
+//   void end_run(DateStats& day, int64_t moment, bool timed);  the run
+//                        ended: its seconds from its start, when known,
+//                        into `day` as count_run_seconds counts them
+//
 // Each call that takes a key, or tells whom a line counts for, is a use of
 // a key in the line's order; a target that resolves keys later (the tally)
 // notes the order of the calls.
@@ -68,6 +80,18 @@ template <class T>
   if (n_dupes > 0) t.add_dupes(area, from, n_dupes);
 }
 
+// A run's execute seconds into the day it ended on: a time too long to be
+// real is reported instead.
+template <class T>
+inline void count_run_seconds(T& t, DateStats& day, uint32_t seconds) {
+  if (seconds > kLongestRun) {
+    t.unusual_time(seconds);
+  } else {
+    day.run_time += seconds;
+    t.add_kind_time(day, seconds);
+  }
+}
+
 // A Begin or End line: its day becomes the current one; an End line counts
 // the run and its time.
 template <class T>
@@ -78,23 +102,36 @@ inline void count_day_line(const DecodedLine& line, T& t) {
   if (e.flags & kHasTime) note_seconds_of_day(day, e.n[0]);
   if (e.kind == LineKind::kBegin) return;
   day.runs += 1;
-  if (e.flags & kHasNumber) {
-    const uint32_t seconds = e.n[1];
-    if (seconds > kLongestRun) {
-      t.unusual_time(seconds);
-    } else {
-      day.run_time += seconds;
-      t.add_kind_time(day, seconds);
-    }
-  }
+  if (e.flags & kHasNumber) count_run_seconds(t, day, e.n[1]);
   t.set_run_kind(0);
+}
+
+// A line that carries its day and time: the day becomes the current one
+// and notes the time; what the line shows of its run adds to the run's
+// kind.
+template <class T>
+inline void count_dated(const DecodedLine& line, T& t) {
+  note_seconds_of_day(t.line_day(line.date), line.seconds);
+  const uint8_t did = line.event.flags & (kRunTossed | kRunScanned);
+  if (did != 0) {
+    t.or_run_kind(((did & kRunTossed) ? 1u : 0u) |
+                  ((did & kRunScanned) ? 2u : 0u));
+  }
 }
 
 template <class T>
 inline void count_log_event(const DecodedLine& line, T& t) {
   const LogEvent& e = line.event;
+  if (e.flags & kDated) [[unlikely]] {
+    count_dated(line, t);
+  }
   switch (e.kind) {
     case LineKind::kNone:
+      return;
+    case LineKind::kRunStart:
+      t.clear_origin();
+      t.set_run_kind(0);
+      t.start_run((e.flags & kDated) ? line_moment(line) : -1);
       return;
     case LineKind::kTotals:
       t.set_run_kind(e.n[0]);
@@ -164,6 +201,67 @@ inline void count_log_event(const DecodedLine& line, T& t) {
       }
       return;
     }
+    case LineKind::kRunEnd: {
+      t.clear_origin();
+      DateStats& day = t.day();
+      day.runs += 1;
+      t.end_run(day, line_moment(line), (e.flags & kDated) != 0);
+      t.set_run_kind(0);
+      return;
+    }
+    case LineKind::kAreaTossed: {
+      // A run's count of the area: no packet's origin sent it all.
+      const typename T::Area area = t.area(line.tag);
+      AreaCounters& a = t.area_counts(area);
+      a.echo_in += e.n[0];
+      a.dupes += e.n[2];
+      t.add_day_in(area, e.n[0]);
+      t.day().echo_in += e.n[0];
+      return;
+    }
+    case LineKind::kDupeFrom: {
+      // The area's and the day's duplicates come with the run's counts;
+      // this line tells whose one was.
+      const typename T::Area area = t.area(line.tag);
+      const typename T::Node from = t.echo_origin();
+      t.node_counts(from).dupes += 1;
+      t.add_dupes(area, from, 1);
+      return;
+    }
+    case LineKind::kRunTotals: {
+      DayCounters& day = t.day();
+      day.echo_sent += e.n[0];
+      day.dupes += e.n[1];
+      day.net_in += e.n[2];
+      return;
+    }
+    case LineKind::kNetmailSent:
+      t.day().net_out += e.n[0];
+      return;
+    case LineKind::kBundleUnpacked:
+      t.clear_origin();
+      t.day().bundles += 1;
+      return;
+    case LineKind::kReceived: {
+      DayCounters& day = t.day();
+      NodeCounters& link = t.node_counts(t.node(line.tag));
+      if (e.n[1] == kBundleFile) {
+        day.mail_bundles += 1;
+        day.mail_bundle_bytes += e.n[0];
+        link.mail_bundles += 1;
+        link.mail_bundle_bytes += e.n[0];
+      } else {
+        day.mail_packets += 1;
+        day.mail_packet_bytes += e.n[0];
+        link.mail_packets += 1;
+        link.mail_packet_bytes += e.n[0];
+      }
+      return;
+    }
+    case LineKind::kSession:
+      t.day().sessions += 1;
+      t.node_counts(t.node(line.tag)).sessions += 1;
+      return;
     default:
       return;
   }

@@ -34,13 +34,34 @@ enum class LineKind : uint8_t {
   kTotals,        // n[0] = the run kind it sets
   kBegin,         // date; n[0] = time of day when kHasTime
   kEnd,           // as kBegin; n[1] = execute seconds when kHasNumber
+  // The kinds of today's tossers and mailers, whose lines carry their own
+  // date and time (kDated) and tell what no Vorn line tells alone.
+  kRunStart,        // a run begins (its time: the line's)
+  kRunEnd,          // a run ends: counted on its day, timed from its start
+  kAreaTossed,      // tag; n[0] = tossed, n[2] = duplicates: a toss run's
+                    // count of an area, with no packet origin
+  kDupeFrom,        // tag: one duplicate from the current packet's origin
+  kRunTotals,       // the day's n[0] copies sent on, n[1] duplicates,
+                    // n[2] netmail in, told by a run's totals
+  kNetmailSent,     // n[0] netmail sent, by no packet's origin
+  kBundleUnpacked,  // a bundle whose bytes the line does not tell
+  kReceived,        // the mailer received n[0] bytes from tag: a bundle
+                    // (n[1] = kBundleFile) or a packet (kPacketFile)
+  kSession,         // the mailer's session with tag ended
 };
 
+// What a mailer received (kReceived's n[1]).
+inline constexpr uint32_t kBundleFile = 1;
+inline constexpr uint32_t kPacketFile = 2;
+
 enum LogEventFlags : uint8_t {
-  kHasDest = 1,    // packet: a destination address was read
-  kHasOrigin = 2,  // packet: an origin address was read
-  kHasNumber = 4,  // bundle size, execute time
-  kHasTime = 8,    // Begin/End: the time of day read as h:m:s
+  kHasDest = 1,      // packet: a destination address was read
+  kHasOrigin = 2,    // packet: an origin address was read
+  kHasNumber = 4,    // bundle size, execute time
+  kHasTime = 8,      // Begin/End: the time of day read as h:m:s
+  kDated = 16,       // the line's own day and time: DecodedLine::date, seconds
+  kRunTossed = 32,   // the line shows its run tossed mail
+  kRunScanned = 64,  // the line shows its run scanned for mail to send
 };
 
 // One piece of a log line as the statistics need it: its kind and numbers.
@@ -57,7 +78,19 @@ struct DecodedLine {
   std::string_view tag;     // echomail: upper-cased; packet: destination
   std::string_view origin;  // packet
   std::string_view date;    // Begin/End: at most kDateTextMax characters
+  // kDated: the line's day as a day number from 1970-01-01, and its time
+  // of day in seconds; `date` is then "YYYY-MM-DD".
+  int32_t day_number = 0;
+  uint32_t seconds = 0;
+  // What the line shows that its log tells, in bits whose meaning is its
+  // format's (a log's level, say): see log_format.h.
+  uint32_t proves = 0;
 };
+
+// A dated line's moment, in seconds from 1970-01-01 local time.
+inline int64_t line_moment(const DecodedLine& line) {
+  return int64_t{line.day_number} * 86400 + line.seconds;
+}
 
 // Decodes one piece of a line of Vorn's log (as the reading loop cuts it).
 // *tag_buffer holds the upper-cased area tag; it only grows.

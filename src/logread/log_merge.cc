@@ -88,7 +88,9 @@ void TallyMerger::merge(const ChunkTally& tally, int worker) {
   pieces_done_ = 0;
   chunk_bytes_done_ = 0;
 
-  const Inherited inherited{parser_->day, parser_->origin, parser_->run_kind};
+  const Inherited inherited{parser_->day, parser_->origin, parser_->run_kind,
+                            parser_->run_start};
+  parser_->proves |= tally.proves;
   // Without a day the lines before the first Begin or End line count
   // nothing and change nothing, as if they were not there.
   const bool prefix_counts = inherited.day >= 0;
@@ -104,7 +106,15 @@ void TallyMerger::merge(const ChunkTally& tally, int worker) {
       parser_->origin = keys.node_index[tally.end_origin];
     }
   }
-  if (tally.end_run_kind != kInherited) parser_->run_kind = tally.end_run_kind;
+  if (tally.end_run_kind != kInherited) {
+    parser_->run_kind = static_cast<int16_t>(tally.end_run_kind);
+  } else {
+    parser_->run_kind =
+        static_cast<int16_t>(parser_->run_kind | tally.end_run_kind_or);
+  }
+  if (tally.end_run_start != kInherited) {
+    parser_->run_start = tally.end_run_start;
+  }
   tally_ = nullptr;
 }
 
@@ -114,6 +124,20 @@ void TallyMerger::merge_segment(const Segment& s, WorkerKeys& keys,
   nodes_.assign(s.nodes.size(), -1);
   days_.assign(s.days.size(), -1);
   if (!body) days_[0] = inherited.day;
+  // The run that ended before any began in the chunk: its seconds, from
+  // the start the chunk before left, are reported where its end stands
+  // when too long to be real.
+  uint32_t run_seconds = 0;
+  bool timed_run = false;
+  Seq run_unusual = UINT64_MAX;
+  if (body && s.inherited_run.day >= 0 && inherited.run_start >= 0 &&
+      s.inherited_run.moment >= inherited.run_start &&
+      s.inherited_run.moment - inherited.run_start <= UINT32_MAX) {
+    run_seconds =
+        static_cast<uint32_t>(s.inherited_run.moment - inherited.run_start);
+    timed_run = true;
+    if (run_seconds > kLongestRun) run_unusual = s.inherited_run.seq;
+  }
 
   // Keys the store may not hold yet are found or added in the order the
   // lines first use them, so that the store adds new keys, and full tables
@@ -153,7 +177,7 @@ void TallyMerger::merge_segment(const Segment& s, WorkerKeys& keys,
     const Seq next_unusual =
         u < s.unusual.size() ? s.unusual[u].seq : UINT64_MAX;
     const Seq next =
-        std::min(std::min(next_area, next_node),
+        std::min(std::min(std::min(next_area, next_node), run_unusual),
                  std::min(std::min(next_day, next_unusual), inherited_first));
     if (next == UINT64_MAX) break;
     progress_to(seq_piece(next));
@@ -176,6 +200,10 @@ void TallyMerger::merge_segment(const Segment& s, WorkerKeys& keys,
       keys.node_index[id] =
           find_or_add_key(store_.nodes, keys.nodes.text(id), console_);
       nodes_[slot] = keys.node_index[id];
+    } else if (next == run_unusual && run_unusual < next_unusual) {
+      console_.print("    unusual execute time of %lu seconds ignored\n",
+                     static_cast<unsigned long>(run_seconds));
+      run_unusual = UINT64_MAX;
     } else {
       console_.print("    unusual execute time of %lu seconds ignored\n",
                      static_cast<unsigned long>(s.unusual[u].seconds));
@@ -215,10 +243,20 @@ void TallyMerger::merge_segment(const Segment& s, WorkerKeys& keys,
   }
   for (size_t i = 0; i < s.days.size(); ++i) {
     store_.dates[days_[i]] += s.days[i];
+    if (body || s.days[i].counted) parser_->count_into(days_[i]);
   }
   if (body && s.inherited_kind_day >= 0) {
     DateStats& day = store_.dates[days_[s.inherited_kind_day]];
-    add_kind_time(day, inherited.run_kind, s.inherited_kind_seconds);
+    add_kind_time(day, inherited.run_kind | s.inherited_kind_or,
+                  s.inherited_kind_seconds);
+  }
+  if (timed_run && run_seconds <= kLongestRun) {
+    DateStats& day = store_.dates[days_[s.inherited_run.day]];
+    day.run_time += run_seconds;
+    const int kind = s.inherited_run.kind == kInherited
+                         ? (inherited.run_kind | s.inherited_run.kind_or)
+                         : s.inherited_run.kind;
+    add_kind_time(day, kind, run_seconds);
   }
   for (size_t i = 0; i < s.nodes.size(); ++i) {
     if (nodes_[i] >= 0) store_.nodes[nodes_[i]] += s.nodes[i];

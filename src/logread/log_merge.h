@@ -72,6 +72,7 @@ class TallyMerger {
     int day;
     int origin;
     int run_kind;
+    int64_t run_start;
   };
 
   void merge_segment(const Segment& s, WorkerKeys& keys,

@@ -1,5 +1,6 @@
 #include "logread/log_parser.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -129,7 +130,10 @@ struct StoreCounting {
   std::string_view tag;
 
   bool has_day() const { return parser->day >= 0; }
-  DateStats& day() { return store.dates[parser->day]; }
+  DateStats& day() {
+    parser->count_into(parser->day);
+    return store.dates[parser->day];
+  }
   Area area(std::string_view upper_tag) {
     tag = upper_tag;
     return find_or_add_key(store.areas, upper_tag, console);
@@ -158,7 +162,28 @@ struct StoreCounting {
   }
   DateStats& start_day(std::string_view date) {
     parser->day = find_or_add_day(store, date, console);
+    parser->count_into(parser->day);
     return store.dates[parser->day];
+  }
+  DateStats& line_day(std::string_view date) {
+    if (parser->day >= 0 && store.dates[parser->day].date == date) {
+      return store.dates[parser->day];
+    }
+    return start_day(date);
+  }
+  void or_run_kind(uint32_t kind) {
+    parser->run_kind = static_cast<int16_t>(parser->run_kind | kind);
+  }
+  void start_run(int64_t moment) { parser->run_start = moment; }
+  void end_run(DateStats& d, int64_t moment, bool timed) {
+    // A run whose start is unknown, or whose clock went back, counts
+    // without a time.
+    if (timed && parser->run_start >= 0 && moment >= parser->run_start &&
+        moment - parser->run_start <= UINT32_MAX) {
+      count_run_seconds(*this, d,
+                        static_cast<uint32_t>(moment - parser->run_start));
+    }
+    parser->run_start = -1;
   }
   void add_kind_time(DateStats& d, uint32_t seconds) {
     rendo::add_kind_time(d, parser->run_kind, seconds);
@@ -244,9 +269,19 @@ void decode_log_line(std::string_view line, std::string* tag_buffer,
 void parse_log_line(std::string_view line, LogParser* parser, Store& store,
                     Console& console) {
   DecodedLine decoded;
-  decode_log_line(line, &parser->tag, &decoded);
+  decode_line(&parser->decoder, line, &parser->tag, &decoded);
+  parser->proves |= decoded.proves;
   StoreCounting target{parser, store, console, {}};
   count_log_event(decoded, target);
+}
+
+void note_what_file_told(const LogParser& parser, Store& store) {
+  const Told told = told_by(parser.decoder.format, parser.proves);
+  const size_t n = std::min(parser.counted_days.size(),
+                            static_cast<size_t>(store.dates.count()));
+  for (size_t i = 0; i < n; ++i) {
+    if (parser.counted_days[i]) store.dates[static_cast<int>(i)].told |= told;
+  }
 }
 
 }  // namespace rendo

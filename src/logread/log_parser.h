@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "logread/log_format.h"
 #include "platform/console.h"
 #include "store/store.h"
 
@@ -34,13 +36,36 @@ struct LogParser {
   // Room for the upper-cased area tag of the line being parsed; kept to
   // reuse its memory.
   std::string tag;
+  // How the current file's lines are decoded.
+  LogDecoder decoder;
+  // When the current run of a log whose lines carry their time began, in
+  // seconds from 1970 (line_moment); -1 while no run is known to be open.
+  int64_t run_start = -1;
+  // What the current file's lines proved of it (DecodedLine::proves), and
+  // the days it counted into (a flag per store index): they get what the
+  // file told once it is read.
+  uint32_t proves = 0;
+  std::vector<bool> counted_days;
 
-  // Nothing of the origin and the run kind carries into the next file.
+  // Nothing of the origin and the run carries into the next file.
   void start_file() {
     origin = -1;
     run_kind = 0;
+    run_start = -1;
+    proves = 0;
+    counted_days.clear();
+  }
+  void count_into(int day_index) {
+    if (day_index < 0) return;
+    const size_t i = static_cast<size_t>(day_index);
+    if (counted_days.size() <= i) counted_days.resize(i + 1);
+    counted_days[i] = true;
   }
 };
+
+// Adds what the current file of `parser` told to every day it counted
+// into; once it has been read.
+void note_what_file_told(const LogParser& parser, Store& store);
 
 // Skips blanks, sets *word to the following run of non-blanks (empty when
 // only blanks are left), skips the blanks after it and returns the rest.

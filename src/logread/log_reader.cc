@@ -1,6 +1,7 @@
 #include "logread/log_reader.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "logread/log_parser.h"
@@ -31,26 +32,55 @@ constexpr unsigned kTwoDupeThreadsProcessors = 11;
 // busy and the memory of the chunks ahead small.
 constexpr uint64_t kFewThreadsChunkBytes = 2 * 1024 * 1024;
 
-void announce(const std::string& shown, uint64_t size, Console& console) {
-  console.print("\rreading log file %s (%lld bytes)\n", shown.c_str(),
-                static_cast<long long>(size));
+void announce(const std::string& shown, uint64_t size, LogFormat format,
+              Console& console) {
+  if (format == LogFormat::kVorn) {
+    console.print("\rreading log file %s (%lld bytes)\n", shown.c_str(),
+                  static_cast<long long>(size));
+  } else {
+    console.print("\rreading log file %s (%lld bytes, %s)\n", shown.c_str(),
+                  static_cast<long long>(size), log_format_name(format));
+  }
+}
+
+// The decoder of a log of `format`: binkd's lines take their year from the
+// file's last change.
+LogDecoder decoder_for(const std::string& path, LogFormat format) {
+  int year = 0, month = 0;
+  if (format == LogFormat::kBinkd) {
+    if (std::optional<int64_t> when = file_modified_seconds(path)) {
+      const LocalTime t = local_time_at(*when);
+      year = t.year;
+      month = t.month;
+    }
+  }
+  return make_decoder(format, year, month);
 }
 
 }  // namespace
 
 void read_logs(const Options& options, int start_day, Store& store,
                Console& console, std::vector<std::string>* logs_read) {
-  const std::vector<MatchingPath> found = matching_paths(options.log_name);
-  if (found.empty()) {
-    if (options.history_in) return;
-    console.fail("cannot locate log filename matching (%s)\n",
-                 to_lower(options.log_name).c_str());
+  std::vector<std::string> patterns = {options.log_name};
+  patterns.insert(patterns.end(), options.more_log_names.begin(),
+                  options.more_log_names.end());
+  std::vector<MatchingPath> found;
+  for (const std::string& pattern : patterns) {
+    const std::vector<MatchingPath> matches = matching_paths(pattern);
+    if (matches.empty() && !options.history_in) {
+      console.fail("cannot locate log filename matching (%s)\n",
+                   to_lower(pattern).c_str());
+    }
+    found.insert(found.end(), matches.begin(), matches.end());
   }
+  std::optional<LogFormat> format;
+  if (options.log_format_given) format = options.log_format;
   LogParser parser;
   parser.day = start_day;
   const uint64_t start = monotonic_ms();
   for (const MatchingPath& file : found) {
-    read_log_file(file.path, file.size, &parser, store, console);
+    read_log_file(file.path, file.size, &parser, store, console,
+                  default_log_read_plan(), format);
     logs_read->push_back(file.path);
   }
   const uint64_t elapsed = monotonic_ms() - start;
@@ -80,18 +110,70 @@ void read_log_file(const std::string& path, uint64_t size, LogParser* parser,
   read_log_file(path, size, parser, store, console, default_log_read_plan());
 }
 
-void read_log_file(const std::string& path, uint64_t size, LogParser* parser,
-                   Store& store, Console& console, const LogReadPlan& plan) {
-  parser->start_file();
-  const std::string shown = to_lower(path);
-  InputFile file;
-  if (!file.open(path)) {
-    console.fail("cannot open log file (%s) for input\n", shown.c_str());
+LogFormat format_of_log_file(const std::string& path) {
+  TextReader reader(4096);
+  if (!reader.open(path)) return LogFormat::kVorn;
+  TextPiece piece;
+  while (reader.read_text(&piece, kLogPieceMax)) {
+    if (piece.text != "\n") return detect_log_format(piece.text);
   }
-  announce(shown, size, console);
+  return LogFormat::kVorn;
+}
+
+void read_log_pieces(TextReader& reader, LogParser* parser,
+                     LogProgress* progress, Store& store, Console& console) {
+  TextPiece piece;
+  while (reader.read_text(&piece, kLogPieceMax)) {
+    progress->piece(log_piece_bytes(piece));
+    parse_log_line(piece.text, parser, store, console);
+  }
+}
+
+namespace {
+
+// What every way of reading a file does before its lines: the parser
+// starts afresh with the file's decoder, and the file is announced.
+void start_log_file(const std::string& path, uint64_t size, LogFormat format,
+                    LogParser* parser, Console& console) {
+  parser->start_file();
+  parser->decoder = decoder_for(path, format);
+  announce(to_lower(path), size, format, console);
+}
+
+[[noreturn]] void fail_open(const std::string& path, Console& console) {
+  console.fail("cannot open log file (%s) for input\n", to_lower(path).c_str());
+}
+
+}  // namespace
+
+void read_log_file(const std::string& path, uint64_t size, LogParser* parser,
+                   Store& store, Console& console, const LogReadPlan& plan,
+                   std::optional<LogFormat> format) {
+  if (!format) format = format_of_log_file(path);
+  // A line's day may be its run's: such a log is read line by line.
+  if (!decodes_alone(*format)) {
+    read_log_file_by_lines(path, size, parser, store, console, *format);
+    return;
+  }
+  InputFile file;
+  if (!file.open(path)) fail_open(path, console);
+  start_log_file(path, size, *format, parser, console);
   LogProgress progress(size, console);
   ChunkedLogReader reader(plan);
   reader.read(file, size, parser, &progress, store, console);
+  note_what_file_told(*parser, store);
+}
+
+void read_log_file_by_lines(const std::string& path, uint64_t size,
+                            LogParser* parser, Store& store, Console& console,
+                            std::optional<LogFormat> format) {
+  if (!format) format = format_of_log_file(path);
+  TextReader reader;
+  if (!reader.open(path)) fail_open(path, console);
+  start_log_file(path, size, *format, parser, console);
+  LogProgress progress(size, console);
+  read_log_pieces(reader, parser, &progress, store, console);
+  note_what_file_told(*parser, store);
 }
 
 }  // namespace rendo

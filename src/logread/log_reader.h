@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,14 +11,16 @@
 #include "logread/log_parser.h"
 #include "options/options.h"
 #include "platform/console.h"
+#include "platform/text_reader.h"
 #include "store/store.h"
 
 namespace rendo {
 
-// Reads every file matching options.log_name and appends the path of each
-// one read to *logs_read. Lines that name no day count into `start_day`
-// (the history's last day, or -1) until one does. No match ends the
-// program, unless the history was asked for (-i), which then stands alone.
+// Reads every file matching options.log_name, then those of each -g
+// pattern, and appends the path of each one read to *logs_read. Lines that
+// name no day count into `start_day` (the history's last day, or -1) until
+// one does. A pattern that matches nothing ends the program, unless the
+// history was asked for (-i), which then stands alone.
 void read_logs(const Options& options, int start_day, Store& store,
                Console& console, std::vector<std::string>* logs_read);
 
@@ -27,10 +30,26 @@ void read_logs(const Options& options, int start_day, Store& store,
 void read_log_file(const std::string& path, uint64_t size, LogParser* parser,
                    Store& store, Console& console);
 
-// The same, read as `plan` says. Every plan gives the same store and the
-// same console output.
+// The same, read as `plan` says, as `format` or, without one, as the
+// file's first non-empty line shows. Every plan gives the same store and
+// the same console output.
 void read_log_file(const std::string& path, uint64_t size, LogParser* parser,
-                   Store& store, Console& console, const LogReadPlan& plan);
+                   Store& store, Console& console, const LogReadPlan& plan,
+                   std::optional<LogFormat> format = std::nullopt);
+
+// The same on this thread, piece by piece with parse_log_line, whatever the
+// format.
+void read_log_file_by_lines(const std::string& path, uint64_t size,
+                            LogParser* parser, Store& store, Console& console,
+                            std::optional<LogFormat> format = std::nullopt);
+
+// The format the file's first non-empty line shows (Vorn's for a file that
+// cannot be read).
+LogFormat format_of_log_file(const std::string& path);
+
+// Every piece `reader` has left, counted line by line into the store.
+void read_log_pieces(TextReader& reader, LogParser* parser,
+                     LogProgress* progress, Store& store, Console& console);
 
 // How read_log_file reads on this machine: with a thread for every
 // processor the process may use, up to a limit.

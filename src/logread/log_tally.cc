@@ -25,6 +25,8 @@ void Segment::clear() {
   inherited_net = kNoSlot;
   inherited_kind_day = -1;
   inherited_kind_seconds = 0;
+  inherited_kind_or = 0;
+  inherited_run = RunEnd{};
 }
 
 void ChunkTally::clear() {
@@ -45,11 +47,15 @@ void ChunkTally::clear() {
   end_day = kInherited;
   end_origin = kInherited;
   end_run_kind = kInherited;
+  end_run_kind_or = 0;
+  end_run_start = kInherited;
+  proves = 0;
 }
 
 Tallier::Tallier(size_t most_keys) : most_keys_(most_keys) {}
 
-void Tallier::start(ChunkTally* tally) {
+void Tallier::start(ChunkTally* tally, const LogDecoder& decoder) {
+  decoder_ = decoder;
   tally_ = tally;
   segment_ = &tally->prefix;
   tally->clear();
@@ -76,6 +82,8 @@ void Tallier::start(ChunkTally* tally) {
   day_ = 0;
   set_origin(kInherited, kNoSlot);
   run_kind_ = kInherited;
+  run_kind_or_ = 0;
+  run_start_ = kInherited;
   piece_index_ = 0;
 }
 
@@ -99,6 +107,8 @@ void Tallier::finish() {
   tally_->end_day = tally_->has_body ? day_ : kInherited;
   tally_->end_origin = origin_;
   tally_->end_run_kind = run_kind_;
+  tally_->end_run_kind_or = run_kind_or_;
+  tally_->end_run_start = run_start_;
 }
 
 AreaTags::Entry& Tallier::new_area(std::string_view tag,
@@ -201,7 +211,8 @@ void Tallier::next_stamp() {
 bool Tallier::piece(std::string_view text, uint32_t bytes) {
   add_piece(bytes);
   DecodedLine line;
-  decode_log_line(text, &tag_buffer_, &line);
+  decode_line(&decoder_, text, &tag_buffer_, &line);
+  tally_->proves |= line.proves;
   Counting counting{*this};
   count_log_event(line, counting);
   return tally_->piece_bytes.size() < kMostPieces;

@@ -22,6 +22,7 @@
 #include "logread/echomail_scan.h"
 #include "logread/log_count.h"
 #include "logread/log_event.h"
+#include "logread/log_format.h"
 #include "platform/text_mode.h"
 #include "store/store.h"
 #include "store/text_ids.h"
@@ -55,6 +56,7 @@ struct NodeCount : NodeCounters {
 
 struct DayCount : DateStats {  // date empty for the inherited day
   Seq first = 0;
+  bool counted = false;  // a line counted into it
 };
 
 // The inbound count of an area on a day before the last it was counted on.
@@ -98,6 +100,18 @@ struct Segment {
   // which of the three run times they add to is what the chunk before left.
   int32_t inherited_kind_day = -1;
   uint32_t inherited_kind_seconds = 0;
+  uint32_t inherited_kind_or = 0;  // and the kinds the chunk's lines added
+  // A run of a log whose lines carry their time that ended before any run
+  // began in the chunk: when it began, and so its seconds, is what the
+  // chunk before left.
+  struct RunEnd {
+    int32_t day = -1;  // a slot of `days`; -1: none
+    int64_t moment = 0;
+    Seq seq = 0;
+    int32_t kind = 0;  // the run's kind, or kInherited
+    uint32_t kind_or = 0;
+  };
+  RunEnd inherited_run;
   void clear();
 };
 
@@ -123,10 +137,16 @@ struct ChunkTally {
   bool reset_areas = false, reset_nodes = false;
 
   // What the chunk leaves for the next: a body day index, an address id,
-  // -1 (no origin) or kInherited; a run kind 0-3 or kInherited.
+  // -1 (no origin) or kInherited; a run kind 0-3 or kInherited (with
+  // end_run_kind_or added to the inherited one); when the open run began,
+  // -1 (none) or kInherited.
   int32_t end_day = kInherited;
   int64_t end_origin = kInherited;
   int32_t end_run_kind = kInherited;
+  uint32_t end_run_kind_or = 0;
+  int64_t end_run_start = kInherited;
+  // What the chunk's lines proved of their log (DecodedLine::proves).
+  uint32_t proves = 0;
 
   void clear();
 };
@@ -142,8 +162,9 @@ class Tallier {
   // distinct texts cannot make a worker grow without bound.
   explicit Tallier(size_t most_keys);
 
-  // Starts tallying into `tally`, which is emptied.
-  void start(ChunkTally* tally);
+  // Starts tallying into `tally`, which is emptied, decoding as `decoder`
+  // does (a copy of it: a chunk's lines must decode each on its own).
+  void start(ChunkTally* tally, const LogDecoder& decoder);
   // One piece (as the parser takes it), with what it adds to bytes_read.
   // False once the chunk holds kMostPieces pieces: the rest of it is left to
   // the merge, so that a tally's memory stays bounded.
@@ -243,6 +264,9 @@ class Tallier {
   int32_t day_ = 0;  // a slot of the current segment's days
   int64_t origin_ = kInherited;
   int32_t run_kind_ = kInherited;
+  uint32_t run_kind_or_ = 0;  // added to an inherited run kind
+  int64_t run_start_ = kInherited;
+  LogDecoder decoder_;
   // The slot echomail counts for while the origin stays, or kNoSlot.
   size_t echo_node_ = kNoSlot;
   uint64_t piece_index_ = 0;
@@ -261,7 +285,11 @@ struct Tallier::Counting {
   // Before its first Begin or End line a chunk counts into the inherited
   // day, which the merge passes over when there was none.
   static constexpr bool has_day() { return true; }
-  DateStats& day() { return t.segment().days[t.day_]; }
+  DateStats& day() {
+    DayCount& day = t.segment().days[t.day_];
+    day.counted = true;
+    return day;
+  }
   Area area(std::string_view tag) { return t.area_slot(tag, t.next_use()); }
   AreaCounters& area_counts(Area a) { return t.areas_now_[a]; }
   void add_day_in(Area a, uint32_t n_in) {
@@ -298,11 +326,43 @@ struct Tallier::Counting {
   void add_dupes(Area a, Node n, uint32_t count) {
     t.segment().pairs.push_back(PairCount{n, a, count});
   }
-  void set_run_kind(uint32_t kind) { t.run_kind_ = static_cast<int32_t>(kind); }
+  void set_run_kind(uint32_t kind) {
+    t.run_kind_ = static_cast<int32_t>(kind);
+    t.run_kind_or_ = 0;
+  }
+  void or_run_kind(uint32_t kind) {
+    if (t.run_kind_ == kInherited) {
+      t.run_kind_or_ |= kind;
+    } else {
+      t.run_kind_ |= static_cast<int32_t>(kind);
+    }
+  }
   DateStats& start_day(std::string_view date) {
     if (!t.tally_->has_body) t.begin_body();
     t.day_ = static_cast<int32_t>(t.day_slot(date, t.next_use()));
     return t.tally_->body.days[t.day_];
+  }
+  DateStats& line_day(std::string_view date) {
+    if (t.tally_->has_body && t.tally_->body.days[t.day_].date == date) {
+      return t.tally_->body.days[t.day_];
+    }
+    return start_day(date);
+  }
+  void start_run(int64_t moment) { t.run_start_ = moment; }
+  void end_run(DateStats& day, int64_t moment, bool timed) {
+    const int64_t start = t.run_start_;
+    t.run_start_ = -1;
+    if (!timed) return;
+    if (start == kInherited) {
+      // When the run began, the chunk before tells.
+      Segment::RunEnd& end = t.tally_->body.inherited_run;
+      end = Segment::RunEnd{t.day_, moment, t.next_use(), t.run_kind_,
+                            t.run_kind_or_};
+      return;
+    }
+    if (start >= 0 && moment >= start && moment - start <= UINT32_MAX) {
+      count_run_seconds(*this, day, static_cast<uint32_t>(moment - start));
+    }
   }
   void add_kind_time(DateStats& day, uint32_t seconds) {
     if (t.run_kind_ == kInherited) {
@@ -310,6 +370,7 @@ struct Tallier::Counting {
       Segment& s = t.tally_->body;
       s.inherited_kind_day = t.day_;
       s.inherited_kind_seconds = seconds;
+      s.inherited_kind_or = t.run_kind_or_;
     } else {
       rendo::add_kind_time(day, t.run_kind_, seconds);
     }

@@ -13,6 +13,16 @@ inline constexpr const char* kVersionText = "Rendo v1.0";
 inline constexpr size_t kNameFieldMax = 35;  // -u and -x
 inline constexpr size_t kTitleMax = 255;     // -t
 
+// The log formats Rendo reads: the echomail processors Vorn, CrashMail and
+// hpt, and the mailer binkd.
+enum class LogFormat : uint8_t { kVorn, kCrashMail, kHpt, kBinkd };
+
+// The name console lines give the format: "Vorn", "CrashMail", "hpt",
+// "binkd".
+const char* log_format_name(LogFormat format);
+// The word of -e (the name in any case): false for any other.
+bool log_format_from_word(std::string_view word, LogFormat* format);
+
 // A flag is set by its switch however often it is given; debug_level
 // counts, since -q twice shows more than -q once.
 struct Options {
@@ -27,6 +37,14 @@ struct Options {
   std::string areas_name = "AREAS.BBS";  // -a, upper-cased
   std::string log_name = "VORN.LOG";     // first argument, upper-cased
   bool log_named = false;
+  // -g: more log patterns, read after the first argument's in this order.
+  std::vector<std::string> more_log_names;
+  // -e: every log is read as this format; without it each log's first
+  // non-empty line tells.
+  bool log_format_given = false;
+  LogFormat log_format = LogFormat::kVorn;
+  // -p: the system's own address, which the reports are titled for.
+  std::string system_address;
   bool delete_logs = false;                    // -k
   std::string report_name = "RENDO.RPT";       // -o, upper-cased
   std::string history_in_name = "RENDO.DAT";   // -i, as typed

@@ -18,6 +18,13 @@ struct LocalTime {
 // digits, that moment is "now", so that written dates can be reproduced.
 LocalTime local_now();
 
+// The local time of `seconds` after 1970-01-01 00:00 UTC (TZ applies).
+LocalTime local_time_at(int64_t seconds);
+
+// A calendar day counted from 1970-01-01 (negative before it), and back.
+int32_t days_from_civil(int year, int month, int day);
+void civil_from_days(int32_t days, int* year, int* month, int* day);
+
 // Milliseconds of a monotonic clock, for measuring elapsed time.
 uint64_t monotonic_ms();
 

@@ -98,6 +98,10 @@ struct FileIdentity {
 // when it names none.
 std::optional<FileIdentity> file_identity(std::string_view path);
 
+// When the (case-resolved) file was last written, in seconds after
+// 1970-01-01 00:00 UTC; nothing when it cannot be told.
+std::optional<int64_t> file_modified_seconds(std::string_view path);
+
 // Has the written data of the open file `fd` on disk (fsync on POSIX,
 // FlushFileBuffers on Windows). A device or pipe that cannot be
 // synchronised counts as done: it has taken the data.

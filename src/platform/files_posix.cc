@@ -102,6 +102,12 @@ std::optional<FileIdentity> file_identity(std::string_view path) {
                       static_cast<uint64_t>(st.st_ino)};
 }
 
+std::optional<int64_t> file_modified_seconds(std::string_view path) {
+  struct stat st;
+  if (::stat(resolve_path(path).c_str(), &st) != 0) return std::nullopt;
+  return static_cast<int64_t>(st.st_mtime);
+}
+
 bool sync_to_disk(int fd) {
   if (::fsync(fd) == 0) return true;
   return errno == EINVAL || errno == EROFS;

@@ -125,6 +125,19 @@ std::optional<FileIdentity> file_identity(std::string_view path) {
       (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
+std::optional<int64_t> file_modified_seconds(std::string_view path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(std::string(path).c_str(), GetFileExInfoStandard,
+                            &data)) {
+    return std::nullopt;
+  }
+  // FILETIME counts 100 ns from 1601-01-01.
+  const uint64_t ticks =
+      (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+      data.ftLastWriteTime.dwLowDateTime;
+  return static_cast<int64_t>(ticks / 10000000) - 11644473600LL;
+}
+
 bool sync_to_disk(int fd) {
   const intptr_t os_handle = _get_osfhandle(fd);
   if (os_handle == -1) return false;

@@ -89,10 +89,28 @@ struct DayCountersOf {
   N toss_time = 0;  // seconds of runs that only tossed
   N scan_time = 0;  // of runs that only scanned
   N toss_scan_time = 0;
+  // What a mailer received, which no tosser's log tells: its sessions, the
+  // bundles and the bare packets, and their bytes.
+  N sessions = 0;
+  N mail_bundles = 0;
+  N mail_bundle_bytes = 0;
+  N mail_packets = 0;
+  N mail_packet_bytes = 0;
 
   bool operator==(const DayCountersOf&) const = default;
 };
 
+// Two tables as one, the first's fields first.
+template <class F, size_t A, size_t B>
+constexpr std::array<F, A + B> joined(const std::array<F, A>& a,
+                                      const std::array<F, B>& b) {
+  std::array<F, A + B> all{};
+  for (size_t i = 0; i < A; ++i) all[i] = a[i];
+  for (size_t i = 0; i < B; ++i) all[A + i] = b[i];
+  return all;
+}
+
+// The sixteen numbers of a history date record.
 template <class N>
 inline constexpr std::array<CounterField<DayCountersOf<N>, N>, 16>
     kDayFieldsOf = {{
@@ -114,9 +132,24 @@ inline constexpr std::array<CounterField<DayCountersOf<N>, N>, 16>
         {"toss_scan_time", &DayCountersOf<N>::toss_scan_time},
     }};
 
+// The mailer's numbers, which the history keeps beside a date record.
+template <class N>
+inline constexpr std::array<CounterField<DayCountersOf<N>, N>, 5>
+    kMailerDayFieldsOf = {{
+        {"sessions", &DayCountersOf<N>::sessions},
+        {"mail_bundles", &DayCountersOf<N>::mail_bundles},
+        {"mail_bundle_bytes", &DayCountersOf<N>::mail_bundle_bytes},
+        {"mail_packets", &DayCountersOf<N>::mail_packets},
+        {"mail_packet_bytes", &DayCountersOf<N>::mail_packet_bytes},
+    }};
+
+template <class N>
+inline constexpr auto kAllDayFieldsOf = joined(kDayFieldsOf<N>,
+                                               kMailerDayFieldsOf<N>);
+
 template <class N>
 struct CounterTable<DayCountersOf<N>> {
-  static constexpr const auto& fields = kDayFieldsOf<N>;
+  static constexpr const auto& fields = kAllDayFieldsOf<N>;
 };
 
 // The ten numbers of a net address.
@@ -136,10 +169,17 @@ struct NodeCountersOf {
   // Netmail counted while it was the current packet's origin.
   N net_in = 0;
   N net_out = 0;
+  // What a mailer received from this address, as for a day.
+  N sessions = 0;
+  N mail_bundles = 0;
+  N mail_bundle_bytes = 0;
+  N mail_packets = 0;
+  N mail_packet_bytes = 0;
 
   bool operator==(const NodeCountersOf&) const = default;
 };
 
+// The ten numbers of a history address record.
 template <class N>
 inline constexpr std::array<CounterField<NodeCountersOf<N>, N>, 10>
     kNodeFieldsOf = {{
@@ -156,8 +196,22 @@ inline constexpr std::array<CounterField<NodeCountersOf<N>, N>, 10>
     }};
 
 template <class N>
+inline constexpr std::array<CounterField<NodeCountersOf<N>, N>, 5>
+    kMailerNodeFieldsOf = {{
+        {"sessions", &NodeCountersOf<N>::sessions},
+        {"mail_bundles", &NodeCountersOf<N>::mail_bundles},
+        {"mail_bundle_bytes", &NodeCountersOf<N>::mail_bundle_bytes},
+        {"mail_packets", &NodeCountersOf<N>::mail_packets},
+        {"mail_packet_bytes", &NodeCountersOf<N>::mail_packet_bytes},
+    }};
+
+template <class N>
+inline constexpr auto kAllNodeFieldsOf = joined(kNodeFieldsOf<N>,
+                                                kMailerNodeFieldsOf<N>);
+
+template <class N>
 struct CounterTable<NodeCountersOf<N>> {
-  static constexpr const auto& fields = kNodeFieldsOf<N>;
+  static constexpr const auto& fields = kAllNodeFieldsOf<N>;
 };
 
 // The three numbers of an echomail area (its per-day inbound counts are
@@ -189,7 +243,76 @@ using DayCounters = DayCountersOf<uint32_t>;
 using NodeCounters = NodeCountersOf<uint32_t>;
 using AreaCounters = AreaCountersOf<uint32_t>;
 inline constexpr const auto& kDayFields = kDayFieldsOf<uint32_t>;
+inline constexpr const auto& kMailerDayFields = kMailerDayFieldsOf<uint32_t>;
+inline constexpr const auto& kAllDayFields = kAllDayFieldsOf<uint32_t>;
 inline constexpr const auto& kNodeFields = kNodeFieldsOf<uint32_t>;
+inline constexpr const auto& kMailerNodeFields = kMailerNodeFieldsOf<uint32_t>;
+inline constexpr const auto& kAllNodeFields = kAllNodeFieldsOf<uint32_t>;
 inline constexpr const auto& kAreaFields = kAreaFieldsOf<uint32_t>;
+
+// The bit of `member` in a mask over `fields`: bit i stands for fields[i].
+template <class Fields, class M>
+constexpr uint32_t field_bit(const Fields& fields, M member) {
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].member == member) return uint32_t{1} << i;
+  }
+  return 0;
+}
+template <class Fields>
+constexpr uint32_t all_field_bits(const Fields& fields) {
+  return fields.size() >= 32 ? ~uint32_t{0}
+                             : (uint32_t{1} << fields.size()) - 1;
+}
+
+template <auto Member>
+inline constexpr uint32_t kDayBit = field_bit(kAllDayFields, Member);
+template <auto Member>
+inline constexpr uint32_t kNodeBit = field_bit(kAllNodeFields, Member);
+template <auto Member>
+inline constexpr uint32_t kAreaBit = field_bit(kAreaFields, Member);
+
+// The kinds of log a day's figures came from.
+enum LogKinds : uint32_t {
+  kVornLogs = 1,
+  kCrashMailLogs = 2,
+  kHptLogs = 4,
+  kBinkdLogs = 8,
+  kTosserLogs = kVornLogs | kCrashMailLogs | kHptLogs,
+};
+
+// What the logs of a day told, beyond its numbers: which kinds of log they
+// were, and which figures they gave. A figure no log of the day gave is
+// unknown, not 0. Bit i of `day` stands for kAllDayFields[i], of `node` for
+// kAllNodeFields[i] (its dupes for the duplicate lists too) and of `area`
+// for kAreaFields[i] (its echo_in for the per-day counts too): the address
+// and area figures that the day's logs gave.
+struct Told {
+  uint32_t kinds = 0;
+  uint32_t day = 0;
+  uint32_t area = 0;
+  uint32_t node = 0;
+
+  Told& operator|=(const Told& o) {
+    kinds |= o.kinds;
+    day |= o.day;
+    area |= o.area;
+    node |= o.node;
+    return *this;
+  }
+  Told& operator&=(const Told& o) {
+    kinds &= o.kinds;
+    day &= o.day;
+    area &= o.area;
+    node &= o.node;
+    return *this;
+  }
+  bool operator==(const Told&) const = default;
+};
+
+// A Vorn log tells every figure of the history's records and nothing of a
+// mailer; so do the days of a history that says nothing of its logs.
+inline constexpr Told kVornTold = {kVornLogs, all_field_bits(kDayFields),
+                                   all_field_bits(kAreaFields),
+                                   all_field_bits(kNodeFields)};
 
 }  // namespace rendo

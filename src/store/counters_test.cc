@@ -30,10 +30,10 @@ void expect_table_covers(const Fields& fields) {
 }
 
 TEST(CountersTest, EveryFieldStandsInItsTableOnce) {
-  expect_table_covers<DayCounters>(kDayFields);
-  expect_table_covers<DayCountersOf<uint64_t>>(kDayFieldsOf<uint64_t>);
-  expect_table_covers<NodeCounters>(kNodeFields);
-  expect_table_covers<NodeCountersOf<uint64_t>>(kNodeFieldsOf<uint64_t>);
+  expect_table_covers<DayCounters>(kAllDayFields);
+  expect_table_covers<DayCountersOf<uint64_t>>(kAllDayFieldsOf<uint64_t>);
+  expect_table_covers<NodeCounters>(kAllNodeFields);
+  expect_table_covers<NodeCountersOf<uint64_t>>(kAllNodeFieldsOf<uint64_t>);
   expect_table_covers<AreaCounters>(kAreaFields);
   expect_table_covers<AreaCountersOf<uint64_t>>(kAreaFieldsOf<uint64_t>);
 }
@@ -70,11 +70,11 @@ TEST(CountersTest, FoldingTakesTheEarlierAndLaterTimesAndAddsTheRest) {
   NodeCounters node;
   NodeCounters from;
   uint32_t v = 1;
-  for (const auto& field : kNodeFields) from.*field.member = v++;
+  for (const auto& field : kAllNodeFields) from.*field.member = v++;
   node += from;
   node += from;
   v = 2;
-  for (const auto& field : kNodeFields) {
+  for (const auto& field : kAllNodeFields) {
     EXPECT_EQ(node.*field.member, v) << field.name;
     v += 2;
   }

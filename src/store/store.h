@@ -44,6 +44,9 @@ struct NodeStats : NodeCounters {
 
 struct DateStats : DayCounters {
   std::string date;  // at most kDateTextMax characters
+  // What the day's logs told; kVornTold once a Vorn log or a history block
+  // of Vorn's records counted into it.
+  Told told;
 };
 
 // `Key` names the record's key text. Keys longer than `key_max` are cut to
@@ -138,6 +141,8 @@ struct Store {
   Table<NodeStats, &NodeStats::address> nodes{"address", kNodeCapacity, 2};
   Table<DateStats, &DateStats::date> dates{"date", kDateCapacity, 4,
                                            kDateTextMax};
+  // The address the areas file names as this system's, if it names one.
+  std::string areas_address;
 };
 
 // Folds a time of day "h:m:s" into the day's first and last time. A text

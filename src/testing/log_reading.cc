@@ -28,7 +28,8 @@ void dump_numbers(const Record& r, const Fields& fields, std::ostream& out) {
 
 std::string dump_store(const Store& store, const LogParser& parser) {
   std::ostringstream out;
-  out << "day " << parser.day << "\n";
+  out << "day " << parser.day << " run " << parser.run_start << "/"
+      << parser.run_kind << "\n";
   for (int i = 0; i < store.areas.count(); ++i) {
     const AreaStats& a = store.areas[i];
     out << "area " << i << " [" << a.name << "]";
@@ -40,7 +41,7 @@ std::string dump_store(const Store& store, const LogParser& parser) {
   for (int i = 0; i < store.nodes.count(); ++i) {
     const NodeStats& n = store.nodes[i];
     out << "node " << i << " [" << n.address << "]";
-    dump_numbers(n, kNodeFields, out);
+    dump_numbers(n, kAllNodeFields, out);
     out << " dupes";
     for (const DupeEntry& d : n.dupe_list.entries()) {
       out << " [" << store.dupe_tags.text(d.tag) << "]=" << d.dupes;
@@ -50,8 +51,9 @@ std::string dump_store(const Store& store, const LogParser& parser) {
   for (int i = 0; i < store.dates.count(); ++i) {
     const DateStats& d = store.dates[i];
     out << "date " << i << " [" << d.date << "]";
-    dump_numbers(d, kDayFields, out);
-    out << "\n";
+    dump_numbers(d, kAllDayFields, out);
+    out << " told=" << d.told.kinds << "/" << d.told.day << "/" << d.told.area
+        << "/" << d.told.node << "\n";
   }
   return out.str();
 }
@@ -92,17 +94,8 @@ LogReading read_log_files(const std::vector<std::string>& files,
         read_log_file(file, size, &parser, store, console, *plan);
         continue;
       }
-      parser.start_file();
-      TextReader reader;
-      if (!reader.open(file)) reading.opened = false;
-      console.print("\rreading log file %s (%lld bytes)\n",
-                    to_lower(file).c_str(), static_cast<long long>(size));
-      LogProgress progress(size, console);
-      TextPiece piece;
-      while (reader.read_text(&piece, kLogPieceMax)) {
-        progress.piece(log_piece_bytes(piece));
-        parse_log_line(piece.text, &parser, store, console);
-      }
+      if (!TextReader().open(file)) reading.opened = false;
+      read_log_file_by_lines(file, size, &parser, store, console);
     }
   } catch (const ExitProgram& exit) {
     reading.status = exit.status;

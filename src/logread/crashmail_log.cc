@@ -1,0 +1,223 @@
+// CrashMail II's log: "<c> DD-Mon-YY HH:MM:SS <text>", every line with its
+// own day and time. Which texts count, and the first LOGLEVEL that writes
+// each, are those the CrashMail example's NOTES.md lists.
+#include <cstring>
+
+#include "logread/fido_address.h"
+#include "logread/log_format.h"
+#include "logread/log_scan.h"
+
+namespace rendo {
+
+namespace {
+
+constexpr size_t kStamp = 21;  // "<c> DD-Mon-YY HH:MM:SS "
+
+bool starts(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+bool ends(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() &&
+         text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// The word at *pos, up to a blank or the end.
+std::string_view word_at(std::string_view text, size_t* pos) {
+  const size_t start = *pos;
+  while (*pos < text.size() && !is_blank(text[*pos])) ++*pos;
+  return text.substr(start, *pos - start);
+}
+
+// `literal` after blanks, or the blanks of a number's column.
+bool take_spaced(std::string_view text, size_t* pos, std::string_view literal) {
+  while (*pos < text.size() && text[*pos] == ' ') ++*pos;
+  return take(text, pos, literal);
+}
+bool number_spaced(std::string_view text, size_t* pos, uint32_t* value) {
+  while (*pos < text.size() && text[*pos] == ' ') ++*pos;
+  return read_number(text, pos, value);
+}
+
+// "Tossing <pkt> (<n>K) from <z:n/f.p> (<packet date>) / ...": a packet
+// and its origin (its size is only in KiB: not told).
+bool tossing_packet(std::string_view text, DecodedLine* out) {
+  size_t pos = std::strlen("Tossing ");
+  word_at(text, &pos);
+  uint32_t kib;
+  if (!take(text, &pos, " (") || !read_number(text, &pos, &kib) ||
+      !take(text, &pos, "K) from ")) {
+    return false;
+  }
+  const std::string_view origin = word_at(text, &pos);
+  if (!is_fido_address(origin) || !take(text, &pos, " (")) return false;
+  out->event.kind = LineKind::kPacket;
+  out->event.flags |= kHasOrigin | kRunTossed;
+  out->origin = link_address(origin);
+  return true;
+}
+
+// "Area <TAG> -- <n> messages[ (<m> dupes)]": a toss run's count of an
+// area. BAD holds the bad messages (and, with DUPEMODE BAD, the dupes,
+// which their own areas count too); NETMAIL the netmail for this system.
+bool area_count(std::string_view text, std::string* tag_buffer,
+                DecodedLine* out) {
+  size_t pos = std::strlen("Area ");
+  const std::string_view tag = word_at(text, &pos);
+  uint32_t n, dupes = 0;
+  if (tag.empty() || !take(text, &pos, " -- ") ||
+      !read_number(text, &pos, &n) || !take(text, &pos, " messages")) {
+    return false;
+  }
+  if (take(text, &pos, " (")) {
+    if (!read_number(text, &pos, &dupes) || !take(text, &pos, " dupes)")) {
+      return false;
+    }
+  }
+  if (pos != text.size()) return false;
+  LogEvent& e = out->event;
+  if (tag == "BAD") return true;
+  if (tag == "NETMAIL") {
+    e.kind = LineKind::kRunTotals;
+    e.n[2] = n;
+    return true;
+  }
+  e.kind = LineKind::kAreaTossed;
+  e.n[0] = n;
+  e.n[2] = dupes;
+  out->tag = copy_upper(tag, tag_buffer);
+  return true;
+}
+
+// "Exporting message #<n> from "<from>" to "<to>" in <TAG>" or "... at
+// <z:n/f>": netmail when it goes to an address.
+bool exporting(std::string_view text, DecodedLine* out) {
+  const size_t quote = text.rfind('"');
+  if (quote == std::string_view::npos) return false;
+  std::string_view rest = text.substr(quote + 1);
+  if (starts(rest, " at ") && is_fido_address(rest.substr(4))) {
+    out->event.kind = LineKind::kNetmailSent;
+    out->event.n[0] = 1;
+  }
+  return true;
+}
+
+// The totals of a toss: "Total -> Read messages: n Written messages: n",
+// "Imported -> ...", "Bad -> Bad messages: n Duplicate messages: n", with
+// the blanks of their columns.
+bool toss_totals(std::string_view text, DecodedLine* out) {
+  size_t pos = 0;
+  uint32_t a, b;
+  LogEvent& e = out->event;
+  if (take_spaced(text, &pos, "Total ->")) {
+    if (!take_spaced(text, &pos, "Read messages:") ||
+        !number_spaced(text, &pos, &a) ||
+        !take_spaced(text, &pos, "Written messages:") ||
+        !number_spaced(text, &pos, &b)) {
+      return false;
+    }
+    e.kind = LineKind::kRunTotals;
+    e.n[0] = b;  // the copies sent on, routed netmail among them
+  } else if (take_spaced(text, &pos, "Bad ->")) {
+    if (!take_spaced(text, &pos, "Bad messages:") ||
+        !number_spaced(text, &pos, &a) ||
+        !take_spaced(text, &pos, "Duplicate messages:") ||
+        !number_spaced(text, &pos, &b)) {
+      return false;
+    }
+    e.kind = LineKind::kRunTotals;
+    e.n[1] = b;
+  } else if (!take_spaced(text, &pos, "Imported ->")) {
+    return false;
+  }
+  e.flags |= kRunTossed;
+  return true;
+}
+
+// What the text of a dated line counts, and the level it shows.
+void decode_text(std::string_view text, std::string* tag_buffer,
+                 DecodedLine* out) {
+  LogEvent& e = out->event;
+  int level = 1;
+  if (starts(text, "CrashMail II ") && ends(text, " started successfully!")) {
+    e.kind = LineKind::kRunStart;
+    level = 2;
+  } else if (text == "CrashMail end") {
+    e.kind = LineKind::kRunEnd;
+    level = 2;
+  } else if (starts(text, "Tossing files in ")) {
+    e.flags |= kRunTossed;
+    level = 3;
+  } else if (starts(text, "Tossing ")) {
+    tossing_packet(text, out);
+  } else if (starts(text, "Area ")) {
+    if (area_count(text, tag_buffer, out)) level = 3;
+  } else if (starts(text, "Duplicate message in ")) {
+    const std::string_view tag =
+        text.substr(std::strlen("Duplicate message in "));
+    if (!tag.empty() && tag.find(' ') == std::string_view::npos) {
+      e.kind = LineKind::kDupeFrom;
+      out->tag = copy_upper(tag, tag_buffer);
+      level = 4;
+    }
+  } else if (starts(text, "Unarchiving ")) {
+    if (text.find(" using ") != std::string_view::npos) {
+      e.kind = LineKind::kBundleUnpacked;
+      level = 2;
+    }
+  } else if (text == "Scanning all areas for messages to export") {
+    e.flags |= kRunScanned;
+    level = 2;
+  } else if (starts(text, "Exporting message #")) {
+    if (exporting(text, out)) level = 4;
+  } else if ((starts(text, "Packet header in ") &&
+              ends(text, " is too short")) ||
+             ends(text, " is not a Type-2 packet") ||
+             (starts(text, "Addressed to ") && ends(text, ", not to me"))) {
+    // A packet that came in but was not tossed: no Tossing line counts it.
+    e.kind = LineKind::kPacket;
+  } else if (starts(text, "Scanning area ") || starts(text, "Packing ") ||
+             starts(text, "Sending ")) {
+    level = 4;
+  } else if (starts(text, "Creating new dupe file ") ||
+             starts(text, "Renaming ") || starts(text, "Unknown area ") ||
+             starts(text, "Scanning for ")) {
+    level = 3;
+  } else if (starts(text, "Creating directory ") ||
+             starts(text, "Updating configuration file ") ||
+             starts(text, "Old bad file found in inbound: ") ||
+             ends(text, " messages exported") || text == "1 message exported" ||
+             text == "No messages exported") {
+    level = 2;
+  } else if (!toss_totals(text, out)) {
+    return;  // any other text: level 1 at least
+  }
+  out->proves = crashmail_level(level);
+}
+
+}  // namespace
+
+void decode_crashmail_line(LogDecoder* d, std::string_view line,
+                           std::string* tag_buffer, DecodedLine* out) {
+  *out = DecodedLine();
+  const std::string_view t = line_text(line);
+  if (t.size() < kStamp || t[1] != ' ' || t[11] != ' ' || t[20] != ' ') {
+    return;
+  }
+  const char* p = t.data() + 2;
+  uint32_t seconds;
+  const int day = two_digits(p), month = month_of(p + 3),
+            yy = two_digits(p + 7);
+  if (day < 0 || p[2] != '-' || month == 0 || p[6] != '-' || yy < 0 ||
+      !read_clock(p + 10, &seconds)) {
+    return;
+  }
+  // Two-digit years: 70-99 are 19xx, 00-69 20xx.
+  const int year = yy >= 70 ? 1900 + yy : 2000 + yy;
+  if (!set_line_day(d, std::string_view(p, 9), year, month, day)) return;
+  date_line(*d, seconds, out);
+  out->proves = crashmail_level(1);
+  decode_text(t.substr(kStamp), tag_buffer, out);
+}
+
+}  // namespace rendo
