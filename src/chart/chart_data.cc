@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "history/history_reader.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
 
@@ -104,6 +103,18 @@ bool busier(uint64_t in_a, uint64_t dupes_a, std::string_view name_a,
 
 ChartBuilder::ChartBuilder(DayRange range) : range_(range) {}
 
+void ChartBuilder::date_in_block(int date, int position) {
+  if (position < kDailySlots) return;
+  if (file_unkept_.size() <= static_cast<size_t>(date)) {
+    file_unkept_.resize(static_cast<size_t>(date) + 1, 0);
+  }
+  file_unkept_[static_cast<size_t>(date)] = 1;
+}
+
+void ChartBuilder::area_day(int area, int date, uint32_t count) {
+  if (count > 0) file_days_.push_back({area, date, count});
+}
+
 int ChartBuilder::area_entry(std::string_view tag) {
   const int i =
       entry_for(area_keys_, merge_key(tag, 0), static_cast<int>(areas_.size()));
@@ -163,25 +174,31 @@ void ChartBuilder::add(const Store& store) {
         d.packet_bytes, d.packets,   d.run_time,  d.runs,          d.net_in,
         d.net_out,      d.toss_time, d.scan_time, d.toss_scan_time};
     for (int f = kEchoIn; f < kDayFieldCount; ++f) v[f] += summed[f - kEchoIn];
-    it->area_numbers = it->area_numbers && j < kDailySlots;
+    it->area_numbers =
+        it->area_numbers &&
+        !(static_cast<size_t>(j) < file_unkept_.size() && file_unkept_[j]);
   }
   if (days_inside > 0 && !whole) ++files_cut_;
 
-  const int slots = std::min(n, kDailySlots);
-  for (int i = 0; days_inside > 0 && i < store.areas.count(); ++i) {
-    const AreaStats& a = store.areas[i];
-    AreaTotals& t = areas_[area_entry(a.name)];
+  std::vector<int> entry(days_inside > 0 ? store.areas.count() : 0);
+  for (size_t i = 0; i < entry.size(); ++i) {
+    const AreaStats& a = store.areas[static_cast<int>(i)];
+    entry[i] = area_entry(a.name);
     if (whole) {
+      AreaTotals& t = areas_[entry[i]];
       t.echo_in += a.echo_in;
       t.echo_sent += a.echo_sent;
       t.dupes += a.dupes;
     }
-    for (int j = 0; j < slots; ++j) {
-      if (!inside[j] || a.daily_in[j] == 0) continue;
-      if (!whole) t.echo_in += a.daily_in[j];
-      t.daily.push_back({day[j], a.daily_in[j]});
-    }
   }
+  for (const FileDay& f : file_days_) {
+    if (entry.empty() || !inside[f.date]) continue;
+    AreaTotals& t = areas_[entry[f.area]];
+    if (!whole) t.echo_in += f.count;
+    t.daily.push_back({day[f.date], f.count});
+  }
+  file_days_.clear();
+  file_unkept_.clear();
 
   for (int i = 0; i < store.nodes.count(); ++i) {
     const NodeStats& s = store.nodes[i];
@@ -253,7 +270,7 @@ ChartData read_chart_data(std::string_view pattern, DayRange range,
   ChartBuilder builder(range);
   for (const MatchingPath& file : found) {
     Store store;
-    read_history_file(store, file.path, console, Unopenable::kEndRun);
+    read_history_file(store, file.path, console, Unopenable::kEndRun, &builder);
     builder.add(store);
   }
   return builder.finish();

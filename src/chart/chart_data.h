@@ -5,8 +5,8 @@
 //
 // Every history file is read into a store of its own and folded into one
 // ChartData, so that a history of many files (one a month, say) may span
-// more days than one store holds, and every file keeps per-area numbers for
-// its own first 40 days.
+// more days than one store holds; the per-area numbers of single days come
+// from every block, each of which keeps them for its own first 40 days.
 #pragma once
 
 #include <array>
@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "history/history_reader.h"
 #include "platform/console.h"
 #include "store/store.h"
 
@@ -69,7 +70,7 @@ struct DayRecord {
   // day, the other numbers summed.
   DayNumbers numbers{};
   // Every record of this day came with per-area numbers (the history keeps
-  // them for the first 40 days of each file only).
+  // them for the first 40 days of each block only).
   bool area_numbers = true;
 };
 
@@ -132,10 +133,13 @@ struct ChartData {
   std::vector<std::string> odd_dates;
 };
 
-// Folds the stores of history files, one at a time, into a ChartData.
-class ChartBuilder {
+// Folds history files, one at a time, into a ChartData: each is read with
+// the builder as its BlockDays, then its store is added.
+class ChartBuilder : public BlockDays {
  public:
   explicit ChartBuilder(DayRange range);
+  void date_in_block(int date, int position) override;
+  void area_day(int area, int date, uint32_t count) override;
   void add(const Store& store);
   // The days, areas and links sorted, the system address chosen.
   ChartData finish();
@@ -143,6 +147,17 @@ class ChartBuilder {
  private:
   int area_entry(std::string_view tag);
   int link_entry(std::string_view address);
+
+  // What the blocks of the file being read gave beyond its store: the
+  // per-area numbers of their days (not zero), and the store dates that
+  // have a record without them.
+  struct FileDay {
+    int area;
+    int date;
+    uint32_t count;
+  };
+  std::vector<FileDay> file_days_;
+  std::vector<char> file_unkept_;
 
   DayRange range_;
   std::vector<DayRecord> days_;
