@@ -299,45 +299,30 @@ DayNumbers period_totals(const ChartData& data) {
   return totals;
 }
 
-DayNumber step_start(DayNumber day, Step step) {
-  switch (step) {
-    case Step::kDay:
-      return day;
-    case Step::kWeek:
-      return day - weekday(day);
-    case Step::kMonth: {
-      CivilDate d = civil_date(day);
-      d.day = 1;
-      return day_number(d);
-    }
-  }
-  return day;
-}
-
-DayNumber step_next(DayNumber start, Step step) {
-  switch (step) {
-    case Step::kDay:
-      return start + 1;
-    case Step::kWeek:
-      return start + 7;
-    case Step::kMonth: {
-      CivilDate d = civil_date(start);
-      d.day = 1;
-      if (++d.month > 12) {
-        d.month = 1;
-        ++d.year;
-      }
-      return day_number(d);
-    }
-  }
-  return start + 1;
-}
-
 namespace {
 
-int column_count(DayNumber first, DayNumber last, Step step) {
+// The years a column of `step` spans, from kYear on; 0 below.
+int step_years(Step step) {
+  switch (step) {
+    case Step::kYear:
+      return 1;
+    case Step::kDecade:
+      return 10;
+    case Step::kCentury:
+      return 100;
+    default:
+      return 0;
+  }
+}
+
+constexpr Step kSteps[] = {Step::kDay,  Step::kWeek,   Step::kMonth,
+                           Step::kYear, Step::kDecade, Step::kCentury};
+
+// The columns from the one that holds `first` to the one that holds `last`;
+// counting stops past `enough`.
+int column_count(DayNumber first, DayNumber last, Step step, int enough) {
   int count = 0;
-  for (DayNumber s = step_start(first, step); s <= last;
+  for (DayNumber s = step_start(first, step); s <= last && count <= enough;
        s = step_next(s, step)) {
     ++count;
   }
@@ -346,12 +331,58 @@ int column_count(DayNumber first, DayNumber last, Step step) {
 
 }  // namespace
 
-Step choose_step(DayNumber first, DayNumber last, int max_columns) {
-  if (last - first + 1 <= max_columns) return Step::kDay;
-  if (column_count(first, last, Step::kWeek) <= max_columns) {
-    return Step::kWeek;
+const char* step_name(Step step) {
+  switch (step) {
+    case Step::kDay:
+      return "day";
+    case Step::kWeek:
+      return "week";
+    case Step::kMonth:
+      return "month";
+    case Step::kYear:
+      return "year";
+    case Step::kDecade:
+      return "decade";
+    case Step::kCentury:
+      return "century";
   }
-  return Step::kMonth;
+  return "day";
+}
+
+DayNumber step_start(DayNumber day, Step step) {
+  if (step == Step::kDay) return day;
+  if (step == Step::kWeek) return day - weekday(day);
+  CivilDate d = civil_date(day);
+  d.day = 1;
+  if (step != Step::kMonth) {
+    const int years = step_years(step);
+    d.year -= (d.year % years + years) % years;
+    d.month = 1;
+  }
+  return day_number(d);
+}
+
+DayNumber step_next(DayNumber start, Step step) {
+  if (step == Step::kDay) return start + 1;
+  if (step == Step::kWeek) return start + 7;
+  CivilDate d = civil_date(start);
+  d.day = 1;
+  if (step != Step::kMonth) {
+    d.year += step_years(step);
+  } else if (++d.month > 12) {
+    d.month = 1;
+    ++d.year;
+  }
+  return day_number(d);
+}
+
+Step choose_step(DayNumber first, DayNumber last, int max_columns) {
+  for (Step step : kSteps) {
+    if (column_count(first, last, step, max_columns) <= max_columns) {
+      return step;
+    }
+  }
+  return Step::kCentury;
 }
 
 std::vector<TrafficColumn> traffic_columns(const ChartData& data, Step step) {
@@ -401,10 +432,11 @@ HeatMap heat_map(const ChartData& data, int rows, int max_columns) {
         map.starts.begin() - 1);
   };
   map.kept.assign(columns, false);
+  map.recorded.assign(columns, false);
   for (const DayRecord& r : data.days) {
-    if (r.area_numbers && r.day >= first && r.day <= last) {
-      map.kept[column_of(r.day)] = true;
-    }
+    if (r.day < first || r.day > last) continue;
+    map.recorded[column_of(r.day)] = true;
+    if (r.area_numbers) map.kept[column_of(r.day)] = true;
   }
   const int shown = std::min<int>(rows, static_cast<int>(data.areas.size()));
   map.cells.assign(shown, std::vector<uint64_t>(columns, 0));

@@ -186,14 +186,19 @@ std::string system_address(const std::vector<LinkTotals>& links);
 // latest.
 DayNumbers period_totals(const ChartData& data);
 
-// How many days a chart column stands for.
-enum class Step { kDay, kWeek, kMonth };
+// How many days a chart column stands for, finest first.
+enum class Step { kDay, kWeek, kMonth, kYear, kDecade, kCentury };
+
+// "day", "week", "month", "year", "decade", "century".
+const char* step_name(Step step);
 
 // The finest step at which the days from `first` to `last` take at most
-// `max_columns` columns.
+// `max_columns` columns; centuries when none does. Any two days of four-digit
+// years take at most 100 centuries.
 Step choose_step(DayNumber first, DayNumber last, int max_columns);
 // The first day of the column that holds `day`: itself, the Monday of its
-// week, the first of its month.
+// week, the first of its month, or the 1st of January of its year, decade
+// or century.
 DayNumber step_start(DayNumber day, Step step);
 // The first day of the next column.
 DayNumber step_next(DayNumber start, Step step);
@@ -217,14 +222,17 @@ struct HeatMap {
   Step step = Step::kDay;
   std::vector<DayNumber> starts;  // of each column
   DayNumber end = 0;              // the first day after the last column
-  // A column has numbers when one of its days has per-area numbers.
+  // A column has numbers when one of its days has per-area numbers, and a
+  // record when one of its days has a date record.
   std::vector<bool> kept;
+  std::vector<bool> recorded;
   std::vector<std::vector<uint64_t>> cells;  // [row][column]
   uint64_t max = 0;
 };
 
 // The columns run from the first to the last day of the period that has
-// per-area numbers; no such day gives no columns.
+// per-area numbers, at the finest step that takes at most `max_columns`;
+// no such day gives no columns.
 HeatMap heat_map(const ChartData& data, int rows, int max_columns);
 
 }  // namespace rendo
