@@ -46,19 +46,25 @@ int weekday(DayNumber day) {
   return w < 0 ? w + 7 : w;
 }
 
-bool parse_day(std::string_view text, DayNumber* day) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-  int values[3] = {0, 0, 0};
-  const size_t starts[3] = {0, 5, 8};
-  const size_t lengths[3] = {4, 2, 2};
-  for (int f = 0; f < 3; ++f) {
-    for (size_t i = 0; i < lengths[f]; ++i) {
-      const char c = text[starts[f] + i];
-      if (c < '0' || c > '9') return false;
-      values[f] = values[f] * 10 + (c - '0');
-    }
+bool looks_like_day(std::string_view text) {
+  if (text.size() != 10) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool dash = i == 4 || i == 7;
+    if (dash ? text[i] != '-' : text[i] < '0' || text[i] > '9') return false;
   }
-  const CivilDate date{values[0], values[1], values[2]};
+  return true;
+}
+
+bool parse_day(std::string_view text, DayNumber* day) {
+  if (!looks_like_day(text)) return false;
+  auto number = [&](size_t start, size_t length) {
+    int value = 0;
+    for (size_t i = start; i < start + length; ++i) {
+      value = value * 10 + (text[i] - '0');
+    }
+    return value;
+  };
+  const CivilDate date{number(0, 4), number(5, 2), number(8, 2)};
   if (date.month < 1 || date.month > 12 || date.day < 1) return false;
   const DayNumber n = day_number(date);
   const CivilDate back = civil_date(n);

@@ -34,6 +34,8 @@ DayNumber day_number(CivilDate date);
 CivilDate civil_date(DayNumber day);
 // 0 for Monday to 6 for Sunday.
 int weekday(DayNumber day);
+// "YYYY-MM-DD" in digits, whether or not a real day.
+bool looks_like_day(std::string_view text);
 // "YYYY-MM-DD" with a real month and day; anything else is false.
 bool parse_day(std::string_view text, DayNumber* day);
 // "YYYY-MM-DD".

@@ -137,6 +137,41 @@ TEST_F(ChartProgramTest, OneChartAsSvgWithTitleAndCount) {
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "1:234/8"), 0);
 }
 
+// -o, -b and -e take their value glued or as the next argument, as
+// rendo's -o does; -i the next argument unless it is a switch.
+TEST_F(ChartProgramTest, ValuesGluedOrNext) {
+  write_file("OTHER.DAT", read_file("RENDO.DAT"));
+  RunResult r = run_rendo_chart({"-i", "OTHER.DAT", "-o", "Days.csv", "-b",
+                                 "1993-12-21", "-e", "1993-12-22"});
+  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_NE(r.console.find("collecting data from history file (other.dat)\n"),
+            std::string::npos);
+  std::vector<std::string> lines =
+      testing::split_lines(testing::read_text_output("Days.csv"));
+  ASSERT_EQ(lines.size(), 4u);  // the header, two days, the end
+  EXPECT_EQ(lines[1].substr(0, 11), "1993-12-21,");
+  EXPECT_EQ(lines[2].substr(0, 11), "1993-12-22,");
+
+  // -i followed by a switch, or last: the default history.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-i", "-oA.CSV"},
+        std::vector<std::string>{"-oA.CSV", "-i"}}) {
+    r = run_rendo_chart(args);
+    EXPECT_EQ(r.status, 0) << r.console;
+    EXPECT_EQ(r.console, std::string(kBanner) + kReadingExample +
+                             "writing daily numbers to file A.CSV\n");
+  }
+}
+
+// --version: the banner alone, status 0, nothing read or written.
+TEST_F(ChartProgramTest, Version) {
+  const RunResult r = run_rendo_chart({"--version", "-x"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console, kBanner);
+  EXPECT_EQ(testing::directory_names("."),
+            std::vector<std::string>{"RENDO.DAT"});
+}
+
 TEST_F(ChartProgramTest, HelpShowsEverySwitch) {
   for (const char* arg : {"-h", "-H", "/?", "help", "HELP", "--help"}) {
     SCOPED_TRACE(arg);
@@ -147,7 +182,7 @@ TEST_F(ChartProgramTest, HelpShowsEverySwitch) {
     for (const char* entry :
          {"  -i<HistoryFile> ", "  -o<OutputFile> ", "  -b<YYYY-MM-DD> ",
           "  -e<YYYY-MM-DD> ", "  -n<Count> ", "  -c<t|a|m|l> ", "  -h ",
-          "  -t<title> "}) {
+          "  -t<title> ", "  --version "}) {
       EXPECT_NE(r.console.find(entry), std::string::npos) << entry;
     }
   }
@@ -167,8 +202,17 @@ TEST_F(ChartProgramTest, CommandLineMistakes) {
       {{"RENDO.DAT"}, "unknown command line argument: RENDO.DAT\n"},
       {{"-o"}, "switch -o requires a value\n"},
       {{"-b"}, "switch -b requires a value\n"},
-      {{"-b1994-02-30"}, "-b takes a day written YYYY-MM-DD: -b1994-02-30\n"},
+      {{"-e"}, "switch -e requires a value\n"},
+      {{"-n"}, "switch -n requires a value\n"},
+      {{"-c"}, "switch -c requires a value\n"},
+      {{"-b1994-02-30"}, "-b1994-02-30 is not a calendar day\n"},
+      {{"-e", "1994-13-01"}, "-e1994-13-01 is not a calendar day\n"},
       {{"-E12-31-1993"}, "-E takes a day written YYYY-MM-DD: -E12-31-1993\n"},
+      {{"-b", "1994-1-1"}, "-b takes a day written YYYY-MM-DD: -b 1994-1-1\n"},
+      // The next argument is the value, whatever it looks like.
+      {{"-o", "-b1994-01-01"},
+       "the chart file must end in .html, .htm, .svg or .csv: -b1994-01-01\n"},
+      {{"-n", "30"}, "switch -n requires a value\n"},
       {{"-n0"}, "-n takes a number from 1 to 4096: -n0\n"},
       {{"-n4097"}, "-n takes a number from 1 to 4096: -n4097\n"},
       {{"-n12a"}, "-n takes a number from 1 to 4096: -n12a\n"},
