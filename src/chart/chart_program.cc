@@ -1,5 +1,7 @@
 #include "chart/chart_program.h"
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -14,13 +16,26 @@ namespace rendo {
 
 namespace {
 
-// Creates a new file beside `target` that no one else has (another run
-// writing the same chart takes the next name); nullptr when none can be
-// made.
+// Creates a new file beside `target` that no one else has; nullptr when
+// none can be made. Its name holds a number drawn from the clock, so that
+// neither another run writing the same chart nor the files of runs killed
+// outright (which nothing can remove) stand in the way.
 std::FILE* create_beside(const std::string& target, std::string* name) {
+  uint64_t seed = static_cast<uint64_t>(
+      std::chrono::system_clock::now().time_since_epoch().count());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    *name = format("%s.%d.tmp", target.c_str(), attempt);
+    // SplitMix64: clock readings close together give names far apart.
+    seed += 0x9E3779B97F4A7C15u;
+    uint64_t z = seed;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    z ^= z >> 31;
+    *name = format("%s.%08x.tmp", target.c_str(),
+                   static_cast<unsigned>(z & 0xFFFFFFFFu));
     if (std::FILE* file = create_new_file(*name)) return file;
+    // Made impossible by something else than a file of that name: no other
+    // name does better.
+    if (!file_identity(*name)) return nullptr;
   }
   return nullptr;
 }

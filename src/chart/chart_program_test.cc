@@ -325,5 +325,72 @@ TEST_F(ChartProgramTest, ChartFileWholeOrNotAtAll) {
             (std::vector<std::string>{"OUT.HTML", "RENDO.DAT", replaced}));
 }
 
+// Histories that once made pages of hundreds of megabytes, or ended in
+// an abort: a page of bounded size, status 0.
+TEST_F(ChartProgramTest, HostileHistoriesMakeBoundedPages) {
+  struct Case {
+    const char* name;
+    std::string history;
+    std::vector<std::string> args;
+    size_t most_bytes;
+  };
+  // One digit of the example changed: 1993-12-26 is 9993-12-26.
+  std::string far = read_file("RENDO.DAT");
+  far.replace(far.find("1,1993-12-26,"), 13, "1,9993-12-26,");
+  // Two days 10,000 years apart, 4096 areas with messages on both.
+  std::string apart =
+      "\n0,1,2026-01-01,Rendo v1.0\n"
+      "1,0000-01-01,7200,80000,4096,0,0,0,0,100,1,60,1,0,0,0,0,60\n"
+      "1,9999-12-31,7200,80000,4096,0,0,0,0,100,1,60,1,0,0,0,0,60\n"
+      "2,1:1/1,0,0,0,0,0,0,0,100,0,0\n"
+      "2,1:1/2,8192,0,0,0,0,100,1,0,0,0\n";
+  for (int a = 0; a < 4096; ++a) apart += format("3,AREA.%04d,2,0,0,1,1\n", a);
+  // Tags and an address of 4 MB.
+  std::string huge =
+      "\n0,1,1994-01-10,Rendo v1.0\n"
+      "1,1994-01-03,0,0,9,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
+      "1,1994-01-04,0,0,9,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
+  huge += "2," + std::string(4 << 20, '2') + ",18,0,0,0,0,0,0,0,0,0\n";
+  for (char c : {'A', 'B', 'C'}) {
+    huge += "3," + std::string(4 << 20, c) + ",6,0,0,3,3\n";
+  }
+  const Case cases[] = {
+      {"FAR.DAT", far, {}, 100000},
+      {"APART.DAT", apart, {"-n4096"}, 4000000},
+      {"HUGE.DAT", huge, {}, 100000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(c.name, c.history);
+    std::vector<std::string> args = {std::string("-i") + c.name, "-oP.HTML"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = run_rendo_chart(args);
+    EXPECT_EQ(r.status, 0) << r.console.substr(0, 2000);
+    const std::string page = read_file("P.HTML");
+    EXPECT_LT(page.size(), c.most_bytes);
+    EXPECT_EQ(parse_xml(page).error, "");
+  }
+}
+
+// Files left beside the chart by runs killed outright (SIGKILL, a power
+// cut) stand in no later run's way, and no run touches them.
+TEST_F(ChartProgramTest, StaleTemporaryFilesNeverBlock) {
+  std::vector<std::string> before = {"RENDO.DAT"};
+  for (int n = 0; n < 150; ++n) {
+    const std::string name = format("RENDO.HTML.%d.tmp", n);
+    write_file(name, "half a page");
+    before.push_back(name);
+  }
+  std::sort(before.begin(), before.end());
+  for (int run = 0; run < 3; ++run) {
+    const RunResult r = run_rendo_chart({});
+    ASSERT_EQ(r.status, 0) << r.console;
+  }
+  std::vector<std::string> after = testing::directory_names(".");
+  after.erase(std::find(after.begin(), after.end(), "RENDO.HTML"));
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(read_file("RENDO.HTML.7.tmp"), "half a page");
+}
+
 }  // namespace
 }  // namespace rendo
