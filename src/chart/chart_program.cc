@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "chart/chart_data.h"
@@ -123,7 +124,13 @@ int run_chart_program(const std::vector<std::string>& args, Console& console) {
                 kChartVersionText);
   int status;
   try {
-    status = run(args, console);
+    try {
+      status = run(args, console);
+    } catch (const std::bad_alloc&) {
+      // What the charts hold grows with the history read, not with the
+      // days it spans: only a history too large for this machine gets here.
+      console.fail("not enough memory to chart the history\n");
+    }
   } catch (const ExitProgram& exit) {
     status = exit.status;
   }
