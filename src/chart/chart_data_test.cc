@@ -278,49 +278,50 @@ TEST_F(ChartDataTest, PerAreaNumbersOfTheFirstFortyDays) {
   EXPECT_EQ(weeks.cells[0][6], 38u + 39 + 40);
 }
 
-// Each block keeps the per-area numbers of its own first 40 days: a
-// history of weekly blocks has them for every day, whatever place a day
-// takes among the file's days, and a period takes its areas from them.
-TEST_F(ChartDataTest, EveryBlockKeepsItsOwnDays) {
-  // Seven weeks from 1994-01-03, a block each: AREA has i + 1 messages on
-  // day i, LATE 2 on each day of the last week only.
-  for (int week = 0; week < 7; ++week) {
+// A year of weekly blocks, as a nightly job appending every week makes it:
+// each block keeps the per-area numbers of its own days, whatever place
+// they take among the file's 364, so the heat map covers the year and the
+// spring takes its areas from its own days.
+TEST_F(ChartDataTest, AYearOfWeeklyBlocks) {
+  const DayNumber monday = day("1994-01-03");
+  const DayNumber spring = day("1994-03-01"), summer = day("1994-06-01");
+  for (int week = 0; week < 52; ++week) {
     std::string log;
-    for (int i = week * 7; i < week * 7 + 7; ++i) {
-      const CivilDate d = civil_date(day("1994-01-03") + i);
-      const std::string date = format("%02d-%02d-%04d", d.month, d.day, d.year);
+    for (DayNumber d = monday + week * 7; d < monday + week * 7 + 7; ++d) {
+      const CivilDate c = civil_date(d);
+      const std::string date = format("%02d-%02d-%04d", c.month, c.day, c.year);
       log += "B " + date + " 02:00:00 Vorn begin\n";
       log += "@ Processing 00000001.PKT S=100b D=1:1/1 O=1:1/2\n";
-      log += format("+ E AREA ..... %d (Sent=0)\n", i + 1);
-      if (week == 6) log += "+ E LATE ..... 2 (Sent=0)\n";
+      log += "+ E DAILY ..... 1 (Sent=0)\n";
+      if (d >= spring && d < summer) log += "+ E SPRING .... 2 (Sent=0)\n";
       log += "E " + date + " 02:00:10 (10 sec)\n";
     }
-    append(log, "WEEKS.DAT");
+    append(log, "YEAR.DAT");
   }
-  ChartData data = read("WEEKS.DAT");
-  ASSERT_EQ(data.days.size(), 49u);
-  for (const DayRecord& r : data.days) EXPECT_TRUE(r.area_numbers);
-  ASSERT_EQ(data.areas.size(), 2u);
-  ASSERT_EQ(data.areas[0].daily.size(), 49u);
-  EXPECT_EQ(data.areas[0].daily[48].count, 49u);
-  EXPECT_EQ(day_text(data.areas[0].daily[48].day), "1994-02-20");
-  const HeatMap map = heat_map(data, 10, 100);
-  ASSERT_EQ(map.starts.size(), 49u);
-  EXPECT_EQ(map.cells[0][48], 49u);
-  EXPECT_EQ(map.cells[1][48], 2u);
+  ChartData data = read("YEAR.DAT");
+  ASSERT_EQ(data.days.size(), 364u);
+  const HeatMap map = heat_map(data, 20, 140);
+  EXPECT_EQ(map.step, Step::kWeek);
+  ASSERT_EQ(map.starts.size(), 52u);
+  EXPECT_EQ(day_text(map.starts.front()), "1994-01-03");
+  EXPECT_EQ(day_text(map.end - 1), "1995-01-01");
+  ASSERT_EQ(map.cells.size(), 2u);  // DAILY, then SPRING
+  for (size_t col = 0; col < 52; ++col) {
+    EXPECT_TRUE(map.kept[col]) << col;
+    EXPECT_EQ(map.cells[0][col], 7u) << col;
+  }
 
-  // The last week of the file: its areas count their numbers of the days
-  // in it, however far beyond the file's first 40 days they lie.
-  data = read("WEEKS.DAT", {day("1994-02-14"), DayRange::kOpenEnd});
+  data = read("YEAR.DAT", {spring, summer - 1});
+  ASSERT_EQ(data.days.size(), 92u);
   EXPECT_EQ(data.files_cut, 1);
-  std::vector<std::pair<std::string, uint64_t>> area_days, late_days;
-  for (int i = 42; i < 49; ++i) {
-    area_days.push_back({day_text(day("1994-01-03") + i), i + 1});
-    late_days.push_back({day_text(day("1994-01-03") + i), 2});
-  }
-  expect_areas(data,
-               {{"AREA", 43 + 44 + 45 + 46 + 47 + 48 + 49, 0, 0, area_days},
-                {"LATE", 14, 0, 0, late_days}});
+  ASSERT_EQ(data.areas.size(), 2u);
+  EXPECT_EQ(data.areas[0].tag, "SPRING");
+  EXPECT_EQ(data.areas[0].echo_in, 2u * 92);
+  ASSERT_EQ(data.areas[0].daily.size(), 92u);
+  EXPECT_EQ(day_text(data.areas[0].daily[91].day), "1994-05-31");
+  EXPECT_EQ(data.areas[0].daily[91].count, 2u);
+  EXPECT_EQ(data.areas[1].echo_in, 92u);
+  EXPECT_EQ(heat_map(data, 20, 140).starts.size(), 92u);  // a day each
 }
 
 TEST_F(ChartDataTest, TrafficColumnsOfDaysWeeksAndMonths) {
