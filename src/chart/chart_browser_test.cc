@@ -56,6 +56,15 @@ std::pair<int, int> first_swatch(const testing::Image& image) {
   return {0, 0};
 }
 
+// The rows of column `x` in the boxes' border colour.
+int border_rows(const testing::Image& image, int x) {
+  int rows = 0;
+  for (int y = 0; y < image.height; ++y) {
+    rows += image.pixels[static_cast<size_t>(y) * image.width + x] == 0xe2e8f0;
+  }
+  return rows;
+}
+
 class ChartBrowser : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -136,12 +145,7 @@ TEST_F(ChartBrowser, ExamplePageAt1280) {
   EXPECT_EQ(first_swatch(image), std::make_pair(12, 10));
   // The boxes, 1002 pixels wide, stand in the middle; their right border
   // runs down the page.
-  int border = 0;
-  for (int y = 0; y < image.height; ++y) {
-    border +=
-        image.pixels[static_cast<size_t>(y) * image.width + 1140] == 0xe2e8f0;
-  }
-  EXPECT_GT(border, 1500);
+  EXPECT_GT(border_rows(image, 1140), 1500);
 }
 
 // A phone (390 pixels): the page fits the width, and the charts keep their
@@ -150,12 +154,7 @@ TEST_F(ChartBrowser, ExamplePageAt390) {
   testing::Image image;
   if (!screenshot(390, 2400, &image)) return;
   EXPECT_EQ(first_swatch(image), std::make_pair(12, 10));
-  int border = 0;
-  for (int y = 0; y < image.height; ++y) {
-    border +=
-        image.pixels[static_cast<size_t>(y) * image.width + 381] == 0xe2e8f0;
-  }
-  EXPECT_GT(border, 1500);
+  EXPECT_GT(border_rows(image, 381), 1500);
 }
 
 }  // namespace

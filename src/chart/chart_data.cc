@@ -307,22 +307,19 @@ DayNumbers period_totals(const ChartData& data) {
 
 namespace {
 
-// The years a column of `step` spans, from kYear on; 0 below.
-int step_years(Step step) {
-  switch (step) {
-    case Step::kYear:
-      return 1;
-    case Step::kDecade:
-      return 10;
-    case Step::kCentury:
-      return 100;
-    default:
-      return 0;
-  }
-}
+// Every step, finest first, in the order of Step: its name and, from
+// kYear on, the years a column spans.
+struct StepInfo {
+  Step step;
+  const char* name;
+  int years;
+};
+constexpr StepInfo kSteps[] = {
+    {Step::kDay, "day", 0},        {Step::kWeek, "week", 0},
+    {Step::kMonth, "month", 0},    {Step::kYear, "year", 1},
+    {Step::kDecade, "decade", 10}, {Step::kCentury, "century", 100}};
 
-constexpr Step kSteps[] = {Step::kDay,  Step::kWeek,   Step::kMonth,
-                           Step::kYear, Step::kDecade, Step::kCentury};
+int step_years(Step step) { return kSteps[static_cast<int>(step)].years; }
 
 // The columns from the one that holds `first` to the one that holds `last`;
 // counting stops past `enough`.
@@ -337,23 +334,7 @@ int column_count(DayNumber first, DayNumber last, Step step, int enough) {
 
 }  // namespace
 
-const char* step_name(Step step) {
-  switch (step) {
-    case Step::kDay:
-      return "day";
-    case Step::kWeek:
-      return "week";
-    case Step::kMonth:
-      return "month";
-    case Step::kYear:
-      return "year";
-    case Step::kDecade:
-      return "decade";
-    case Step::kCentury:
-      return "century";
-  }
-  return "day";
-}
+const char* step_name(Step step) { return kSteps[static_cast<int>(step)].name; }
 
 DayNumber step_start(DayNumber day, Step step) {
   if (step == Step::kDay) return day;
@@ -383,9 +364,9 @@ DayNumber step_next(DayNumber start, Step step) {
 }
 
 Step choose_step(DayNumber first, DayNumber last, int max_columns) {
-  for (Step step : kSteps) {
-    if (column_count(first, last, step, max_columns) <= max_columns) {
-      return step;
+  for (const StepInfo& s : kSteps) {
+    if (column_count(first, last, s.step, max_columns) <= max_columns) {
+      return s.step;
     }
   }
   return Step::kCentury;

@@ -374,6 +374,12 @@ TEST(ChartSteps, FinestStepThatFits) {
       {"1994-01-03", "1994-12-31", 52, Step::kWeek},   // Monday to a Saturday
       {"1994-01-01", "1994-12-31", 52, Step::kMonth},  // 53 weeks
       {"1990-01-01", "1999-12-31", 200, Step::kMonth},
+      {"1990-01-01", "2009-12-31", 200, Step::kYear},    // 240 months
+      {"1995-06-01", "2989-12-31", 100, Step::kDecade},  // 1990 to 2980
+      {"1995-06-01", "2990-01-01", 100, Step::kCentury},
+      // Any two days of four-digit years: a hundred centuries.
+      {"0000-01-01", "9999-12-31", 100, Step::kCentury},
+      {"0000-01-01", "9999-12-31", 1, Step::kCentury},  // none fits
   };
   for (const Case& c : cases) {
     EXPECT_EQ(choose_step(day(c.first), day(c.last), c.columns), c.step)
@@ -384,6 +390,13 @@ TEST(ChartSteps, FinestStepThatFits) {
   EXPECT_EQ(day_text(step_start(day("1996-02-29"), Step::kMonth)),
             "1996-02-01");
   EXPECT_EQ(day_text(step_next(day("1993-12-01"), Step::kMonth)), "1994-01-01");
+  EXPECT_EQ(day_text(step_start(day("1999-12-31"), Step::kDecade)),
+            "1990-01-01");
+  EXPECT_EQ(day_text(step_start(day("0099-05-05"), Step::kCentury)),
+            "0000-01-01");
+  EXPECT_EQ(day_text(step_next(day("1900-01-01"), Step::kCentury)),
+            "2000-01-01");
+  EXPECT_EQ(day_text(step_next(day("1994-01-01"), Step::kYear)), "1995-01-01");
 }
 
 TEST(ChartDays, CalendarDaysOnly) {

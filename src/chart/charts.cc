@@ -88,22 +88,9 @@ std::string per_step(Step step) {
                             : std::string("a day, by ") + step_name(step);
 }
 
-const char* step_plural(Step step) {
-  switch (step) {
-    case Step::kDay:
-      return "days";
-    case Step::kWeek:
-      return "weeks";
-    case Step::kMonth:
-      return "months";
-    case Step::kYear:
-      return "years";
-    case Step::kDecade:
-      return "decades";
-    case Step::kCentury:
-      return "centuries";
-  }
-  return "days";
+std::string step_plural(Step step) {
+  return step == Step::kCentury ? "centuries"
+                                : std::string(step_name(step)) + "s";
 }
 
 // The days from `start` up to (not including) `end`, for a tooltip.
@@ -383,12 +370,11 @@ Chart traffic_chart(const ChartData& data) {
   if (gaps > 0 && step == Step::kDay) {
     chart.caption += " Grey: " + gap_days + " without a record.";
   } else if (gaps > 0) {
-    chart.caption += format(
-        " %s without a record%s.", gap_days.c_str(),
-        gap_columns == 0
-            ? ""
-            : (std::string("; grey: ") + step_plural(step) + " without any")
-                  .c_str());
+    chart.caption +=
+        format(" %s without a record%s.", gap_days.c_str(),
+               gap_columns == 0
+                   ? ""
+                   : ("; grey: " + step_plural(step) + " without any").c_str());
   }
   return chart;
 }
