@@ -499,25 +499,36 @@ Chart heat_map_chart(const ChartData& data, int top) {
     any_not_kept = any_not_kept || (map.recorded[col] && !map.kept[col]);
     any_unrecorded = any_unrecorded || !map.recorded[col];
   }
-  double lx = left;
-  lx = legend_item(&out, lx, 18, kHeatColours[0], "0");
-  for (size_t k = 0; k < bounds.size(); ++k) {
-    const uint64_t low = k == 0 ? 1 : bounds[k - 1] + 1;
-    lx =
-        legend_item(&out, lx, 18, kHeatColours[1 + skipped + k],
-                    low == bounds[k] ? grouped(low)
-                                     : grouped(low) + "-" + grouped(bounds[k]));
+  // Beside the labels' column, or from the left edge when the levels'
+  // figures are too wide for that.
+  auto legend = [&](double x, std::string* items) {
+    x = legend_item(items, x, 18, kHeatColours[0], "0");
+    for (size_t k = 0; k < bounds.size(); ++k) {
+      const uint64_t low = k == 0 ? 1 : bounds[k - 1] + 1;
+      x = legend_item(items, x, 18, kHeatColours[1 + skipped + k],
+                      low == bounds[k]
+                          ? grouped(low)
+                          : grouped(low) + "-" + grouped(bounds[k]));
+    }
+    if (any_not_kept) {
+      x = legend_item(items, x, 18, "url(#heat-not-kept)", "not kept");
+    }
+    if (any_unrecorded) {
+      *items += format(
+          "<rect x=\"%s\" y=\"9.5\" width=\"11\" height=\"9\" fill=\"none\" "
+          "stroke=\"#cbd5e0\" stroke-width=\"1\"/>\n",
+          px(x + 0.5).c_str());
+      *items += text(x + 17, 18, "start", "no record", kLabelColour);
+      x += 17 + text_width("no record", kFont);
+    }
+    return x;
+  };
+  std::string items;
+  if (legend(left, &items) > kWidth - 10) {
+    items.clear();
+    legend(20, &items);
   }
-  if (any_not_kept) {
-    lx = legend_item(&out, lx, 18, "url(#heat-not-kept)", "not kept");
-  }
-  if (any_unrecorded) {
-    out += format(
-        "<rect x=\"%s\" y=\"9.5\" width=\"11\" height=\"9\" fill=\"none\" "
-        "stroke=\"#cbd5e0\" stroke-width=\"1\"/>\n",
-        px(lx + 0.5).c_str());
-    out += text(lx + 17, 18, "start", "no record", kLabelColour);
-  }
+  out += items;
 
   // Under the cells, one rectangle for each run of columns alike: empty
   // cells where the history has per-area numbers, hatching where its

@@ -192,9 +192,12 @@ TEST(ChartBounds, TenThousandYearsOfFourThousandAreas) {
 }
 
 // Tags and addresses of megabytes: every label is cut to the same width
-// and every tooltip to 255 characters and the length.
+// and every tooltip to 255 characters and the length; with ten-digit
+// counts beside the widest labels, everything still keeps apart.
 TEST(ChartBounds, MegabyteTagsAreCut) {
-  ChartData data = made_up_data(MadeUp());
+  MadeUp shape;
+  shape.scale = 1000000000;
+  ChartData data = made_up_data(shape);
   const std::string long_tag = std::string(4 << 20, 'T');
   data.areas[0].tag = long_tag;
   data.areas[1].tag = std::string(4 << 20, 'U');
