@@ -156,7 +156,7 @@ TEST(ChartBounds, TenThousandYearsOfFourThousandAreas) {
   data.system_address = "1:1/1";
   DayRecord r;
   parse_day("0000-01-01", &r.day);
-  r.numbers[kEchoIn] = 4096;
+  r.numbers.echo_in = 4096;
   data.days.push_back(r);
   parse_day("9999-12-31", &r.day);
   data.days.push_back(r);
@@ -167,7 +167,10 @@ TEST(ChartBounds, TenThousandYearsOfFourThousandAreas) {
     t.daily = {{data.days[0].day, 1}, {data.days[1].day, 1}};
     data.areas.push_back(t);
   }
-  data.links.push_back({"1:1/2", 8192, 0, 0, 0, 0, 0, 0, 0});
+  LinkTotals link;
+  link.address = "1:1/2";
+  link.echo_in = 8192;
+  data.links.push_back(link);
 
   const Chart traffic = traffic_chart(data);
   EXPECT_NE(traffic.caption.find("averaged by century"), std::string::npos)
