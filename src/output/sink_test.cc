@@ -147,8 +147,9 @@ TEST(SinkTest, BothDestinationsAtOnce) {
             pad(20, "EchoMail Processing Log of Activity for ") +
                 "\r\rrow\r\r" + pad(27, "(continued in next message)") + "\r" +
                 std::string(1, '\0'));
+  // The open line is ended before the NUL in the message only.
   EXPECT_EQ(read_file("msgs/3.msg").substr(190),
-            "message only\rend" + std::string(1, '\0'));
+            "message only\rend\r" + std::string(1, '\0'));
   EXPECT_EQ(env.console_output(),
             native_separators("generating report to file BOTH.RPT\n"
                               "writing message part 1 to MSGS/2.MSG []\n"
@@ -157,7 +158,8 @@ TEST(SinkTest, BothDestinationsAtOnce) {
 
 // The part holds "a", an ended line, and "b", still open, when the break is
 // asked for; "H" stands for the report's heading block, "c" for what
-// follows.
+// follows. Every part closes on an ended line, also the one that breaks on
+// its open line: a tosser appends its SEEN-BY lines after the text.
 TEST(SinkTest, PartBreaksOnceMoreThan100RowsAreCounted) {
   const std::string footer = pad(27, "(continued in next message)") + "\r";
   const struct {
@@ -165,10 +167,10 @@ TEST(SinkTest, PartBreaksOnceMoreThan100RowsAreCounted) {
     PartEnd end;
     std::vector<std::string> parts;
   } cases[] = {
-      {100, PartEnd::kFooter, {"a\rbc"}},
-      {101, PartEnd::kFooter, {"a\rb\r" + footer, "Hc"}},
-      {101, PartEnd::kLineEnd, {"a\rb\r", "Hc"}},
-      {101, PartEnd::kOpenLine, {"a\rb", "Hc"}},
+      {100, PartEnd::kFooter, {"a\rbc\r"}},
+      {101, PartEnd::kFooter, {"a\rb\r" + footer, "Hc\r"}},
+      {101, PartEnd::kLineEnd, {"a\rb\r", "Hc\r"}},
+      {101, PartEnd::kOpenLine, {"a\rb\r", "Hc\r"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rows);
