@@ -143,7 +143,8 @@ void MessageSeries::take_back() {
                  message_directory(options_.msg_dir).c_str());
   const std::vector<std::string> made = made_.paths();
   for (size_t i = 0; i < made.size(); ++i) {
-    if (!made_.remove(made[i])) {
+    // One that is gone already is no longer there to be posted.
+    if (!made_.remove(made[i]) && file_identity(made[i])) {
       console_.print("cannot delete message part %s\n", shown_[i].c_str());
     }
   }
