@@ -124,7 +124,7 @@ void MessageSeries::close_part() {
   if (!is_open()) return;
   if (line_open_) std::fputc('\r', file_);
   std::fputc('\0', file_);
-  const bool failed = !close_output(file_, options_.delete_logs != 0);
+  const bool failed = !close_output(file_, options_.delete_logs);
   file_ = nullptr;
   if (failed) {
     console_.print("error writing %s\n", path_.c_str());

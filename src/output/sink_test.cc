@@ -360,7 +360,7 @@ TEST(SinkTest, ReplacedReportKeepsItsPermissionsLinksAndNames) {
   for (const char* name : {"MODE.RPT", "LINK.RPT", "ONE.RPT", "/dev/null"}) {
     SCOPED_TRACE(name);
     Options options;
-    options.report_to_file = 1;
+    options.report_to_file = true;
     options.report_name = name;
     ReportSink sink(options, env.console);
     sink.mark_header_written();
