@@ -102,6 +102,14 @@ class ChunkReader {
   }
 
  private:
+  // Hands the next piece, from *pos on, to piece() marked `continued`,
+  // filling the buffer from *at as needed; *at, *pos and *line_end then tell
+  // where it ended and whether it ended its line. True when the reading ends
+  // with it, as *end says.
+  template <class Piece>
+  bool next_piece(const InputFile& file, uint64_t limit, uint64_t overrun,
+                  bool continued, Piece& piece, uint64_t* at, size_t* pos,
+                  bool* line_end, ChunkEnd* end);
   // Makes the buffer hold the data from file offset `at` on; false when no
   // byte is left there. Sets at_end_ when the data ends within the buffer.
   bool fill(const InputFile& file, uint64_t at);
@@ -160,36 +168,67 @@ ChunkEnd ChunkReader::read_from(const InputFile& file, uint64_t from,
   uint64_t at = from;  // the file offset of the next piece
   size_t pos = 0;
   if (!fill(file, at)) return ChunkEnd{true};
+  ChunkEnd end;
+  // The rest of a line longer than a piece is read piece by piece, never
+  // offered to line(): a line begins only after a line feed.
+  bool line_end = !in_line;
+  while (!line_end) {
+    if (next_piece(file, limit, overrun, true, piece, &at, &pos, &line_end,
+                   &end)) {
+      return end;
+    }
+  }
   for (;;) {
     bool line_more;
-    size_t n;
-    if (!in_line && (n = line(buffer_.data() + pos, buffer_.data() + size_,
-                              &line_more)) != 0) {
+    if (const size_t n =
+            line(buffer_.data() + pos, buffer_.data() + size_, &line_more)) {
       pos += n;
       at = buffer_at_ + pos;
       if (at >= limit) return ChunkEnd{false};
       if (!line_more) return ChunkEnd{false, at};
       continue;
     }
-    TextPiece p;
-    if (!next_text_piece(buffer_.data(), size_, &pos, kLogPieceMax, at_end_,
-                         &p)) {
-      if (at_end_) return ChunkEnd{true};
-      if (!fill(file, at)) return ChunkEnd{true};
-      pos = 0;
-      continue;
+    if (next_piece(file, limit, overrun, false, piece, &at, &pos, &line_end,
+                   &end)) {
+      return end;
     }
-    const bool line_end = p.text.back() == '\n';
-    at = buffer_at_ + pos;
-    p.text = nul_.cut(buffer_.data(), size_, p.text);
-    p.continued = in_line;
-    in_line = !line_end;
-    const bool more = piece(p);
-    if (at >= limit && line_end) return ChunkEnd{false};
-    if (!more || (at >= limit && at - limit >= overrun)) {
-      return ChunkEnd{false, at, in_line};
+    while (!line_end) {
+      if (next_piece(file, limit, overrun, true, piece, &at, &pos, &line_end,
+                     &end)) {
+        return end;
+      }
     }
   }
+}
+
+template <class Piece>
+inline bool ChunkReader::next_piece(const InputFile& file, uint64_t limit,
+                                    uint64_t overrun, bool continued,
+                                    Piece& piece, uint64_t* at, size_t* pos,
+                                    bool* line_end, ChunkEnd* end) {
+  TextPiece p;
+  while (
+      !next_text_piece(buffer_.data(), size_, pos, kLogPieceMax, at_end_, &p)) {
+    if (at_end_ || !fill(file, *at)) {
+      *end = ChunkEnd{true};
+      return true;
+    }
+    *pos = 0;
+  }
+  *line_end = p.text.back() == '\n';
+  *at = buffer_at_ + *pos;
+  p.text = nul_.cut(buffer_.data(), size_, p.text);
+  p.continued = continued;
+  const bool more = piece(p);
+  if (*at >= limit && *line_end) {
+    *end = ChunkEnd{false};
+    return true;
+  }
+  if (!more || (*at >= limit && *at - limit >= overrun)) {
+    *end = ChunkEnd{false, *at, !*line_end};
+    return true;
+  }
+  return false;
 }
 
 }  // namespace rendo
