@@ -520,8 +520,9 @@ TEST_F(FailedRunTest, FailedRunLeavesNoMessagesAndNoHalfReport) {
 }
 
 // The reports were written completely, and only the end of the run fails
-// it (C3, C11, C13): the report file is the new one, in place; the message
-// parts go all the same, since the logs stay to be posted again.
+// it (the history cannot be written, a typo, -l on the file -i read): the
+// report file is the new one, in place; the message parts go all the same,
+// since the logs stay to be posted again.
 TEST_F(FailedRunTest, CompleteReportStaysWhenTheRunFailsAfterIt) {
   const struct {
     const char* what;
