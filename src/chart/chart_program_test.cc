@@ -5,8 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -370,6 +377,72 @@ TEST_F(ChartProgramTest, HostileHistoriesMakeBoundedPages) {
     EXPECT_LT(page.size(), c.most_bytes);
     EXPECT_EQ(parse_xml(page).error, "");
   }
+}
+
+// An interrupt while the chart is written removes the new file and ends
+// the run as the signal does; the old chart stays as it was.
+TEST_F(ChartProgramTest, InterruptWhileWritingLeavesNoNewFile) {
+#if !defined(__linux__)
+  GTEST_SKIP() << "Linux only: the test sees the new file made (inotify)";
+#else
+  // A page of some megabytes, so that writing it and having it on disk
+  // take longer than the test takes to answer the new file.
+  std::string big = "\n0,1,1994-01-10,Rendo v1.0\n";
+  for (int d = 3; d <= 9; ++d) {
+    big += format("1,1994-01-%02d,0,0,4096,0,0,0,0,0,0,0,0,0,0,0,0,0\n", d);
+  }
+  for (int a = 0; a < 4096; ++a) {
+    big += format("3,AREA.%04d.%s,7,0,0,1,1,1,1,1,1,1\n", a,
+                  std::string(40, 'X').c_str());
+  }
+  write_file("BIG.DAT", big);
+  const std::string old_page = "the page of last night";
+  for (testing::Signal signal :
+       {testing::Signal::kInterrupt, testing::Signal::kTerminate,
+        testing::Signal::kHangUp}) {
+    SCOPED_TRACE(static_cast<int>(signal));
+    // The run may now and then finish first: it is tried again then.
+    bool caught = false;
+    for (int attempt = 0; attempt < 10 && !caught; ++attempt) {
+      write_file("RENDO.HTML", old_page);
+      const int watch = inotify_init1(IN_CLOEXEC);
+      ASSERT_GE(watch, 0);
+      ASSERT_GE(inotify_add_watch(watch, ".", IN_CREATE), 0);
+      testing::BackgroundRun run({"-iBIG.DAT", "-n4096"}, "console.txt", false,
+                                 testing::Program::kRendoChart);
+      ASSERT_TRUE(run.started());
+      bool made = false;
+      while (!made) {
+        pollfd ready = {watch, POLLIN, 0};
+        ASSERT_EQ(poll(&ready, 1, 60000), 1) << "no new file";
+        alignas(inotify_event) char events[4096];
+        const ssize_t n = read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < n;) {
+          const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+          const std::string name = e->len > 0 ? e->name : "";
+          made = made || (name.size() > 4 &&
+                          name.compare(name.size() - 4, 4, ".tmp") == 0);
+          at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+      }
+      run.send(signal);
+      int status = 0;
+      const std::optional<testing::Signal> ended = run.wait(&status);
+      close(watch);
+      if (!ended) {
+        EXPECT_EQ(status, 0);
+        continue;
+      }
+      caught = true;
+      EXPECT_EQ(*ended, signal);
+      EXPECT_EQ(testing::directory_names("."),
+                (std::vector<std::string>{"BIG.DAT", "RENDO.DAT", "RENDO.HTML",
+                                          "console.txt"}));
+      EXPECT_EQ(read_file("RENDO.HTML"), old_page);
+    }
+    EXPECT_TRUE(caught) << "every run finished before its interrupt";
+  }
+#endif
 }
 
 // Files left beside the chart by runs killed outright (SIGKILL, a power
