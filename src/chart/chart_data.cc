@@ -291,6 +291,8 @@ constexpr StepInfo kSteps[] = {
     {Step::kMonth, "month", 0},    {Step::kYear, "year", 1},
     {Step::kDecade, "decade", 10}, {Step::kCentury, "century", 100}};
 
+static_assert(kSteps[static_cast<int>(Step::kCentury)].step == Step::kCentury);
+
 int step_years(Step step) { return kSteps[static_cast<int>(step)].years; }
 
 // The columns from the one that holds `first` to the one that holds `last`;
