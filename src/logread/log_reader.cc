@@ -125,7 +125,7 @@ void read_log_pieces(TextReader& reader, LogParser* parser,
   TextPiece piece;
   while (reader.read_text(&piece, kLogPieceMax)) {
     progress->piece(log_piece_bytes(piece));
-    parse_log_line(piece.text, parser, store, console);
+    parse_log_line(log_piece_text(piece), parser, store, console);
   }
 }
 
