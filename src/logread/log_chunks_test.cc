@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -305,6 +306,122 @@ std::string mutated(std::string log, uint64_t seed) {
   return log;
 }
 
+// The stamp of a CrashMail line `seconds` after 2026-03-13 00:00 (days
+// beyond the month run on into the next ones, as the clock does).
+std::string crashmail_stamp(char category, int64_t seconds) {
+  static const char* const kMonthNames[] = {"Mar", "Apr", "May", "Jun"};
+  const int64_t day = seconds / 86400, s = seconds % 86400;
+  const int month = static_cast<int>(day / 28) % 4;
+  char stamp[40];
+  std::snprintf(stamp, sizeof stamp, "%c %02d-%s-26 %02d:%02d:%02d ", category,
+                static_cast<int>(day % 28) + 1, kMonthNames[month],
+                static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60),
+                static_cast<int>(s % 60));
+  return stamp;
+}
+
+const char* const kCrashMailAreas[] = {"NET234", "SYSOP",   "C_ECHO", "cooking",
+                                       "TREK",   "NETMAIL", "BAD",    "Net234"};
+const char* const kCrashMailLinks[] = {"1:234/6.0", "1:234/7.0", "1:234/99.0",
+                                       "2:250/100.0", "1:234/6.3"};
+
+// A CrashMail log at LOGLEVEL 4 of `runs` runs with every kind of line the
+// decoder knows, runs that cross midnight, that never end, that end
+// without a start, and lines that are not quite CrashMail's.
+std::string crashmail_log(uint64_t seed, int runs) {
+  Random r(seed);
+  std::string log;
+  int64_t t = r.between(0, 86399);
+  auto line = [&](char category, const std::string& text) {
+    log += crashmail_stamp(category, t) + text + r.pick(kLineEnds);
+    if (r.chance(20)) t += r.between(0, 400);
+  };
+  for (int run = 0; run < runs; ++run) {
+    if (!r.chance(5)) line('-', "CrashMail II 1.7 started successfully!");
+    if (r.chance(70)) {
+      line('^', "Tossing files in /var/spool/fido/inbound...");
+      for (int p = r.between(0, 4); p > 0; --p) {
+        if (r.chance(30)) {
+          line('=', "Unarchiving /in/69b36d48.su" + std::to_string(p) +
+                        " using ZIP");
+        }
+        line('^', "Tossing b36e74" + std::to_string(p) + ".pkt (" +
+                      std::to_string(r.between(0, 40)) + "K) from " +
+                      r.pick(kCrashMailLinks) + " (13-Mar-26 01:55:00) / 4d");
+        for (int d = r.between(0, 6); d > 0; --d) {
+          line('!',
+               std::string("Duplicate message in ") + r.pick(kCrashMailAreas));
+        }
+        if (r.chance(10)) line('!', "Addressed to 1:234/42.0, not to me");
+      }
+      for (int a = r.between(0, 5); a > 0; --a) {
+        std::string area = std::string("Area ") + r.pick(kCrashMailAreas) +
+                           " -- " + std::to_string(r.between(0, 30)) +
+                           " messages";
+        if (r.chance(30))
+          area += " (" + std::to_string(r.between(1, 9)) + " dupes)";
+        line('=', area);
+      }
+      line('=', "   Total ->     Read messages:     " +
+                    std::to_string(r.between(0, 99)) +
+                    "     Written messages:      " +
+                    std::to_string(r.between(0, 99)));
+      line(
+          '=',
+          "Imported -> Imported messages:      6      Routed netmails:      1");
+      line('=', "     Bad ->      Bad messages:      0   Duplicate messages: " +
+                    std::to_string(r.between(0, 20)));
+    }
+    if (r.chance(60)) {
+      line('^', "Scanning all areas for messages to export");
+      line('D', "Scanning area NETMAIL");
+      if (r.chance(40)) {
+        line('=', "Exporting message #4 from \"A\" to \"B\" at 1:234/6");
+      }
+      line('=', "Exporting message #5 from \"A\" to \"All\" in SYSOP");
+      line('=', "2 messages exported");
+    }
+    if (r.chance(5)) t += r.between(20000, 30000);  // unusually long
+    if (r.chance(3)) t -= r.between(1, 5000);       // the clock goes back
+    if (r.chance(3)) log += "CrashMail II without its stamp\n";
+    if (r.chance(2)) log += crashmail_stamp('=', t).substr(0, 12) + "\n";
+    if (!r.chance(5)) line('-', "CrashMail end");
+    t += r.between(60, 30000);
+  }
+  return log;
+}
+
+// binkd's lines of sessions that send bundles, packets and files, over
+// several days: its year is the file's.
+std::string binkd_log(uint64_t seed, int sessions) {
+  Random r(seed);
+  std::string log = "\n";
+  int day = 1, minute = 0;
+  for (int s = 0; s < sessions; ++s) {
+    char stamp[40];
+    std::snprintf(stamp, sizeof stamp, " %02d Mar %02d:%02d:00 [%d] ", day,
+                  minute / 60, minute % 60, 100 + s);
+    const std::string at = std::string(r.pick({"+", "-", " "})) + stamp;
+    const std::string link =
+        r.pick({"1:234/6@fidonet", "1:234/7@fidonet", "2:250/100.0@fidonet"});
+    log += at + "incoming session with 127.0.0.1\n";
+    for (int f = r.between(0, 4); f > 0; --f) {
+      const char* name = r.pick({"69b36d48.su0", "b36e7400.pkt", "file.zip",
+                                 "0000FFFF.MO3", "x.PKT", "69b36d48.su"});
+      log += at + "rcvd: " + name + " (" + std::to_string(r.between(0, 9999)) +
+             ", 933.00 CPS, " + link + ")\n";
+    }
+    log += at + "done (" + r.pick({"from ", "to "}) + link +
+           ", OK, S/R: 0/1 (0/933 bytes))\n";
+    minute += r.between(1, 400);
+    if (minute >= 1440) {
+      minute -= 1440;
+      day = day % 28 + 1;
+    }
+  }
+  return log;
+}
+
 TEST(ChunkedReadingTest, ExampleLogReadsTheSame) {
   const std::string example =
       testing::read_file(std::string(RENDO_SOURCE_DIR) + "/examples/VORN1.LOG");
@@ -405,6 +522,43 @@ TEST(ChunkedReadingTest, MutatedLogsReadTheSame) {
     write_file("VORN.LOG", mutated(generated_log(seed + 100, 400), seed));
     expect_same_reading({"VORN.LOG"}, "mutation " + std::to_string(seed),
                         seed % 4 == 0);
+    if (HasFailure()) return;
+  }
+}
+
+TEST(ChunkedReadingTest, TodaysTossersAndMailersLogsReadTheSame) {
+  const std::string example = testing::read_file(
+      std::string(RENDO_SOURCE_DIR) + "/examples/crashmail/crashmail.log");
+  ASSERT_FALSE(example.empty());
+  {
+    ScratchDir dir;
+    write_file("crashmail.log", example);
+    expect_same_reading({"crashmail.log"}, "the CrashMail example");
+    write_file("binkd.log",
+               testing::read_file(std::string(RENDO_SOURCE_DIR) +
+                                  "/examples/crashmail/binkd.log"));
+    expect_same_reading({"crashmail.log", "binkd.log"},
+                        "the CrashMail example and binkd's", true);
+  }
+  for (uint64_t seed = 1; seed <= 10; ++seed) {
+    ScratchDir dir;
+    write_file("crashmail.log", crashmail_log(seed, 60));
+    expect_same_reading({"crashmail.log"},
+                        "CrashMail seed " + std::to_string(seed),
+                        seed % 3 == 0);
+    write_file("short.log", crashmail_log(seed + 40, 4));
+    expect_same_reading({"short.log"},
+                        "short CrashMail seed " + std::to_string(seed));
+    write_file("mutated.log", mutated(crashmail_log(seed + 80, 30), seed));
+    expect_same_reading({"mutated.log"},
+                        "mutated CrashMail seed " + std::to_string(seed));
+    write_file("binkd.log", binkd_log(seed, 80));
+    expect_same_reading({"crashmail.log", "binkd.log"},
+                        "CrashMail and binkd seed " + std::to_string(seed));
+    // A Vorn log read before: its day and state carry as between logs.
+    write_file("VORN.LOG", generated_log(seed, 200));
+    expect_same_reading({"VORN.LOG", "short.log"},
+                        "Vorn, then CrashMail seed " + std::to_string(seed));
     if (HasFailure()) return;
   }
 }
