@@ -4,7 +4,7 @@
 #include <iterator>
 #include <utility>
 
-#include "logread/fido_address.h"
+#include "store/fido_address.h"
 #include "output/report_header.h"
 #include "platform/ascii.h"
 #include "platform/files.h"

@@ -100,9 +100,18 @@ struct HistoryFile {
   BlockDays* days;
   BlockDates block;
   int last_date = -1;
+  // The block's dates that no record 5 says the logs of: Vorn's, as every
+  // history written before other logs were read.
+  std::vector<int> untold;
+
+  void end_block() {
+    for (int i : untold) store.dates[i].told |= kVornTold;
+    untold.clear();
+  }
 
   void date_record(Fields& f, std::string_view key) {
     const int i = find_or_add_day(store, key, console);
+    untold.push_back(i);
     if (days != nullptr) days->date_in_block(i, block.next_position());
     block.add(i);
     last_date = i;
@@ -144,6 +153,27 @@ struct HistoryFile {
     }
   }
 
+  // "5,1,<date>,<told>,<mailer's numbers>" after the date record it tells
+  // more of, "5,2,<address>,<mailer's numbers>" after an address record.
+  void more_record(Fields& f, std::string_view of) {
+    const std::string_view key = f.next_text();
+    if (of == "1") {
+      const int i = store.dates.find(key);
+      if (i < 0) return;
+      untold.erase(std::remove(untold.begin(), untold.end(), i), untold.end());
+      Told told;
+      for (uint32_t Told::*mask : {&Told::kinds, &Told::day, &Told::area,
+                                   &Told::node}) {
+        told.*mask = f.next_number();
+      }
+      store.dates[i].told |= told;
+      store.dates[i] += read_numbers<DayCounters>(f, kMailerDayFields);
+    } else if (of == "2") {
+      const int node = find_or_add_key(store.nodes, key, console);
+      store.nodes[node] += read_numbers<NodeCounters>(f, kMailerNodeFields);
+    }
+  }
+
   void record(std::string_view line) {
     if (line.empty()) return;
     Fields f(line);
@@ -151,7 +181,11 @@ struct HistoryFile {
     std::string_view key = f.next_text();
     switch (line[0]) {
       case '0':
+        end_block();
         block.clear();
+        break;
+      case '5':
+        more_record(f, key);
         break;
       case '1':
         date_record(f, key);
@@ -207,6 +241,7 @@ int read_file_with(TextReader& reader, Store& store, std::string_view path,
   HistoryFile file(store, console, days);
   std::string_view line;
   while (next_line(reader, &line, console)) file.record(line);
+  file.end_block();
   reader.close();
   return file.last_date;
 }

@@ -24,9 +24,27 @@ void append_numbers(const Record& r, const Fields& fields, std::string* out) {
   }
 }
 
+// Whether any of the mailer's numbers is not 0.
+template <class Record, class Fields>
+bool any_number(const Record& r, const Fields& fields) {
+  for (const auto& field : fields) {
+    if (r.*field.member != 0) return true;
+  }
+  return false;
+}
+
 void append_date_record(const DateStats& d, std::string* out) {
   out->append("1,").append(d.date.c_str());
   append_numbers(d, kDayFields, out);
+  out->append(kTextLineEnd);
+  // What the logs told beyond Vorn's records, in a record older readers
+  // pass over; a day of Vorn's logs alone needs none.
+  const Told& told = told_of(d);
+  if (told == kVornTold && !any_number(d, kMailerDayFields)) return;
+  out->append("5,1,").append(d.date.c_str());
+  out->append(format(",%lu,%lu,%lu,%lu", lu(told.kinds), lu(told.day),
+                     lu(told.area), lu(told.node)));
+  append_numbers(d, kMailerDayFields, out);
   out->append(kTextLineEnd);
 }
 
@@ -39,6 +57,10 @@ void append_node_record(const NodeStats& n, const TextIds& tags,
     out->append(format(",%.*s,%lu", static_cast<int>(tag.size()), tag.data(),
                        lu(entry.dupes)));
   }
+  out->append(kTextLineEnd);
+  if (!any_number(n, kMailerNodeFields)) return;
+  out->append("5,2,").append(n.address.c_str());
+  append_numbers(n, kMailerNodeFields, out);
   out->append(kTextLineEnd);
 }
 

@@ -4,7 +4,7 @@
 // tosser's log does not tell.
 #include <cstring>
 
-#include "logread/fido_address.h"
+#include "store/fido_address.h"
 #include "logread/log_format.h"
 #include "platform/ascii.h"
 

@@ -3,7 +3,7 @@
 // each, are those the CrashMail example's NOTES.md lists.
 #include <cstring>
 
-#include "logread/fido_address.h"
+#include "store/fido_address.h"
 #include "logread/log_format.h"
 #include "logread/log_scan.h"
 

@@ -5,7 +5,7 @@
 // day. Toss, scan and pack are runs of their own.
 #include <cstring>
 
-#include "logread/fido_address.h"
+#include "store/fido_address.h"
 #include "logread/log_format.h"
 #include "logread/log_scan.h"
 #include "platform/clock.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "logread/fido_address.h"
+#include "store/fido_address.h"
 
 namespace rendo {
 namespace {

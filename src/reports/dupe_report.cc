@@ -5,6 +5,7 @@
 #include "platform/ascii.h"
 #include "reports/exchange_sort.h"
 #include "reports/inbound_report.h"
+#include "reports/period_told.h"
 #include "reports/table_cells.h"
 
 namespace rendo {
@@ -121,17 +122,29 @@ void write_dupe_report(Reporting& r) {
   // The report's working memory (sort keys, formatted pieces) is its "temp
   // work space"; running out of it ends the run with the report's own
   // message, the heading already written.
-  try {
-    const NodeOrder order = dupe_order(r.store, r.options);
-    sink.reset_part_lines();
-    DupeWriter writer{r, sink};
-    for (const NodeStats* node : order) {
-      if (!node->dupe_list.empty()) writer.write_block(*node);
+  const PeriodTold told = period_told(r.store);
+  if (!told.node(kNodeBit<&NodeCounters::dupes>)) {
+    // hpt's log names no single duplicate, CrashMail's below LOGLEVEL 4 no
+    // link of one.
+    sink.report_end_line();
+    sink.report_end_line();
+    sink.report_text(" The logs of this period tell no duplicates per link.");
+    sink.report_end_line();
+  } else {
+    try {
+      const NodeOrder order = dupe_order(r.store, r.options);
+      sink.reset_part_lines();
+      DupeWriter writer{r, sink};
+      for (const NodeStats* node : order) {
+        if (!node->dupe_list.empty()) writer.write_block(*node);
+      }
+      writer.write_closing_lines();
+    } catch (const std::bad_alloc&) {
+      r.console.fail("unable to get temp work space for dupe report.\n");
     }
-    writer.write_closing_lines();
-  } catch (const std::bad_alloc&) {
-    r.console.fail("unable to get temp work space for dupe report.\n");
   }
+  write_logs_note(sink, told,
+                  told.links_partial(kNodeBit<&NodeCounters::dupes>));
   sink.message_close_part();
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/ascii.h"
 #include "reports/exchange_sort.h"
+#include "reports/period_told.h"
 #include "reports/table_cells.h"
 
 namespace rendo {
@@ -64,36 +65,110 @@ void sort_descending(NodeOrder& rows) {
       [](uint32_t a, uint32_t b) { return a < b; });
 }
 
-bool is_listed(const NodeStats& node) {
-  return node.net_in != 0 || node.echo_in != 0 || node.packet_bytes != 0 ||
+// The columns a period's logs give. The bytes of the packets from a link
+// are a Vorn log's, or else the mailer's of the bare packets; beside them
+// the mailer's bytes of the bundles.
+struct Columns {
+  explicit Columns(const Store& store) {
+    const PeriodTold told = period_told(store);
+    using N = NodeCounters;
+    vorn_bytes = told.node(kNodeBit<&N::packet_bytes>);
+    bundles = told.mailer();
+    packets = vorn_bytes || bundles;
+    echo_in = told.node(kNodeBit<&N::echo_in>);
+    echo_out = told.node(kNodeBit<&N::echo_sent>);
+    dupes = told.node(kNodeBit<&N::dupes>);
+    net_in = told.node(kNodeBit<&N::net_in>);
+  }
+  uint32_t packet_bytes(const NodeCounters& n) const {
+    return vorn_bytes ? n.packet_bytes : n.mail_packet_bytes;
+  }
+  // What a link sent, in bytes: the -np order and its share.
+  uint32_t received(const NodeCounters& n) const {
+    return packet_bytes(n) + (bundles ? n.mail_bundle_bytes : 0);
+  }
+  bool any() const { return packets || echo_in || dupes || net_in; }
+  // The link figures of the columns shown, as Told::node bits.
+  uint32_t bits(const Options& o) const {
+    using N = NodeCounters;
+    uint32_t b = 0;
+    if (vorn_bytes) b |= kNodeBit<&N::packet_bytes>;
+    if (bundles) {
+      b |= kNodeBit<&N::mail_bundle_bytes> | kNodeBit<&N::mail_packet_bytes>;
+    }
+    if (echo_in) b |= kNodeBit<&N::echo_in>;
+    if (echo_out && o.show_outbound) b |= kNodeBit<&N::echo_sent>;
+    if (dupes) b |= kNodeBit<&N::dupes>;
+    if (net_in) b |= kNodeBit<&N::net_in>;
+    return b;
+  }
+
+  bool vorn_bytes, packets, bundles, echo_in, echo_out, dupes, net_in;
+};
+
+bool is_listed(const NodeStats& node, const Columns& c) {
+  return node.net_in != 0 || node.echo_in != 0 || c.received(node) != 0 ||
          node.echo_sent != 0 || node.dupes != 0;
 }
 
-float row_share(const NodeStats& node, const NodeCounters& totals,
-                char letter) {
-  if (letter == 'D' && totals.dupes != 0) {
+// The share of TRAFFIC: of the duplicates with -nd, of the echomail with
+// -ni, else of the bytes received; -1 where the logs tell no such figure.
+float row_share(const NodeStats& node, const NodeCounters& totals, char letter,
+                const Columns& c) {
+  if (letter == 'D' && c.dupes && totals.dupes != 0) {
     return share_percent(node.dupes, totals.dupes);
   }
-  if (letter == 'I' && totals.echo_in != 0) {
+  if (letter == 'I' && c.echo_in && totals.echo_in != 0) {
     return share_percent(node.echo_in, totals.echo_in);
   }
-  if (totals.packet_bytes != 0) {
-    return share_percent(node.packet_bytes, totals.packet_bytes);
+  if (!c.packets) return -1.0f;
+  if (c.received(totals) != 0) {
+    return share_percent(c.received(node), c.received(totals));
   }
   return 0.0f;
 }
 
+bool has_share(const Columns& c, char letter) {
+  return c.packets || (letter == 'D' && c.dupes) ||
+         (letter == 'I' && c.echo_in);
+}
+
 void write_row(Reporting& r, std::string_view cell, const NodeCounters& n,
-               float share) {
+               float share, const Columns& c) {
   ReportSink& sink = r.sink;
-  sink.report_text(format(" %-16s %12lu %8lu ", std::string(cell).c_str(),
-                          lu(n.packet_bytes), lu(n.echo_in)));
-  if (r.options.show_outbound) {
-    sink.report_text(format("%8lu ", lu(n.echo_sent)));
+  std::string line = format(" %-16s", std::string(cell).c_str());
+  if (c.packets) line += format(" %12lu", lu(c.packet_bytes(n)));
+  if (c.bundles) line += format(" %8lu", lu(n.mail_bundle_bytes));
+  if (c.echo_in) line += format(" %8lu", lu(n.echo_in));
+  if (r.options.show_outbound && c.echo_out) {
+    line += format(" %8lu", lu(n.echo_sent));
   }
-  sink.report_text(format("%8lu %8lu %7.2f%%", lu(n.dupes), lu(n.net_in),
-                          static_cast<double>(share)));
+  if (c.dupes) line += format(" %8lu", lu(n.dupes));
+  if (c.net_in) line += format(" %8lu", lu(n.net_in));
+  if (has_share(c, r.options.net_sort)) {
+    line += format(" %7.2f%%", static_cast<double>(share));
+  }
+  sink.report_text(line);
   sink.report_end_line();
+}
+
+// The two heading lines: the names, then each column's rule of '='.
+void write_heads(Reporting& r, const Columns& c, bool rules) {
+  auto head = [&](int width, const char* name) {
+    return rules ? format(" %s", std::string(width, '=').c_str())
+                 : format(" %*s", width, name);
+  };
+  std::string line = rules ? format(" %s", std::string(16, '=').c_str())
+                           : format(" %-16s", "NET ADDRESS");
+  if (c.packets) line += head(12, "PACKETS");
+  if (c.bundles) line += head(8, "BUNDLES");
+  if (c.echo_in) line += head(8, "ECHO IN");
+  if (r.options.show_outbound && c.echo_out) line += head(8, "ECHO OUT");
+  if (c.dupes) line += head(8, "DUPES");
+  if (c.net_in) line += head(8, "NET IN");
+  if (has_share(c, r.options.net_sort)) line += head(8, "TRAFFIC");
+  r.sink.report_text(line);
+  r.sink.report_end_line();
 }
 
 }  // namespace
@@ -101,7 +176,14 @@ void write_row(Reporting& r, std::string_view cell, const NodeCounters& n,
 NodeOrder inbound_order(const Store& store, char net_sort) {
   NodeOrder rows = table_order(store.nodes);
   if (net_sort == '0') return rows;  // the order the addresses came in
-  sort_descending<&NodeStats::packet_bytes>(rows);
+  const Columns columns(store);
+  if (columns.vorn_bytes) {
+    sort_descending<&NodeStats::packet_bytes>(rows);
+  } else {
+    exchange_sort(
+        rows, [&](const NodeStats* node) { return columns.received(*node); },
+        [](uint32_t a, uint32_t b) { return a < b; });
+  }
   switch (net_sort) {
     case 'D':
       sort_descending<&NodeStats::dupes>(rows);
@@ -126,19 +208,10 @@ void inbound_heading(Reporting& r) {
   sink.report_end_line();
   sink.report_end_line();
   sink.report_title_block();
-  const bool wide = r.options.show_outbound;
-  sink.report_text(
-      format(" %-16s %12s %8s ", "NET ADDRESS", "PACKETS", "ECHO IN"));
-  if (wide) sink.report_text(format("%8s ", "ECHO OUT"));
-  sink.report_text(format("%8s %8s %8s", "DUPES", "NET IN", "TRAFFIC"));
-  sink.report_end_line();
-  const std::string rule8(8, '=');
-  sink.report_text(format(" %-16s %12s %8s ", std::string(16, '=').c_str(),
-                          std::string(12, '=').c_str(), rule8.c_str()));
-  if (wide) sink.report_text(format("%8s ", rule8.c_str()));
-  sink.report_text(
-      format("%8s %8s %8s", rule8.c_str(), rule8.c_str(), rule8.c_str()));
-  sink.report_end_line();
+  const Columns columns(r.store);
+  if (!columns.any()) return;
+  write_heads(r, columns, false);
+  write_heads(r, columns, true);
 }
 
 void write_inbound_report(Reporting& r) {
@@ -147,31 +220,39 @@ void write_inbound_report(Reporting& r) {
   sink.set_report_title("Inbound Distribution Statistics");
   inbound_heading(r);
   sink.mark_title_continued();
+  const Columns columns(r.store);
+  if (!columns.any()) {
+    sink.report_text(" The logs of this period tell no figures per link.");
+    sink.report_end_line();
+  } else {
+    // Over every address, listed or not.
+    NodeCounters totals;
+    for (int i = 0; i < r.store.nodes.count(); ++i) totals += r.store.nodes[i];
 
-  // Over every address, listed or not.
-  NodeCounters totals;
-  for (int i = 0; i < r.store.nodes.count(); ++i) totals += r.store.nodes[i];
+    const NodeOrder order = inbound_order(r.store, o.net_sort);
 
-  const NodeOrder order = inbound_order(r.store, o.net_sort);
+    // Table rows count towards a message part.
+    sink.reset_part_lines();
+    for (const NodeStats* row : order) {
+      const NodeStats& node = *row;
+      // Only all five counters zero hide a row (a sum that wraps to 0 does
+      // not).
+      if (!is_listed(node, columns)) continue;
+      const float share = row_share(node, totals, o.net_sort, columns);
+      const std::string cell =
+          filled_cell(node.address, kAddressColumns, o.filler);
+      sink.break_part_if_full(PartEnd::kFooter, [&] { inbound_heading(r); });
+      write_row(r, cell, node, share, columns);
+      sink.count_part_line();
+    }
 
-  // Table rows count towards a message part.
-  sink.reset_part_lines();
-  for (const NodeStats* row : order) {
-    const NodeStats& node = *row;
-    // Only all five counters zero hide a row (a sum that wraps to 0 does
-    // not).
-    if (!is_listed(node)) continue;
-    const float share = row_share(node, totals, o.net_sort);
-    const std::string cell =
-        filled_cell(node.address, kAddressColumns, o.filler);
-    sink.break_part_if_full(PartEnd::kFooter, [&] { inbound_heading(r); });
-    write_row(r, cell, node, share);
-    sink.count_part_line();
+    sink.report_end_line();
+    // The label is padded with spaces, never the filler.
+    write_row(r, "TOTALS:", totals, 100.0f, columns);
   }
-
-  sink.report_end_line();
-  // The label is padded with spaces, never the filler.
-  write_row(r, "TOTALS:", totals, 100.0f);
+  const PeriodTold told = period_told(r.store);
+  write_logs_note(sink, told,
+                  columns.any() && told.links_partial(columns.bits(r.options)));
   if (o.message_mode) sink.message_close_part();
 }
 

@@ -3,6 +3,7 @@
 #include "platform/scan.h"
 #include "reports/dupe_report.h"
 #include "reports/inbound_report.h"
+#include "reports/period_told.h"
 #include "reports/runtime_report.h"
 #include "reports/traffic_report.h"
 #include "reports/zero_report.h"
@@ -77,9 +78,26 @@ void compute_traffic_totals(Reporting& r) {
 // Statistics, Inbound Distribution, Duplicate Statistics, then the totals
 // shared by EchoMail Traffic and Zero Traffic, those two reports, and the
 // end of the last message part.
+SystemAddress system_address_of_run(const Options& options,
+                                    const Store& store) {
+  SystemAddress system;
+  if (!options.system_address.empty()) {
+    system.text = options.system_address;
+  } else {
+    system = choose_system_address(store);
+    // Only a Vorn log tells the packets addressed to the system: where the
+    // period has other logs, the areas file may name it.
+    if (system.text.empty() && !period_told(store).vorn_only()) {
+      system.text = store.areas_address.substr(0, kSystemAddressMax);
+    }
+  }
+  read_address_numbers(system.text, &system.zone, &system.net, &system.node);
+  return system;
+}
+
 void run_reports(Reporting& r) {
   const Options& o = r.options;
-  const SystemAddress system = choose_system_address(r.store);
+  const SystemAddress system = system_address_of_run(o, r.store);
   fix_address_zones(r.store, system.zone);
   r.sink.set_system_address(system);
   const auto& dates = r.store.dates;

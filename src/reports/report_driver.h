@@ -56,6 +56,10 @@ void run_reports(Reporting& r);
 std::string system_address(const Store& store);
 // system_address with its zone, net and node.
 SystemAddress choose_system_address(const Store& store);
+// The address the run's reports are titled for: -p's, else
+// choose_system_address's, else, for a period not of Vorn's logs alone,
+// the one the areas file names.
+SystemAddress system_address_of_run(const Options& options, const Store& store);
 // Rewrites addresses whose zone is above kHighestZone with `system_zone`.
 void fix_address_zones(Store& store, int16_t system_zone);
 // Traffic at or below the -z threshold (compared unsigned) counts as none.

@@ -1,5 +1,7 @@
 #include "reports/runtime_report.h"
 
+#include "reports/period_told.h"
+
 namespace rendo {
 
 namespace {
@@ -16,9 +18,15 @@ struct RunTotals : DayCounters {
   uint32_t calc_out = 0;
 };
 
+// The days as shown_day shows them: on a day a mailer's log tells, the
+// bundles it received.
 RunTotals sum_dates(const Store& store) {
   RunTotals t;
-  for (int i = 0; i < store.dates.count(); ++i) t += store.dates[i];
+  for (int i = 0; i < store.dates.count(); ++i) {
+    const DateStats& d = store.dates[i];
+    uint32_t known;
+    t += shown_day(static_cast<const DayCounters&>(d), told_of(d), &known);
+  }
   return t;
 }
 
@@ -49,17 +57,38 @@ void row(ReportSink& sink, const std::string& text) {
   sink.report_end_line();
 }
 
-void count_row(ReportSink& sink, const char* label, uint32_t value) {
-  row(sink, format("%39s %lu", label, static_cast<unsigned long>(value)));
+void count_row(ReportSink& sink, const char* label, uint32_t value,
+               bool known = true) {
+  row(sink, format("%39s %s", label, figure(value, known).c_str()));
 }
 
-void ratio_row(ReportSink& sink, const char* label, float value) {
-  row(sink, format("%39s 1:%.1f", label, static_cast<double>(value)));
+void ratio_row(ReportSink& sink, const char* label, float value,
+               bool known = true) {
+  if (known) {
+    row(sink, format("%39s 1:%.1f", label, static_cast<double>(value)));
+  } else {
+    row(sink, format("%39s n/a", label));
+  }
 }
 
-void duration_row(ReportSink& sink, const char* label, uint32_t seconds) {
+void duration_row(ReportSink& sink, const char* label, uint32_t seconds,
+                  bool known = true) {
   sink.report_text(format("%39s ", label));
-  format_duration(sink, seconds);
+  if (known) {
+    format_duration(sink, seconds);
+  } else {
+    sink.report_text("n/a");
+    sink.report_end_line();
+  }
+}
+
+// "<bytes> bytes  (<count> <what>)".
+void bytes_row(ReportSink& sink, const char* label, uint32_t bytes,
+               bool bytes_known, uint32_t count, bool count_known,
+               const char* what) {
+  row(sink, format("%39s %s bytes  (%s %s)", label,
+                   figure(bytes, bytes_known).c_str(),
+                   figure(count, count_known).c_str(), what));
 }
 
 }  // namespace
@@ -88,6 +117,11 @@ void write_runtime_report(Reporting& r) {
   t.calc_out = calculated_outbound(r);
   const float ratio_log = ratio(t.echo_sent, t.echo_in);
   const float ratio_calc = ratio(t.calc_out, t.echo_in);
+  const PeriodTold told = period_told(r.store);
+  auto known = [&](auto member) {
+    return told.day(field_bit(kAllDayFields, member));
+  };
+  using D = DayCounters;
 
   // As the first report of a run this empty line precedes the header block
   // in the report file.
@@ -98,27 +132,31 @@ void write_runtime_report(Reporting& r) {
   const auto& dates = r.store.dates;
   row(sink, format("%39s %s to %s", "Period:", dates[0].date.c_str(),
                    dates[dates.count() - 1].date.c_str()));
-  row(sink, format("%39s %lu bytes  (%lu bundles)", "Inbound compressed mail:",
-                   static_cast<unsigned long>(t.bundle_bytes),
-                   static_cast<unsigned long>(t.bundles)));
-  row(sink, format("%39s %lu bytes  (%lu packets)", "Inbound packets:",
-                   static_cast<unsigned long>(t.packet_bytes),
-                   static_cast<unsigned long>(t.packets)));
-  count_row(sink, "Inbound echomail:", t.echo_in);
-  count_row(sink, "Outbound echomail [log]:", t.echo_sent);
-  ratio_row(sink, "Inbound:Outbound ratio [log]:", ratio_log);
+  bytes_row(sink, "Inbound compressed mail:", t.bundle_bytes,
+            known(&D::bundle_bytes), t.bundles, known(&D::bundles), "bundles");
+  bytes_row(sink, "Inbound packets:", t.packet_bytes, known(&D::packet_bytes),
+            t.packets, known(&D::packets), "packets");
+  const bool in = known(&D::echo_in), out = known(&D::echo_sent);
+  count_row(sink, "Inbound echomail:", t.echo_in, in);
+  count_row(sink, "Outbound echomail [log]:", t.echo_sent, out);
+  ratio_row(sink, "Inbound:Outbound ratio [log]:", ratio_log, in && out);
   if (t.calc_out != 0) {
     count_row(sink, "Outbound echomail [calc]:", t.calc_out);
-    ratio_row(sink, "Inbound:Outbound ratio [calc]:", ratio_calc);
+    ratio_row(sink, "Inbound:Outbound ratio [calc]:", ratio_calc, in);
   }
-  count_row(sink, "Duplicate echomail:", t.dupes);
-  count_row(sink, "Inbound netmail:", t.net_in);
-  count_row(sink, "Outbound netmail:", t.net_out);
-  count_row(sink, "Number of runs:", t.runs);
-  duration_row(sink, "Total processing time:", t.run_time);
-  duration_row(sink, "Toss-only time:", t.toss_time);
-  duration_row(sink, "Scan-only time:", t.scan_time);
-  duration_row(sink, "Toss-Scan time:", t.toss_scan_time);
+  count_row(sink, "Duplicate echomail:", t.dupes, known(&D::dupes));
+  count_row(sink, "Inbound netmail:", t.net_in, known(&D::net_in));
+  count_row(sink, "Outbound netmail:", t.net_out, known(&D::net_out));
+  count_row(sink, "Number of runs:", t.runs, known(&D::runs));
+  if (told.mailer()) {
+    count_row(sink, "Mailer sessions:", t.sessions, known(&D::sessions));
+  }
+  duration_row(sink, "Total processing time:", t.run_time, known(&D::run_time));
+  duration_row(sink, "Toss-only time:", t.toss_time, known(&D::toss_time));
+  duration_row(sink, "Scan-only time:", t.scan_time, known(&D::scan_time));
+  duration_row(sink, "Toss-Scan time:", t.toss_scan_time,
+               known(&D::toss_scan_time));
+  write_logs_note(sink, told, told.days_partial());
 }
 
 }  // namespace rendo

@@ -1,9 +1,11 @@
 #include "reports/traffic_report.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/ascii.h"
 #include "reports/exchange_sort.h"
+#include "reports/period_told.h"
 #include "reports/table_cells.h"
 
 namespace rendo {
@@ -12,6 +14,41 @@ namespace {
 
 constexpr size_t kNameColumns = 24;
 constexpr uint32_t kNoMinimumYet = 99999999;
+
+// The columns a period's logs give: TOTAL, AVERAGE and TRAFFIC with the
+// inbound echomail of the areas, MAX/DAY and MIN/DAY with it on one of the
+// first 40 days, DUPES with their duplicates.
+struct Columns {
+  explicit Columns(const Store& store, char area_sort) {
+    const PeriodTold told = period_told(store);
+    in = told.area(kAreaBit<&AreaCounters::echo_in>);
+    dupes = told.area(kAreaBit<&AreaCounters::dupes>);
+    for (int day = 0; day < std::min(store.dates.count(), kDailySlots); ++day) {
+      days = days || (in && area_day_told(store, day));
+    }
+    share = in || (area_sort == 'D' && dupes);
+  }
+  bool any() const { return in || dupes; }
+  bool in = false, days = false, dupes = false, share = false;
+};
+
+// " %-24s %7s %7s %7s %7s %7s %7s" of the columns given.
+std::string table_line(const Columns& c, const std::string& name,
+                       const std::string& total, const std::string& average,
+                       const std::string& dupes, const std::string& max,
+                       const std::string& min, const std::string& share) {
+  std::string line = format(" %-24s", name.c_str());
+  auto cell = [&](bool shown, const std::string& text) {
+    if (shown) line += format(" %7s", text.c_str());
+  };
+  cell(c.in, total);
+  cell(c.in, average);
+  cell(c.dupes, dupes);
+  cell(c.days, max);
+  cell(c.days, min);
+  if (c.share) line += share;
+  return line;
+}
 
 void write_legend_line(ReportSink& sink, const char* text, uint32_t count) {
   sink.report_text(format("%s (in %lu area", text, lu(count)));
@@ -60,14 +97,14 @@ AreaOrder traffic_order(const Store& store, char area_sort) {
 void traffic_heading(Reporting& r) {
   ReportSink& sink = r.sink;
   sink.report_title_block();
-  const char* const row_format = " %-24s %7s %7s %7s %7s %7s %7s";
-  sink.report_text(format(row_format, "AREA NAME", "TOTAL", "AVERAGE", "DUPES",
-                          "MAX/DAY", "MIN/DAY", "TRAFFIC"));
+  const Columns c(r.store, r.options.area_sort);
+  if (!c.any()) return;
+  sink.report_text(table_line(c, "AREA NAME", "TOTAL", "AVERAGE", "DUPES",
+                              "MAX/DAY", "MIN/DAY", format(" %7s", "TRAFFIC")));
   sink.report_end_line();
-  const std::string rule7(7, '=');
-  const char* const r7 = rule7.c_str();
-  sink.report_text(
-      format(row_format, std::string(24, '=').c_str(), r7, r7, r7, r7, r7, r7));
+  const std::string r7(7, '=');
+  sink.report_text(table_line(c, std::string(24, '='), r7, r7, r7, r7, r7,
+                              format(" %7s", r7.c_str())));
   sink.report_end_line();
 }
 
@@ -81,6 +118,13 @@ void write_traffic_report(Reporting& r) {
   traffic_heading(r);
   sink.mark_title_continued();
 
+  const Columns c(r.store, o.area_sort);
+  if (!c.any()) {
+    sink.report_text(" The logs of this period tell no traffic per area.");
+    sink.report_end_line();
+    write_logs_note(sink, period_told(r.store), false);
+    return;
+  }
   const AreaOrder order = traffic_order(r.store, o.area_sort);
   // Table rows count towards a message part.
   sink.reset_part_lines();
@@ -93,6 +137,12 @@ void write_traffic_report(Reporting& r) {
         kDailySlots);
   }
   const int slots = std::min(date_count, kDailySlots);
+  // The days whose logs told each area's inbound echomail: the others are
+  // no day of 0 messages.
+  std::vector<bool> told_slot(static_cast<size_t>(slots));
+  for (int slot = 0; slot < slots; ++slot) {
+    told_slot[slot] = area_day_told(r.store, slot);
+  }
 
   uint32_t dupe_area_count = 0;
   uint32_t silent_area_count = 0;
@@ -105,7 +155,7 @@ void write_traffic_report(Reporting& r) {
       ++dupe_area_count;
     }
     char silent_marker = ' ';
-    if (area.echo_in == 0) {
+    if (area.echo_in == 0 && c.in) {
       silent_marker = '#';
       ++silent_area_count;
     }
@@ -122,25 +172,29 @@ void write_traffic_report(Reporting& r) {
     uint32_t day_max = 0;
     uint32_t day_min = kNoMinimumYet;
     for (int slot = 0; slot < slots; ++slot) {
+      if (!told_slot[slot]) continue;
       day_max = std::max(day_max, area.daily_in[slot]);
       day_min = std::min(day_min, area.daily_in[slot]);
     }
     sink.break_part_if_full(PartEnd::kFooter, [&] { traffic_heading(r); });
     const std::string cell = filled_cell(area.name, kNameColumns, o.filler);
-    sink.report_text(format(
-        " %-24s %7lu %7lu %7lu %7lu %7lu %6.2f%% %c%c", cell.c_str(),
-        lu(area.echo_in), lu(average), lu(area.dupes), lu(day_max), lu(day_min),
-        static_cast<double>(share), dupe_marker, silent_marker));
+    sink.report_text(
+        table_line(c, cell, format("%lu", lu(area.echo_in)),
+                   format("%lu", lu(average)), format("%lu", lu(area.dupes)),
+                   format("%lu", lu(day_max)), format("%lu", lu(day_min)),
+                   format(" %6.2f%%", static_cast<double>(share))) +
+        format(" %c%c", dupe_marker, silent_marker));
     sink.report_end_line();
     sink.count_part_line();
   }
 
   sink.report_end_line();
   // The label is padded with spaces, never the filler.
-  sink.report_text(format(" %-24s %7lu %7lu %7lu %7s %7s %6.2f%%", "ALL AREAS ",
-                          lu(r.traffic_in_total),
-                          lu(days == 0 ? 0 : r.traffic_in_total / days),
-                          lu(r.traffic_dupes_total), " ", " ", 100.0));
+  sink.report_text(
+      table_line(c, "ALL AREAS ", format("%lu", lu(r.traffic_in_total)),
+                 format("%lu", lu(days == 0 ? 0 : r.traffic_in_total / days)),
+                 format("%lu", lu(r.traffic_dupes_total)), " ", " ",
+                 format(" %6.2f%%", 100.0)));
   sink.report_end_line();
 
   if (dupe_area_count != 0 || silent_area_count != 0) {
@@ -155,6 +209,8 @@ void write_traffic_report(Reporting& r) {
           silent_area_count);
     }
   }
+  const PeriodTold told = period_told(r.store);
+  write_logs_note(sink, told, told.areas_partial());
 }
 
 }  // namespace rendo

@@ -1,5 +1,6 @@
 #include "reports/zero_report.h"
 
+#include "reports/period_told.h"
 #include "reports/traffic_report.h"
 
 namespace rendo {
@@ -44,23 +45,35 @@ AreaOrder zero_order(const Store& store, const Options& options) {
 void write_zero_report(Reporting& r) {
   ReportSink& sink = r.sink;
   const uint32_t z = r.options.zero_threshold;
+  const PeriodTold told = period_told(r.store);
+  // Which areas had no traffic only logs that count each area's can tell.
+  const bool known = told.area(kAreaBit<&AreaCounters::echo_in>);
+  const bool listed = r.zero_area_count != 0 || !known;
   sink.set_report_title("Zero Traffic Summary");
-  if (r.zero_area_count != 0) sink.message_close_part();
+  if (listed) sink.message_close_part();
   sink.report_end_line();
   sink.report_end_line();
   if (r.areas_read == 0) {
     r.console.print("(%s) results are questionable without areas.bbs\n",
                     sink.report_title().c_str());
   }
-  if (r.zero_area_count != 0) sink.report_title_block();
+  if (listed) sink.report_title_block();
   sink.set_report_title("Zero Traffic Summary (continued)");
 
   const int area_count = r.store.areas.count();
+  if (!known) {
+    sink.report_text(" The logs of this period tell no traffic per area.");
+    sink.report_end_line();
+    write_logs_note(sink, told, told.areas_partial());
+    sink.message_close_part();
+    return;
+  }
   if (r.zero_area_count == 0) {
     // z + 1 wraps like the 32-bit int it was: -z40000 reads -25535.
     sink.report_centered(
         format(" All %d EchoMail areas indicate %d or more messages",
                area_count, static_cast<int32_t>(z + 1u)));
+    write_logs_note(sink, told, told.areas_partial());
     return;
   }
 
@@ -77,6 +90,7 @@ void write_zero_report(Reporting& r) {
   sink.report_end_line();
   write_names(r);
   sink.report_end_line();
+  write_logs_note(sink, told, told.areas_partial());
   sink.message_close_part();
 }
 

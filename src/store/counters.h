@@ -315,4 +315,39 @@ inline constexpr Told kVornTold = {kVornLogs, all_field_bits(kDayFields),
                                    all_field_bits(kAreaFields),
                                    all_field_bits(kNodeFields)};
 
+// A day's figures as the reports show them, from what its logs told, and
+// in *known the bits (as Told::day) of the figures known. A mailer's log
+// tells the bundles that arrived, with their bytes, where a tosser's only
+// counts those it unpacked: on a day a mailer's log tells, its bundles
+// count, the tosser's not. The packets are those the tosser tossed, bare
+// or from a bundle; the mailer's bare ones count only on a day no
+// tosser's log tells. A count known to be 0 has no bytes either.
+template <class N>
+DayCountersOf<N> shown_day(const DayCountersOf<N>& d, const Told& told,
+                           uint32_t* known) {
+  using D = DayCountersOf<N>;
+  constexpr uint32_t kBundles = field_bit(kAllDayFields, &DayCounters::bundles);
+  constexpr uint32_t kBundleBytes =
+      field_bit(kAllDayFields, &DayCounters::bundle_bytes);
+  constexpr uint32_t kPackets = field_bit(kAllDayFields, &DayCounters::packets);
+  constexpr uint32_t kPacketBytes =
+      field_bit(kAllDayFields, &DayCounters::packet_bytes);
+  DayCountersOf<N> shown = d;
+  uint32_t bits = told.day;
+  if (told.kinds & kBinkdLogs) {
+    shown.bundles = d.mail_bundles;
+    shown.bundle_bytes = d.mail_bundle_bytes;
+    bits |= kBundles | kBundleBytes;
+    if (!(told.kinds & kTosserLogs)) {
+      shown.packets = d.mail_packets;
+      shown.packet_bytes = d.mail_packet_bytes;
+      bits |= kPackets | kPacketBytes;
+    }
+  }
+  if ((bits & kBundles) && shown.*(&D::bundles) == 0) bits |= kBundleBytes;
+  if ((bits & kPackets) && shown.*(&D::packets) == 0) bits |= kPacketBytes;
+  *known = bits;
+  return shown;
+}
+
 }  // namespace rendo

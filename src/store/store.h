@@ -44,10 +44,16 @@ struct NodeStats : NodeCounters {
 
 struct DateStats : DayCounters {
   std::string date;  // at most kDateTextMax characters
-  // What the day's logs told; kVornTold once a Vorn log or a history block
-  // of Vorn's records counted into it.
+  // What the day's logs told, as each log or history block that counted
+  // into it adds; nothing yet (kinds 0) reads as Vorn's: see told_of.
   Told told;
 };
+
+// What the logs of `day` told: a day no log has told anything of is taken
+// for Vorn's, whose logs tell every figure.
+inline const Told& told_of(const DateStats& day) {
+  return day.told.kinds == 0 ? kVornTold : day.told;
+}
 
 // `Key` names the record's key text. Keys longer than `key_max` are cut to
 // their first key_max characters before they are looked up or stored.

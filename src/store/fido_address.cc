@@ -1,4 +1,4 @@
-#include "logread/fido_address.h"
+#include "store/fido_address.h"
 
 #include "platform/ascii.h"
 
