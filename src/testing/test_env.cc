@@ -1,5 +1,7 @@
 #include "testing/test_env.h"
 
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,6 +58,12 @@ void write_file(const std::string& path, std::string_view content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+void set_file_time(const std::string& path, int64_t seconds) {
+  const std::chrono::sys_seconds when{std::chrono::seconds{seconds}};
+  std::filesystem::last_write_time(path,
+                                   std::chrono::file_clock::from_sys(when));
 }
 
 std::string read_file(const std::string& path) {

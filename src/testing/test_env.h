@@ -1,6 +1,7 @@
 // Helpers for tests that run the program in a scratch directory.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -44,6 +45,8 @@ class ScratchDir {
 };
 
 void write_file(const std::string& path, std::string_view content);
+// Sets the file's time of last change to `seconds` after 1970-01-01 UTC.
+void set_file_time(const std::string& path, int64_t seconds);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
 

@@ -1,0 +1,445 @@
+// Whole runs over the logs of today's tossers and binkd: the CrashMail
+// example of examples/crashmail (whose day by day truth its README gives),
+// small logs of each CrashMail level, a period of Vorn's and CrashMail's
+// logs, and the switches -e, -g and -p. The expected reports are reasoned
+// from what the logs hold, figure by figure.
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "testing/docs.h"
+#include "testing/system.h"
+#include "testing/test_env.h"
+
+namespace rendo {
+namespace {
+
+using testing::banner;
+using testing::native_line_ends;
+using testing::read_file;
+using testing::read_text_output;
+using testing::run_rendo;
+using testing::RunResult;
+using testing::ScopedEnv;
+using testing::ScratchDir;
+using testing::set_file_time;
+using testing::source_path;
+using testing::write_file;
+
+// 2026-03-14 23:58:00 UTC, when the example's binkd wrote its last line.
+constexpr int64_t kBinkdLastLine = 1773532680;
+
+void copy_example(const std::string& name) {
+  write_file(name, read_file(source_path("examples/crashmail/" + name)));
+}
+
+// The example's CrashMail log and binkd's, read together, with the areas
+// file CrashExport wrote. Friday 13 March: 21 messages (NET234 8, SYSOP 3,
+// COOKING 4, TREK 2, C_ECHO 4), 18 dupes, 2 netmails in, 1 out, 20 copies,
+// 4 runs, 9 packets; Saturday: 8 messages, 7 copies, 1 run, 2 packets, the
+// bundle that binkd received at 23:58 and CrashMail unpacked at 23:59:59;
+// Sunday: the run of 23:59:59 ends (2 seconds, tossed and scanned) with
+// C_ECHO 3, 5 dupes from 1:234/6, 1 netmail, 3 copies, 1 packet, and one
+// more run. binkd's log ends on Saturday: Sunday's bundles are
+// CrashMail's (none).
+const char kExampleReport[] =
+    "\n"
+    "                 EchoMail Processing Log of Activity for 1:234/5\n"
+    "\n"
+    "                               Runtime Statistics\n"
+    "                               ==================\n"
+    "\n"
+    "                                Period: 2026-03-13 to 2026-03-15\n"
+    "               Inbound compressed mail: 1702 bytes  (2 bundles)\n"
+    "                       Inbound packets: n/a bytes  (12 packets)\n"
+    "                      Inbound echomail: 32\n"
+    "               Outbound echomail [log]: 30\n"
+    "          Inbound:Outbound ratio [log]: 1:0.9\n"
+    // NET234 11 x 2, SYSOP 5 x 2, C_ECHO 7 x 1, COOKING 6 x 1, TREK 3 x 0.
+    "              Outbound echomail [calc]: 45\n"
+    "         Inbound:Outbound ratio [calc]: 1:1.4\n"
+    "                    Duplicate echomail: 23\n"
+    "                       Inbound netmail: 3\n"
+    "                      Outbound netmail: 1\n"
+    "                        Number of runs: 7\n"
+    "                       Mailer sessions: 5\n"
+    "                 Total processing time: 2 seconds\n"
+    "                        Toss-only time: 0 seconds\n"
+    "                        Scan-only time: 0 seconds\n"
+    "                        Toss-Scan time: 2 seconds\n"
+    "\n"
+    " Figures from the logs of CrashMail and binkd.\n"
+    " Where only some days' logs tell a figure, it is the sum of those days.\n"
+    "\n"
+    "\n"
+    "                         Inbound Distribution Statistics\n"
+    "                         ===============================\n"
+    "                        Period: 2026-03-13 to 2026-03-15\n"
+    "\n"
+    // binkd's bare packets from 1:234/7 (8912 + 6938 + 8912 + 4867 + 2600)
+    // and the five bad ones from 1:234/6 (40 + 405 + 3 x 2156) beside its
+    // bundles (933 + 769); the share is of all bytes received.
+    " NET ADDRESS           PACKETS  BUNDLES    DUPES  TRAFFIC\n"
+    " ================ ============ ======== ======== ========\n"
+    " 1:234/7                 32229        0        9   78.91%\n"
+    " 1:234/6                  6913     1702       14   21.09%\n"
+    "\n"
+    " TOTALS:                 39142     1702       23  100.00%\n"
+    "\n"
+    " Figures from the logs of CrashMail and binkd.\n"
+    " Where only some days' logs tell a figure, it is the sum of those days.\n"
+    "\n"
+    "\n"
+    "                              Duplicate Statistics\n"
+    "                              ====================\n"
+    "                        Period: 2026-03-13 to 2026-03-15\n"
+    "\n"
+    "\n"
+    "\n"
+    " 1:234/6     NET234           9  SYSOP            5  \n"
+    "\n"
+    " 1:234/7     NET234           6  SYSOP            3  \n"
+    "\n"
+    " TOTAL:                      23\n"
+    "\n"
+    " Figures from the logs of CrashMail and binkd.\n"
+    "\n"
+    "\n"
+    "                                EchoMail Traffic\n"
+    "                                ================\n"
+    "                        Period: 2026-03-13 to 2026-03-15\n"
+    "\n"
+    " AREA NAME                  TOTAL AVERAGE   DUPES MAX/DAY MIN/DAY "
+    "TRAFFIC\n"
+    " ======================== ======= ======= ======= ======= ======= "
+    "=======\n"
+    " C_ECHO                         7       2       0       4       0  "
+    "21.88%   \n"
+    " COOKING                        6       2       0       4       0  "
+    "18.75%   \n"
+    " NET234                        11       3      15       8       0  "
+    "34.38% ! \n"
+    " SYSOP                          5       1       8       3       0  "
+    "15.62% ! \n"
+    " TREK                           3       1       0       2       0   "
+    "9.38%   \n"
+    "\n"
+    " ALL AREAS                     32      10      23                 "
+    "100.00%\n"
+    "\n"
+    "  ! = duplicate (in 2 areas)\n"
+    "\n"
+    " Figures from the logs of CrashMail and binkd.\n"
+    "\n"
+    "\n"
+    "                              Zero Traffic Summary\n"
+    "                              ====================\n"
+    "                        Period: 2026-03-13 to 2026-03-15\n"
+    "\n"
+    " 4 of 9 areas had no traffic during the report period.\n"
+    "\n"
+    " AMIGA            BAD              GUITAR           STATS           \n"
+    "\n"
+    " Figures from the logs of CrashMail and binkd.\n";
+
+TEST(TodaysLogsTest, TheCrashMailExampleWithBinkdReportsWhatItsNightsSent) {
+  ScratchDir dir;
+  ScopedEnv tz("TZ", "UTC");
+  copy_example("crashmail.log");
+  copy_example("binkd.log");
+  copy_example("areas.bbs");
+  set_file_time("binkd.log", kBinkdLastLine);
+  RunResult r = run_rendo({"crashmail.log", "-gbinkd.log", "-aareas.bbs",
+                           "-oweek.rpt", "-p1:234/5", "-lweek.dat"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console,
+            banner() + native_line_ends(
+                           "\rreading log file crashmail.log (13886 bytes, "
+                           "CrashMail)\n"
+                           "  processing 2026-03-13\n"
+                           "  processing 2026-03-14\n"
+                           "  processing 2026-03-15\n"
+                           "\rreading log file binkd.log (8720 bytes, binkd)\n"
+                           "writing to history file (week.dat)\n"
+                           "collecting additional areas from areas.bbs ... 9 "
+                           "areas\n"
+                           "generating report to file WEEK.RPT\n"));
+  EXPECT_EQ(read_text_output("WEEK.RPT"), kExampleReport);
+  // The history keeps what the logs told: its reports are the same.
+  r = run_rendo({"-iweek.dat", "-aareas.bbs", "-oagain.rpt", "-p1:234/5"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_text_output("AGAIN.RPT"), kExampleReport);
+}
+
+// A CrashMail log at LOGLEVEL 2: runs, their kinds and times, bundles and
+// packets without bytes, the copies sent on and the duplicates of the
+// totals; no area, no link, no netmail. Run 1 tosses (its totals) and
+// scans, 30 seconds; run 2 only tosses, a minute.
+const char kLevelTwoLog[] =
+    "- 13-Mar-26 02:00:00 CrashMail II 1.7 started successfully!\n"
+    "^ 13-Mar-26 02:00:00 Tossing b36e7400.pkt (9K) from 1:234/7.0 "
+    "(13-Mar-26 01:55:00) / 4d\n"
+    "= 13-Mar-26 02:00:00    Total ->     Read messages:     17     Written "
+    "messages:     15\n"
+    "= 13-Mar-26 02:00:00 Imported -> Imported messages:     17      Routed "
+    "netmails:      0\n"
+    "= 13-Mar-26 02:00:00      Bad ->      Bad messages:      0   Duplicate "
+    "messages:      2\n"
+    "^ 13-Mar-26 02:00:00 Scanning all areas for messages to export\n"
+    "= 13-Mar-26 02:00:00 No messages exported\n"
+    "- 13-Mar-26 02:00:30 CrashMail end\n"
+    "- 13-Mar-26 12:00:00 CrashMail II 1.7 started successfully!\n"
+    "= 13-Mar-26 12:00:00 Unarchiving /in/69b36d48.su0 using ZIP\n"
+    "^ 13-Mar-26 12:00:01 Tossing b36d4800.pkt (17K) from 1:234/6.0 "
+    "(13-Mar-26 01:50:00) / pw, 4d\n"
+    "= 13-Mar-26 12:00:01    Total ->     Read messages:     21     Written "
+    "messages:      5\n"
+    "= 13-Mar-26 12:00:01 Imported -> Imported messages:      6      Routed "
+    "netmails:      1\n"
+    "= 13-Mar-26 12:00:01      Bad ->      Bad messages:      5   Duplicate "
+    "messages:      9\n"
+    "- 13-Mar-26 12:01:00 CrashMail end\n";
+
+const char kAreas[] = "origin ! sysop\npath NET234 1:234/6 1:234/7\n";
+
+// The part of a report that every report shares: two line ends, the
+// title, its rule, the period (each centred on column 40) and an empty
+// line.
+std::string heading(const std::string& title, const std::string& period) {
+  const size_t at = 40 - title.size() / 2;
+  const size_t period_at = 40 - period.size() / 2;
+  return "\n\n" + std::string(at, ' ') + title + "\n" + std::string(at, ' ') +
+         std::string(title.size(), '=') + "\n" + std::string(period_at, ' ') +
+         period + "\n\n";
+}
+
+TEST(TodaysLogsTest, ALevelTwoLogTellsNoAreaLinkOrNetmail) {
+  ScratchDir dir;
+  write_file("cm.log", kLevelTwoLog);
+  write_file("areas.bbs", kAreas);
+  RunResult r = run_rendo({"cm.log", "-aareas.bbs", "-ox.rpt"});
+  EXPECT_EQ(r.status, 0);
+  const std::string period = "Period: 2026-03-13 to 2026-03-13";
+  const std::string note = "\n Figures from the logs of CrashMail.\n";
+  EXPECT_EQ(read_text_output("X.RPT"),
+            "\n"
+            "                    EchoMail Processing Log of Activity for \n"
+            "\n"
+            "                               Runtime Statistics\n"
+            "                               ==================\n"
+            "\n"
+            "                                Period: 2026-03-13 to 2026-03-13\n"
+            "               Inbound compressed mail: n/a bytes  (1 bundles)\n"
+            "                       Inbound packets: n/a bytes  (2 packets)\n"
+            "                      Inbound echomail: n/a\n"
+            "               Outbound echomail [log]: 20\n"
+            "          Inbound:Outbound ratio [log]: n/a\n"
+            "                    Duplicate echomail: 11\n"
+            "                       Inbound netmail: n/a\n"
+            "                      Outbound netmail: n/a\n"
+            "                        Number of runs: 2\n"
+            "                 Total processing time: 1.5 minutes\n"
+            "                        Toss-only time: 1.0 minutes\n"
+            "                        Scan-only time: 0 seconds\n"
+            "                        Toss-Scan time: 30 seconds\n" +
+                note + heading("Inbound Distribution Statistics", period) +
+                " The logs of this period tell no figures per link.\n" + note +
+                heading("Duplicate Statistics", period) +
+                "\n\n The logs of this period tell no duplicates per link.\n" +
+                note + heading("EchoMail Traffic", period) +
+                " The logs of this period tell no traffic per area.\n" + note +
+                heading("Zero Traffic Summary", period) +
+                " The logs of this period tell no traffic per area.\n" + note);
+}
+
+// A Vorn log of 12 March and the CrashMail log above of the 13th: each
+// figure sums the days that tell it, and the reports say so.
+TEST(TodaysLogsTest, APeriodOfVornsAndCrashMailsLogsSumsWhatIsKnown) {
+  ScratchDir dir;
+  write_file("vorn.log",
+             "Begin 03-12-2026 02:00:00 Vorn/386 v2.10 TOSS SCAN\n"
+             "& Unpacking 0000FFFD.MO4 from 1:234/8; 13110b\n"
+             "@ Processing 2C5A140C.PKT S=33537b D=1:234/5 O=1:234/8\n"
+             "+ E NET234 ................. 8 (Sent=24) (Dupes=1)\n"
+             "# Mail addressed to 1:234/5 ....... 2\n"
+             "* Totals (EMail=8) (Sent=24) (Dupes=1)\n"
+             "End 03-12-2026 02:01:40 (100 sec elapsed)\n");
+  write_file("cm.log", kLevelTwoLog);
+  write_file("areas.bbs", kAreas);
+  RunResult r = run_rendo({"vorn.log", "-gcm.log", "-aareas.bbs", "-ox.rpt"});
+  EXPECT_EQ(r.status, 0);
+  const std::string period = "Period: 2026-03-12 to 2026-03-13";
+  const std::string note =
+      "\n Figures from the logs of Vorn and CrashMail.\n"
+      " Where only some days' logs tell a figure, it is the sum of those "
+      "days.\n";
+  EXPECT_EQ(
+      read_text_output("X.RPT"),
+      "\n"
+      "                 EchoMail Processing Log of Activity for 1:234/5\n"
+      "\n"
+      "                               Runtime Statistics\n"
+      "                               ==================\n"
+      "\n"
+      "                                Period: 2026-03-12 to 2026-03-13\n"
+      "               Inbound compressed mail: 13110 bytes  (2 bundles)\n"
+      "                       Inbound packets: 33537 bytes  (3 packets)\n"
+      "                      Inbound echomail: 8\n"
+      "               Outbound echomail [log]: 44\n"
+      "          Inbound:Outbound ratio [log]: 1:5.5\n"
+      "              Outbound echomail [calc]: 8\n"
+      "         Inbound:Outbound ratio [calc]: 1:1.0\n"
+      "                    Duplicate echomail: 12\n"
+      "                       Inbound netmail: 2\n"
+      "                      Outbound netmail: 0\n"
+      "                        Number of runs: 3\n"
+      // 100 + 30 + 60 seconds; 100 + 30 tossed and scanned.
+      "                 Total processing time: 3.2 minutes\n"
+      "                        Toss-only time: 1.0 minutes\n"
+      "                        Scan-only time: 0 seconds\n"
+      "                        Toss-Scan time: 2.2 minutes\n" +
+          note + heading("Inbound Distribution Statistics", period) +
+          " NET ADDRESS           PACKETS  ECHO IN    DUPES   NET IN  "
+          "TRAFFIC\n"
+          " ================ ============ ======== ======== ======== "
+          "========\n"
+          " 1:234/8                 33537        8        1        2  "
+          "100.00%\n"
+          "\n"
+          " TOTALS:                 33537        8        1        2  "
+          "100.00%\n" +
+          note + heading("Duplicate Statistics", period) +
+          "\n\n 1:234/8     NET234           1  \n\n"
+          " TOTAL:                       1\n" +
+          note + heading("EchoMail Traffic", period) +
+          " AREA NAME                  TOTAL AVERAGE   DUPES MAX/DAY MIN/DAY "
+          "TRAFFIC\n"
+          " ======================== ======= ======= ======= ======= ======= "
+          "=======\n"
+          // MIN/DAY of the one day that counts NET234: CrashMail's does not.
+          " NET234                         8       4       1       8       8 "
+          "100.00% ! \n"
+          "\n"
+          " ALL AREAS                      8       4       1                 "
+          "100.00%\n"
+          "\n"
+          "  ! = duplicate (in 1 area)\n" +
+          note + "\n\n" +
+          "                 All 1 EchoMail areas indicate 1 or more "
+          "messages\n" +
+          note);
+}
+
+TEST(TodaysLogsTest, SwitchesOfTheFormatMoreLogsAndTheSystemsAddress) {
+  ScratchDir dir;
+  write_file("cm.log", kLevelTwoLog);
+  write_file("vorn.log", "Begin 03-12-2026 02:00:00\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string console;  // after the banner
+    int status;
+  };
+  const Case cases[] = {
+      // Another word for -e is an error of the command line: the run goes
+      // on, and ends with status 1.
+      {{"cm.log", "-exyz", "-rx"},
+       "-e takes vorn, crashmail, hpt or binkd: xyz\n"
+       "\rreading log file cm.log (1064 bytes, CrashMail)\n"
+       "  processing 2026-03-13\n",
+       1},
+      // Read as Vorn's, CrashMail's lines tell no day; read as
+      // CrashMail's, Vorn's none either.
+      {{"cm.log", "-eVorn", "-rx"},
+       "\rreading log file cm.log (1064 bytes)\nNo log data found!\n",
+       0},
+      {{"vorn.log", "-e", "crashmail", "-rx"},
+       "\rreading log file vorn.log (26 bytes, CrashMail)\nNo log data "
+       "found!\n",
+       0},
+      // -g adds logs, read in the order given; one that matches nothing
+      // ends the run as the first argument's pattern does.
+      {{"vorn.log", "-gcm.log", "-gvorn.log", "-rx"},
+       "\rreading log file vorn.log (26 bytes)\n"
+       "  processing 03-12-2026\n"
+       "\rreading log file cm.log (1064 bytes, CrashMail)\n"
+       "  processing 2026-03-13\n"
+       "\rreading log file vorn.log (26 bytes)\n",
+       0},
+      {{"vorn.log", "-gnothere.log", "-rx"},
+       "cannot locate log filename matching (nothere.log)\n",
+       1},
+      {{"-i", "-gcm.log", "-rx"}, "", 1},
+      {{"cm.log", "-pfoo", "-rx"},
+       "-p takes an address written zone:net/node: foo\n"
+       "\rreading log file cm.log (1064 bytes, CrashMail)\n"
+       "  processing 2026-03-13\n",
+       1},
+  };
+  for (const Case& c : cases) {
+    RunResult r = run_rendo(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args[1];
+    if (c.console.empty()) continue;
+    EXPECT_EQ(r.console, banner() + native_line_ends(c.console))
+        << c.args[0] << " " << c.args[1];
+  }
+  // -p titles the reports, whatever the logs tell.
+  RunResult r = run_rendo({"cm.log", "-p2:250/100", "-rr", "-ox.rpt"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(read_text_output("X.RPT").find(
+                "EchoMail Processing Log of Activity for 2:250/100\n"),
+            std::string::npos);
+}
+
+// CrashExport's AREAS.BBS begins with comments and its origin line, hpt's
+// fidoconfig lists its areas among its settings; where the logs tell no
+// address of the system (CrashMail's do not), the areas file may.
+TEST(TodaysLogsTest, AreasFilesOfCrashExportAndHptAndTheAddressTheyName) {
+  ScratchDir dir;
+  write_file("cm.log", kLevelTwoLog);
+  copy_example("areas.bbs");
+  RunResult r = run_rendo({"cm.log", "-aareas.bbs", "-rr", "-ox.rpt"});
+  EXPECT_NE(r.console.find("collecting additional areas from areas.bbs ... 9 "
+                           "areas\n"),
+            std::string::npos);
+  write_file("hpt.cfg",
+             "# hpt's settings\n"
+             "Address 1:234/5@fidonet\n"
+             "Sysop Jo Sysop\n"
+             "NetmailArea NETMAIL /var/spool/ftn/msg/netmail -b Squish\n"
+             "EchoArea NET234 /var/spool/ftn/msg/net234 -b Squish "
+             "-d \"Net 234 1:234/99\" 1:234/6 1:234/7 1:234/12\n"
+             "EchoArea SYSOP /var/spool/ftn/msg/sysop -a 1:234/5 1:234/6\n"
+             "echoarea c_echo /var/spool/ftn/msg/c_echo -b Jam\n");
+  r = run_rendo({"cm.log", "-ahpt.cfg", "-q", "-q", "-rr", "-ox.rpt"});
+  // Its links are the addresses after the path, but -a's: NET234 3, SYSOP
+  // 1, C_ECHO none.
+  EXPECT_NE(r.console.find("collecting additional areas from hpt.cfg ... 3 "
+                           "areas\n"
+                           "NET234 in:0 dist:2\n"
+                           "SYSOP in:0 dist:0\n"
+                           "C_ECHO in:0 dist:0\n"),
+            std::string::npos)
+      << r.console;
+  EXPECT_NE(read_text_output("X.RPT").find(
+                "EchoMail Processing Log of Activity for 1:234/5@fidonet\n"),
+            std::string::npos);
+  // A Vorn AREAS.BBS names the system in its first line, which a period
+  // of other logs uses.
+  write_file("vorn.bbs",
+             "Harbour Lights BBS ! 1:234/5 ! Jo Sysop\n"
+             "C:\\MSG\\NET234 NET234 1:234/6\n");
+  r = run_rendo({"cm.log", "-avorn.bbs", "-rr", "-ox.rpt"});
+  EXPECT_NE(read_text_output("X.RPT").find(
+                "EchoMail Processing Log of Activity for 1:234/5\n"),
+            std::string::npos);
+  // A period of Vorn's logs alone is titled as it always was: for the
+  // address its packets went to, or none.
+  write_file("vorn.log", "Begin 03-12-2026 02:00:00\n");
+  r = run_rendo({"vorn.log", "-avorn.bbs", "-rr", "-ox.rpt"});
+  EXPECT_NE(read_text_output("X.RPT").find(
+                "EchoMail Processing Log of Activity for \n"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace rendo
