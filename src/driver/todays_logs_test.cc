@@ -441,5 +441,111 @@ TEST(TodaysLogsTest, AreasFilesOfCrashExportAndHptAndTheAddressTheyName) {
             std::string::npos);
 }
 
+// The hand-written hpt logs of tests/data/hpt, one after the other in one
+// log, give the figures their README names: Friday a toss (17 messages,
+// 2 netmails, 3 dupes, 15 sent on, 1 bundle, 2 packets, 2 seconds from
+// Start to End), a scan and a pack (2 netmails out); the run begun on
+// Saturday at 23:59:58 (a bundle, a packet) that ends on Sunday after its
+// clock went back (C_ECHO 3, 1 netmail, 5 dupes, 3 sent on, 5 seconds);
+// Sunday's toss of bad packets (3 packets, a bundle without unpacker,
+// COOKING 2, 2 sent on, 1 second).
+TEST(TodaysLogsTest, TheHptFixturesGiveTheFiguresOfTheirReadme) {
+  ScratchDir dir;
+  std::string log;
+  for (const char* name : {"toss", "scan", "pack", "midnight", "bad"}) {
+    log +=
+        read_file(source_path(std::string("tests/data/hpt/") + name + ".log"));
+  }
+  write_file("hpt.log", log);
+  RunResult r = run_rendo({"hpt.log", "-rrtz", "-ox.rpt", "-anone"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(
+      r.console.find("reading log file hpt.log (" + std::to_string(log.size()) +
+                     " bytes, hpt)\n"
+                     "  processing 2026-03-13\n"
+                     "  processing 2026-03-14\n"
+                     "  processing 2026-03-15\n"),
+      std::string::npos)
+      << r.console;
+  const std::string period = "Period: 2026-03-13 to 2026-03-15";
+  const std::string note = "\n Figures from the logs of hpt.\n";
+  EXPECT_EQ(read_text_output("X.RPT"),
+            "\n"
+            "                    EchoMail Processing Log of Activity for \n"
+            "\n"
+            "                               Runtime Statistics\n"
+            "                               ==================\n"
+            "\n"
+            "                                Period: 2026-03-13 to 2026-03-15\n"
+            "               Inbound compressed mail: n/a bytes  (3 bundles)\n"
+            "                       Inbound packets: n/a bytes  (6 packets)\n"
+            "                      Inbound echomail: 22\n"
+            "               Outbound echomail [log]: 20\n"
+            "          Inbound:Outbound ratio [log]: 1:0.9\n"
+            "                    Duplicate echomail: 8\n"
+            "                       Inbound netmail: 3\n"
+            "                      Outbound netmail: 2\n"
+            "                        Number of runs: 5\n"
+            "                 Total processing time: 8 seconds\n"
+            "                        Toss-only time: 8 seconds\n"
+            "                        Scan-only time: 0 seconds\n"
+            "                        Toss-Scan time: 0 seconds\n" +
+                note + heading("EchoMail Traffic", period) +
+                // No dupes per area: hpt counts a run's.
+                " AREA NAME                  TOTAL AVERAGE MAX/DAY MIN/DAY "
+                "TRAFFIC\n"
+                " ======================== ======= ======= ======= ======= "
+                "=======\n"
+                " C_ECHO                         5       1       3       0  "
+                "22.73%   \n"
+                " COOKING                        6       2       4       0  "
+                "27.27%   \n"
+                " NET234                         8       2       8       0  "
+                "36.36%   \n"
+                " SYSOP                          3       1       3       0  "
+                "13.64%   \n"
+                "\n"
+                " ALL AREAS                     22       7                 "
+                "100.00%\n" +
+                note + "\n\n" +
+                "                 All 4 EchoMail areas indicate 1 or more "
+                "messages\n" +
+                note);
+  // The run across midnight alone: its bundle and packet on Saturday, the
+  // run with its 5 seconds on Sunday.
+  write_file("midnight.log",
+             read_file(source_path("tests/data/hpt/midnight.log")));
+  r = run_rendo({"midnight.log", "-rr", "-ox.rpt", "-lx.dat", "-anone"});
+  EXPECT_EQ(r.status, 0);
+  const std::string history = read_text_output("x.dat");
+  EXPECT_NE(history.find("\n1,2026-03-14,86398,86399,0,0,0,0,1,0,1,0,0,0,0,0,"
+                         "0,0\n"),
+            std::string::npos)
+      << history;
+  EXPECT_NE(history.find("\n1,2026-03-15,3,3,3,3,5,0,0,0,0,5,1,1,0,5,0,0\n"),
+            std::string::npos)
+      << history;
+}
+
+// binkd writes no year: that of the log's last change, and one less for a
+// month after that month.
+TEST(TodaysLogsTest, BinkdsYearIsThatOfItsLogsLastChange) {
+  ScratchDir dir;
+  ScopedEnv tz("TZ", "UTC");
+  write_file("binkd.log",
+             "\n"
+             "+ 30 Dec 23:58:00 [7] rcvd: 69b36d48.su0 (933, 933.00 CPS, "
+             "1:234/6@fidonet)\n"
+             "+ 02 Jan 00:10:00 [8] rcvd: b36e7400.pkt (8912, 8912.00 CPS, "
+             "1:234/7@fidonet)\n");
+  set_file_time("binkd.log", 1799020800);  // 2027-01-04 00:00:00 UTC
+  RunResult r = run_rendo({"binkd.log", "-rx"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.console.find("  processing 2026-12-30\n"
+                           "  processing 2027-01-02\n"),
+            std::string::npos)
+      << r.console;
+}
+
 }  // namespace
 }  // namespace rendo

@@ -215,5 +215,145 @@ TEST(CrashMailLogTest, ALogTellsWhatItsLevelWrites) {
   }
 }
 
+TEST(HptLogTest, LinesTakeTheirRunsDayAndTheNextAfterMidnight) {
+  LogDecoder d = make_decoder(LogFormat::kHpt, 0, 0);
+  // Before any header a line has no day: it counts into the current one.
+  Decoded r = decode(&d, "1 23:59:58  Start");
+  EXPECT_EQ(r.kind, LineKind::kRunStart);
+  EXPECT_EQ(r.date, "");
+  EXPECT_EQ(decode(&d, "----------  Sat 14 Mar 2026, hpt/lnx 1.9.0-cur").kind,
+            LineKind::kNone);
+  r = decode(&d, "1 23:59:58  Start tossing...");
+  EXPECT_EQ(r.date, "2026-03-14");
+  EXPECT_EQ(r.seconds, 86398u);
+  EXPECT_EQ(r.flags & kRunTossed, kRunTossed);
+  EXPECT_EQ(r.proves, kHptRunLines);
+  EXPECT_EQ(decode(&d, "7 23:59:59  pkt: /in/b4.pkt [1:234/6]").date,
+            "2026-03-14");
+  // The clock goes back: the next day, and it stays so.
+  EXPECT_EQ(decode(&d, "1 00:00:03  End tossing").date, "2026-03-15");
+  EXPECT_EQ(decode(&d, "4 00:00:03  echo area C_ECHO - 3 msgs").date,
+            "2026-03-15");
+  // A new run's header names its day again.
+  decode(&d, "");
+  decode(&d, "----------  Tue 31 Mar 2026, hpt/lnx 1.9.0-cur");
+  EXPECT_EQ(decode(&d, "1 23:00:00  Start").date, "2026-03-31");
+  EXPECT_EQ(decode(&d, "1 00:10:00  End").date, "2026-04-01");
+}
+
+TEST(HptLogTest, EachLineOfTheFixturesDecodesIntoWhatItTells) {
+  struct Case {
+    const char* line;
+    LineKind kind;
+    uint32_t n0, n1, n2;
+    const char* tag;  // or a packet's origin
+    uint32_t proves;
+    uint8_t run = 0;
+  };
+  const Case cases[] = {
+      {"1 02:00:00  Start", LineKind::kRunStart, 0, 0, 0, "", kHptRunLines},
+      {"1 02:00:02  End", LineKind::kRunEnd, 0, 0, 0, "", kHptRunLines},
+      {"1 20:00:00  Start scanning...", LineKind::kNone, 0, 0, 0, "",
+       kHptRunLines, kRunScanned},
+      {"1 20:00:05  Start packing...", LineKind::kNone, 0, 0, 0, "",
+       kHptRunLines, kRunScanned},
+      {"7 02:00:00  bundle /in/69b36d48.su0: unpacking with \"unzip -j $a\"",
+       LineKind::kBundleUnpacked, 0, 0, 0, "", kHptMailLines},
+      {"B 02:00:00  bundle /in/0bad0008.tu1: cannot find unpacker",
+       LineKind::kBundleUnpacked, 0, 0, 0, "", kHptMailLines},
+      {"7 02:00:01  pkt: /tmp/b36d4800.pkt [1:234/6]", LineKind::kPacket, 0, 0,
+       0, "1:234/6", kHptMailLines},
+      {"A 02:00:00  pkt: /in/0bad0003.pkt Password Error for 1:234/6",
+       LineKind::kPacket, 0, 0, 0, "1:234/6", kHptMailLines},
+      {"A 02:00:00  pkt: /in/0bad0004.pkt addressed to 1:234/42 but not to us",
+       LineKind::kPacket, 0, 0, 0, "", kHptMailLines},
+      {"7 20:00:05  Msg from 1:234/5 to 2:250/100 packed via 1:234/6",
+       LineKind::kNetmailSent, 1, 0, 0, "", kHptMailLines},
+      {"4 02:00:02  arc: 1 netMail: 2 echoMail: 17 CC: 0", LineKind::kRunTotals,
+       0, 0, 2, "", kHptSummaryLines},
+      {"4 02:00:02  pkt's: 2 dupe: 3 passthru: 0 exported: 15",
+       LineKind::kRunTotals, 15, 3, 0, "", kHptSummaryLines},
+      {"4 02:00:02  25.41 kb total, processed in 0.412 seconds",
+       LineKind::kNone, 0, 0, 0, "", 0},
+      {"4 02:00:02  netmail area NETMAIL - 2 msgs", LineKind::kNone, 0, 0, 0,
+       "", 0},
+      {"4 02:00:02  dupe area DUPES - 3 msgs", LineKind::kNone, 0, 0, 0, "", 0},
+      {"D 20:00:00  areas: 9 msgs: 3", LineKind::kNone, 0, 0, 0, "", 0},
+  };
+  for (const Case& c : cases) {
+    LogDecoder d = make_decoder(LogFormat::kHpt, 0, 0);
+    decode(&d, "----------  Fri 13 Mar 2026, hpt/lnx 1.9.0-cur");
+    const Decoded r = decode(&d, c.line);
+    EXPECT_EQ(r.kind, c.kind) << c.line;
+    EXPECT_EQ(r.n[0], c.n0) << c.line;
+    EXPECT_EQ(r.n[1], c.n1) << c.line;
+    EXPECT_EQ(r.n[2], c.n2) << c.line;
+    EXPECT_EQ(r.kind == LineKind::kPacket ? r.origin : r.tag, c.tag) << c.line;
+    EXPECT_EQ(r.proves, c.proves) << c.line;
+    EXPECT_EQ(r.flags & (kRunTossed | kRunScanned), c.run) << c.line;
+    EXPECT_EQ(r.date, "2026-03-13") << c.line;
+  }
+  // An area line counts what came in only after a toss; after a scan it
+  // counts what went out.
+  LogDecoder d = make_decoder(LogFormat::kHpt, 0, 0);
+  decode(&d, "----------  Fri 13 Mar 2026, hpt/lnx 1.9.0-cur");
+  decode(&d, "1 20:00:00  Start scanning...");
+  EXPECT_EQ(decode(&d, "E 20:00:00  echo area SYSOP - 2 msgs").kind,
+            LineKind::kNone);
+  decode(&d, "1 02:00:00  Start tossing...");
+  const Decoded area = decode(&d, "4 02:00:02  echo area sysop - 2 msgs");
+  EXPECT_EQ(area.kind, LineKind::kAreaTossed);
+  EXPECT_EQ(area.tag, "SYSOP");
+  EXPECT_EQ(area.n[0], 2u);
+}
+
+TEST(BinkdLogTest, ReceivedFilesAndSessionsInTheYearOfTheLogsLastChange) {
+  // Last written in January 2027: December's lines are of 2026.
+  LogDecoder d = make_decoder(LogFormat::kBinkd, 2027, 1);
+  Decoded r =
+      decode(&d,
+             "+ 31 Dec 23:58:00 [10142] rcvd: 69b36d48.su0 (933, 933.00 CPS, "
+             "1:234/6@fidonet)");
+  EXPECT_EQ(r.kind, LineKind::kReceived);
+  EXPECT_EQ(r.n[0], 933u);
+  EXPECT_EQ(r.n[1], kBundleFile);
+  EXPECT_EQ(r.tag, "1:234/6");
+  EXPECT_EQ(r.date, "2026-12-31");
+  r = decode(&d,
+             "+ 01 Jan 00:01:00 [10157] rcvd: B36E7400.PKT (8912, 8912.00 "
+             "CPS, 1:234/7@fidonet)");
+  EXPECT_EQ(r.n[1], kPacketFile);
+  EXPECT_EQ(r.date, "2027-01-01");
+  r = decode(&d,
+             "+ 01 Jan 00:01:00 [10157] done (from 1:234/7@fidonet, OK, "
+             "S/R: 1/1 (313/8912 bytes))");
+  EXPECT_EQ(r.kind, LineKind::kSession);
+  EXPECT_EQ(r.tag, "1:234/7");
+  EXPECT_EQ(decode(&d,
+                   "+ 01 Jan 00:01:00 [9] done (to 2:250/100.0@fidonet, "
+                   "OK, S/R: 1/0 (5/0 bytes))")
+                .tag,
+            "2:250/100");
+  // Files that are no mail, and lines that only nearly are binkd's.
+  for (const char* line :
+       {"+ 01 Jan 00:01:00 [1] rcvd: nodelist.z27 (9, 9.00 CPS, 1:2/3@f)",
+        "+ 01 Jan 00:01:00 [1] rcvd: 69b36d48.xx0 (9, 9.00 CPS, 1:2/3@f)",
+        "+ 01 Jan 00:01:00 [1] rcvd: 69b36d4.su0 (9, 9.00 CPS, 1:2/3@f)",
+        "+ 01 Jan 00:01:00 [1] rcvd: x.pkt (9, 9.00 CPS, nobody)",
+        "+ 01 Jan 00:01:00 [1] sent: /out/x.pkt (9, 9.00 CPS, 1:2/3@f)"}) {
+    EXPECT_EQ(decode(&d, line).kind, LineKind::kNone) << line;
+    EXPECT_EQ(decode(&d, line).date, "2027-01-01") << line;
+  }
+  EXPECT_EQ(
+      decode(&d, "+ 01 Jan 00:01:00 rcvd: x.pkt (9, 9.00 CPS, 1:2/3)").date,
+      "");
+  const Told told = told_by(LogFormat::kBinkd, 0);
+  EXPECT_EQ(told.kinds, kBinkdLogs);
+  EXPECT_TRUE(told.day & kDayBit<&DayCounters::mail_bundle_bytes>);
+  EXPECT_TRUE(told.node & kNodeBit<&NodeCounters::mail_packet_bytes>);
+  EXPECT_FALSE(told.day & kDayBit<&DayCounters::bundles>);
+  EXPECT_FALSE(told.day & kDayBit<&DayCounters::echo_in>);
+}
+
 }  // namespace
 }  // namespace rendo

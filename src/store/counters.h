@@ -321,11 +321,10 @@ inline constexpr Told kVornTold = {kVornLogs, all_field_bits(kDayFields),
 // counts those it unpacked: on a day a mailer's log tells, its bundles
 // count, the tosser's not. The packets are those the tosser tossed, bare
 // or from a bundle; the mailer's bare ones count only on a day no
-// tosser's log tells. A count known to be 0 has no bytes either.
+// tosser's log tells.
 template <class N>
 DayCountersOf<N> shown_day(const DayCountersOf<N>& d, const Told& told,
                            uint32_t* known) {
-  using D = DayCountersOf<N>;
   constexpr uint32_t kBundles = field_bit(kAllDayFields, &DayCounters::bundles);
   constexpr uint32_t kBundleBytes =
       field_bit(kAllDayFields, &DayCounters::bundle_bytes);
@@ -344,8 +343,6 @@ DayCountersOf<N> shown_day(const DayCountersOf<N>& d, const Told& told,
       bits |= kPackets | kPacketBytes;
     }
   }
-  if ((bits & kBundles) && shown.*(&D::bundles) == 0) bits |= kBundleBytes;
-  if ((bits & kPackets) && shown.*(&D::packets) == 0) bits |= kPacketBytes;
   *known = bits;
   return shown;
 }
