@@ -22,6 +22,9 @@ int log_file(const uint8_t* data, size_t size);
 // A log read piece by piece and in chunks, as the input's first bytes plan
 // it: both readings must leave the same.
 int log_chunks(const uint8_t* data, size_t size);
+// A log of CrashMail's, hpt's or binkd's, as the input's first byte
+// chooses, read piece by piece and in chunks: both must leave the same.
+int tosser_log(const uint8_t* data, size_t size);
 // An areas file through the areas reader.
 int areas(const uint8_t* data, size_t size);
 // A history file through the reader, then written and read back.

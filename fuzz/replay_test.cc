@@ -29,6 +29,7 @@ const Target kTargets[] = {
     {"command_line", command_line},
     {"whole_run", whole_run},
     {"log_chunks", log_chunks},
+    {"tosser_log", tosser_log},
 };
 
 std::vector<std::filesystem::path> inputs_of(const std::string& name) {

@@ -22,7 +22,8 @@ fi
 
 seconds=${1:-60}
 shift || true
-all_targets=(log_line log_file log_chunks areas history command_line whole_run)
+all_targets=(log_line log_file log_chunks tosser_log areas history command_line
+             whole_run)
 targets=("${@:-${all_targets[@]}}")
 
 cmake --preset fuzz >/dev/null
@@ -30,10 +31,12 @@ cmake --build --preset fuzz >/dev/null
 
 # Inputs longer than these teach little more and slow every run down.
 declare -A max_len=([log_line]=4096 [log_file]=16384 [log_chunks]=16390
+                    [tosser_log]=16387
                     [areas]=8192 [history]=8192 [command_line]=1024
                     [whole_run]=32768)
 declare -A dict=([log_line]=vorn.dict [log_file]=vorn.dict
                  [log_chunks]=vorn.dict [whole_run]=vorn.dict
+                 [tosser_log]=tossers.dict
                  [history]=history.dict)
 
 bin_dir=$root/build/fuzz

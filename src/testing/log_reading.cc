@@ -78,7 +78,8 @@ void fill_up(T& table, const char* key_format) {
 }  // namespace
 
 LogReading read_log_files(const std::vector<std::string>& files,
-                          const LogReadPlan* plan, StoreStart start) {
+                          const LogReadPlan* plan, StoreStart start,
+                          std::optional<LogFormat> format) {
   Console console;
   Store store;
   LogParser parser;
@@ -91,11 +92,11 @@ LogReading read_log_files(const std::vector<std::string>& files,
     for (const std::string& file : files) {
       const uint64_t size = std::filesystem::file_size(file);
       if (plan != nullptr) {
-        read_log_file(file, size, &parser, store, console, *plan);
+        read_log_file(file, size, &parser, store, console, *plan, format);
         continue;
       }
       if (!TextReader().open(file)) reading.opened = false;
-      read_log_file_by_lines(file, size, &parser, store, console);
+      read_log_file_by_lines(file, size, &parser, store, console, format);
     }
   } catch (const ExitProgram& exit) {
     reading.status = exit.status;

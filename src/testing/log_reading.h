@@ -4,6 +4,7 @@
 // framework, so that a fuzzer can link it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,10 @@ struct LogReading {
 // piece by piece through parse_log_line when `plan` is null, as
 // read_log_file does it but on this thread alone, else with
 // read_log_file and `plan`. Throws when a file's size cannot be had.
+// Every file is read as `format` when one is given (as -e reads them).
 LogReading read_log_files(const std::vector<std::string>& files,
-                          const LogReadPlan* plan, StoreStart start);
+                          const LogReadPlan* plan, StoreStart start,
+                          std::optional<LogFormat> format = std::nullopt);
 
 // The first line where the texts differ, with its number and both lines
 // (`a` read piece by piece, `b` in chunks), or "" when they are the same.
