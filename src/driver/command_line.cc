@@ -147,7 +147,7 @@ void parse_command_line(const std::vector<std::string>& args, Options* o,
         if (find_files(arg).empty()) {
           console.fail("unable to locate file matching (%s)\n", arg.c_str());
         }
-        o->log_name = to_upper(arg);
+        o->log_name = kept_name(arg);
         ++o->log_named;
       } else {
         console.print("unknown command line argument: %s\n", arg.c_str());
@@ -178,7 +178,7 @@ void parse_command_line(const std::vector<std::string>& args, Options* o,
     std::string value;
     switch (key) {
       case 'a':
-        if (glued_or_next(&value)) o->areas_name = to_upper(value);
+        if (glued_or_next(&value)) o->areas_name = kept_name(value);
         break;
       case 'd':
         if (letter == '\0') break;
@@ -213,7 +213,7 @@ void parse_command_line(const std::vector<std::string>& args, Options* o,
       case 'm':
         if (glued_or_next(&value)) {
           ++o->message_mode;
-          o->msg_dir = to_upper(value);
+          o->msg_dir = kept_name(value);
         }
         break;
       case 'n':
@@ -238,7 +238,7 @@ void parse_command_line(const std::vector<std::string>& args, Options* o,
         break;
       case 'o':
         if (glued_or_next(&value)) {
-          o->report_name = to_upper(value);
+          o->report_name = kept_name(value);
           ++o->report_to_file;
         }
         break;

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "logread/log_parser.h"
-#include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/processors.h"
@@ -31,9 +30,14 @@ constexpr unsigned kTwoDupeThreadsProcessors = 11;
 // busy and the memory of the chunks ahead small.
 constexpr uint64_t kFewThreadsChunkBytes = 2 * 1024 * 1024;
 
+// A line that follows a progress line returns over it on a terminal.
+const char* over_progress(const Console& console) {
+  return console.terminal() ? "\r" : "";
+}
+
 void announce(const std::string& shown, uint64_t size, Console& console) {
-  console.print("\rreading log file %s (%lld bytes)\n", shown.c_str(),
-                static_cast<long long>(size));
+  console.print("%sreading log file %s (%lld bytes)\n", over_progress(console),
+                shown.c_str(), static_cast<long long>(size));
 }
 
 }  // namespace
@@ -44,7 +48,7 @@ void read_logs(const Options& options, int start_day, Store& store,
   if (found.empty()) {
     if (options.history_in != 0) return;
     console.fail("cannot locate log filename matching (%s)\n",
-                 to_lower(options.log_name).c_str());
+                 shown_name(options.log_name).c_str());
   }
   LogParser parser;
   parser.day = start_day;
@@ -55,7 +59,8 @@ void read_logs(const Options& options, int start_day, Store& store,
   }
   const uint64_t elapsed = monotonic_ms() - start;
   if (options.debug_level > 0) {
-    console.print("\rLog read time: %5.1f            \n",
+    console.print("%sLog read time: %5.1f            \n",
+                  over_progress(console),
                   static_cast<double>(static_cast<float>(elapsed) * 0.001f));
   }
 }
@@ -83,7 +88,7 @@ void read_log_file(const std::string& path, uint64_t size, LogParser* parser,
 void read_log_file(const std::string& path, uint64_t size, LogParser* parser,
                    Store& store, Console& console, const LogReadPlan& plan) {
   parser->start_file();
-  const std::string shown = to_lower(path);
+  const std::string shown = shown_name(path);
   InputFile file;
   if (!file.open(path)) {
     console.fail("cannot open log file (%s) for input\n", shown.c_str());
@@ -92,6 +97,7 @@ void read_log_file(const std::string& path, uint64_t size, LogParser* parser,
   LogProgress progress(size, console);
   ChunkedLogReader reader(plan);
   reader.read(file, size, parser, &progress, store, console);
+  progress.finish();
 }
 
 }  // namespace rendo

@@ -93,12 +93,11 @@ void MessageSeries::open_part(std::string_view title,
   if (is_open()) close_part();
   const std::string dir = message_directory(options_.msg_dir);
   int number = find_last_message_number() + 1;
-  path_ = format("%s%d.MSG", dir.c_str(), number);
-  // The file gets the platform's spelling of the name; a part never
-  // replaces an existing message, also not one whose name differs only in
-  // case.
-  std::FILE* file = create_new_file(format("%s%d", dir.c_str(), number) +
-                                    std::string(kMessageFileExtension));
+  path_ = format("%s%d", dir.c_str(), number);
+  path_ += kMessageFileExtension;
+  // A part never replaces an existing message, also not one whose name
+  // differs only in case.
+  std::FILE* file = create_new_file(path_);
   if (file == nullptr) {
     console_.fail("Could not create message in %s", dir.c_str());
   }

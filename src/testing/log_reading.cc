@@ -8,8 +8,8 @@
 #include "logread/log_event.h"
 #include "logread/log_merge.h"
 #include "logread/log_reader.h"
-#include "platform/ascii.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/text_reader.h"
 
 namespace rendo::testing {
@@ -68,7 +68,8 @@ void fill_up(T& table, const char* key_format) {
 
 LogReading read_log_files(const std::vector<std::string>& files,
                           const LogReadPlan* plan, StoreStart start) {
-  Console console;
+  // A terminal, so that both ways write their progress lines too.
+  Console console(Console::kTerminal);
   Store store;
   LogParser parser;
   LogReading reading;
@@ -87,13 +88,14 @@ LogReading read_log_files(const std::vector<std::string>& files,
       TextReader reader;
       if (!reader.open(file)) reading.opened = false;
       console.print("\rreading log file %s (%lld bytes)\n",
-                    to_lower(file).c_str(), static_cast<long long>(size));
+                    shown_name(file).c_str(), static_cast<long long>(size));
       LogProgress progress(size, console);
       TextPiece piece;
       while (reader.read_text(&piece, kLogPieceMax)) {
         progress.piece(log_piece_bytes(piece));
         parse_log_line(piece.text, &parser, store, console);
       }
+      progress.finish();
     }
   } catch (const ExitProgram& exit) {
     reading.status = exit.status;

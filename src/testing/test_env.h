@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/console.h"
+
 namespace rendo::testing {
 
 // An environment variable set (or, given nullptr, removed) for the object's
@@ -60,6 +62,10 @@ std::string native_line_ends(std::string_view text);
 // a directory name ('\\' on Windows): for the expected console lines that
 // name message parts.
 std::string native_separators(std::string_view text);
+// An input file's name or pattern as console messages show it: as it is on
+// POSIX, in lower case on Windows.
+std::string on_console(std::string_view name);
+
 // A new directory; false when it cannot be made or exists already.
 bool make_dir(const std::string& path);
 // The names in `dir` as stored, in ascending byte order.
@@ -74,8 +80,10 @@ struct RunResult {
   std::string console;
 };
 
-// Runs the program in-process with these arguments after the program name.
-RunResult run_rendo(const std::vector<std::string>& args);
+// Runs the program in-process with these arguments after the program name,
+// its messages read as `display` would (a file, unless told).
+RunResult run_rendo(const std::vector<std::string>& args,
+                    Console::Display display = Console::kFile);
 // The same for rendo-chart.
 RunResult run_rendo_chart(const std::vector<std::string>& args);
 
