@@ -10,6 +10,7 @@
 namespace rendo {
 namespace {
 
+using testing::as_kept;
 using testing::directory_names;
 using testing::expect_exit;
 using testing::file_exists;
@@ -73,13 +74,14 @@ TEST(MessageNumberTest, NextNameFollowsTheHighestNumberInTheDirectory) {
     MessageSeries series(env.options, env.console);
     open_and_close(series);
     // The file is spelled with the system's extension (in lower case on
-    // POSIX), the program's own name is not.
+    // POSIX), and named so.
     const std::string number = c.next.substr(0, c.next.find('.'));
     const std::vector<std::string> names = directory_names("msgs");
     EXPECT_NE(std::find(names.begin(), names.end(), message_file(number)),
               names.end())
         << c.next;
-    EXPECT_EQ(series.path(), native_separators("MSGS/" + c.next));
+    EXPECT_EQ(series.path(),
+              native_separators(as_kept("msgs/")) + message_file(number));
   }
 }
 
@@ -106,12 +108,14 @@ TEST(MessageNumberTest, EachPartScansTheDirectoryAgain) {
   EXPECT_TRUE(file_exists("msgs/2.msg"));
   EXPECT_TRUE(file_exists("msgs/11.msg"));
   EXPECT_TRUE(file_exists("msgs/12.msg"));
-  EXPECT_EQ(
-      env.console_output(),
-      native_separators(
-          "writing message part 1 to MSGS/2.MSG [Runtime Statistics]\n"
-          "writing message part 2 to MSGS/11.MSG [Runtime Statistics]\n"
-          "writing message part 3 to MSGS/12.MSG [Runtime Statistics]\n"));
+  // The directory as given, the file as created.
+  auto writing = [](int part, std::string_view number) {
+    return format("writing message part %d to ", part) +
+           native_separators("MSGS/") + message_file(number) +
+           " [Runtime Statistics]\n";
+  };
+  EXPECT_EQ(env.console_output(),
+            writing(1, "2") + writing(2, "11") + writing(3, "12"));
 }
 
 TEST(MessageDirectoryTest, SeparatorIsAddedOnlyWhenMissing) {
@@ -140,8 +144,10 @@ TEST(MessageDirectoryTest, EmptyDirectoryMeansTheWorkingDirectory) {
   EXPECT_TRUE(file_exists("2.msg"));
   EXPECT_TRUE(file_exists("3.msg"));
   EXPECT_EQ(env.console_output(),
-            "writing message part 1 to 2.MSG []\n"
-            "writing message part 2 to 3.MSG []\n");
+            "writing message part 1 to " + message_file("2") +
+                " []\n"
+                "writing message part 2 to " +
+                message_file("3") + " []\n");
 }
 
 TEST(MessageDirectoryTest, DirectoryNamedInAnotherCaseIsFound) {
@@ -153,15 +159,15 @@ TEST(MessageDirectoryTest, DirectoryNamedInAnotherCaseIsFound) {
   open_and_close(series);
   EXPECT_TRUE(file_exists("Fido/Msg/8.msg"));
   // The directory as typed, then the separator the program adds.
-  EXPECT_EQ(env.console_output(), "writing message part 1 to FIDO/MSG" +
+  EXPECT_EQ(env.console_output(), "writing message part 1 to " +
+                                      as_kept("fido/msg") +
                                       std::string(1, kPathSeparator) +
-                                      "8.MSG []\n");
+                                      message_file("8") + " []\n");
 }
 
 TEST(MessageCreateTest, ExistingNameIsNeverReplaced) {
   // 32768 reads as -32768, so 32767 is the highest number and 32768 the
-  // next: taken in every case. The directory is spelled as stored, so that
-  // only the file name needs resolving.
+  // next: taken in every case.
   for (const char* taken : {"32768.msg", "32768.MSG", "32768.Msg"}) {
     ReportEnv env;
     std::filesystem::create_directory("MSGS");
@@ -170,8 +176,8 @@ TEST(MessageCreateTest, ExistingNameIsNeverReplaced) {
     env.parse({"-mmsgs"});
     MessageSeries series(env.options, env.console);
     expect_exit(1, [&] { series.open_part("", {}); });
-    EXPECT_EQ(env.console_output(),
-              native_separators("Could not create message in MSGS/"));
+    EXPECT_EQ(env.console_output(), "Could not create message in " +
+                                        native_separators(as_kept("msgs/")));
     EXPECT_EQ(read_file(std::string("MSGS/") + taken), "keep");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("MSGS"),
                             std::filesystem::directory_iterator()),
@@ -186,8 +192,8 @@ TEST(MessageCreateTest, MissingDirectoryFails) {
   env.parse({"-mnowhere"});
   MessageSeries series(env.options, env.console);
   EXPECT_THROW(series.open_part("", {}), ExitProgram);
-  EXPECT_EQ(env.console_output(),
-            native_separators("Could not create message in NOWHERE/"));
+  EXPECT_EQ(env.console_output(), "Could not create message in " +
+                                      native_separators(as_kept("nowhere/")));
   EXPECT_EQ(series.part_number(), 0);
 }
 
@@ -229,13 +235,14 @@ TEST(MessageHeaderTest, FieldsOfPartThree) {
   EXPECT_EQ(static_cast<unsigned char>(m[187]), 0x01);  // local, little-endian
   EXPECT_EQ(u16_at(m, 188), 0u);                        // next reply
   EXPECT_EQ(m.substr(190), std::string("line\r") + '\0');
-  EXPECT_EQ(env.console_output(),
-            native_separators("writing message part 1 to MSGS/2.MSG "
-                              "[Inbound Distribution Statistics]\n"
-                              "writing message part 2 to MSGS/3.MSG "
-                              "[Inbound Distribution Statistics]\n"
-                              "writing message part 3 to MSGS/4.MSG "
-                              "[Inbound Distribution Statistics]\n"));
+  std::string parts;
+  for (int part = 1; part <= 3; ++part) {
+    parts += format("writing message part %d to ", part) +
+             native_separators(as_kept("msgs/")) +
+             message_file(std::to_string(part + 1)) +
+             " [Inbound Distribution Statistics]\n";
+  }
+  EXPECT_EQ(env.console_output(), parts);
 }
 
 TEST(MessageHeaderTest, PartNumberDigitReplacesMinuteAndSecondUnits) {

@@ -10,8 +10,10 @@
 namespace rendo {
 namespace {
 
+using testing::as_kept;
 using testing::expect_exit;
 using testing::lines;
+using testing::message_file;
 using testing::native_separators;
 using testing::pad;
 using testing::read_file;
@@ -150,9 +152,13 @@ TEST(SinkTest, BothDestinationsAtOnce) {
   EXPECT_EQ(read_file("msgs/3.msg").substr(190),
             "message only\rend" + std::string(1, '\0'));
   EXPECT_EQ(env.console_output(),
-            native_separators("generating report to file BOTH.RPT\n"
-                              "writing message part 1 to MSGS/2.MSG []\n"
-                              "writing message part 2 to MSGS/3.MSG []\n"));
+            "generating report to file " + as_kept("both.rpt") +
+                "\n"
+                "writing message part 1 to " +
+                native_separators("MSGS/") + message_file("2") +
+                " []\n"
+                "writing message part 2 to " +
+                native_separators("MSGS/") + message_file("3") + " []\n");
 }
 
 // The part holds "a", an ended line, and "b", still open, when the break is
@@ -215,17 +221,20 @@ TEST(SinkTest, ReportFileWriteErrorIsReported) {
   env.sink.close_report_file();
   EXPECT_TRUE(env.sink.write_failed());
   EXPECT_EQ(env.console_output(),
-            "generating report to file /DEV/FULL\n"
-            "error writing /DEV/FULL\n");
+            "generating report to file /dev/full\n"
+            "error writing /dev/full\n");
 }
 
 TEST(SinkTest, ReportFileThatCannotBeCreatedEndsTheRun) {
   ReportEnv env;
   env.parse({"-onodir/x.rpt"});
   expect_exit(1, [&] { env.sink.report_text("x"); });
+  const std::string name = as_kept("nodir/x.rpt");
   EXPECT_EQ(env.console_output(),
-            "generating report to file NODIR/X.RPT\n"
-            "cannot open report file (NODIR/X.RPT) for output\n");
+            "generating report to file " + name +
+                "\n"
+                "cannot open report file (" +
+                name + ") for output\n");
 }
 
 // A file size limit makes the message file's writes fail, as a full disk
@@ -245,9 +254,8 @@ TEST(SinkTest, MessageWriteErrorIsReportedWhenThePartCloses) {
 
   EXPECT_TRUE(env.sink.write_failed());
   EXPECT_FALSE(env.sink.message_open());
-  EXPECT_EQ(env.console_output(),
-            native_separators("writing message part 1 to MSGS/2.MSG []\n"
-                              "error writing MSGS/2.MSG\n"));
+  EXPECT_EQ(env.console_output(), "writing message part 1 to msgs/2.msg []\n"
+                                  "error writing msgs/2.msg\n");
 }
 
 }  // namespace

@@ -114,6 +114,14 @@ std::string on_console(std::string_view name) {
   return shown;
 }
 
+std::string as_kept(std::string_view given) {
+  std::string kept(given);
+  if (kOnWindows) {
+    for (char& c : kept) c = ascii_upper(c);
+  }
+  return kept;
+}
+
 bool make_dir(const std::string& path) {
   std::error_code ec;
   return std::filesystem::create_directory(path, ec);
@@ -130,6 +138,10 @@ std::vector<std::string> directory_names(const std::string& dir) {
 
 std::string message_file(std::string_view number) {
   return std::string(number) + std::string(kMessageFileExtension);
+}
+
+std::string message_path(std::string_view dir, std::string_view number) {
+  return native_separators(std::string(dir) + "/") + message_file(number);
 }
 
 bool file_exists(const std::string& path) {

@@ -65,6 +65,9 @@ std::string native_separators(std::string_view text);
 // An input file's name or pattern as console messages show it: as it is on
 // POSIX, in lower case on Windows.
 std::string on_console(std::string_view name);
+// A name given with -m or -o as the program keeps it, and so creates and
+// shows it: as given on POSIX, upper-cased on Windows.
+std::string as_kept(std::string_view given);
 
 // A new directory; false when it cannot be made or exists already.
 bool make_dir(const std::string& path);
@@ -74,6 +77,10 @@ std::vector<std::string> directory_names(const std::string& dir);
 // program's own name has it, e.g. "2" or "-2"): "2.msg" on POSIX, "2.MSG"
 // on Windows.
 std::string message_file(std::string_view number);
+// The path a message part numbered `number` is created and announced with
+// in the directory `dir` (as the program keeps it): `dir`, the system's
+// separator and message_file(number).
+std::string message_path(std::string_view dir, std::string_view number);
 
 struct RunResult {
   int status = -1;
