@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ascii.h"
 #include "platform/console.h"
 #include "testing/system.h"
 #include "testing/test_env.h"
@@ -24,6 +23,7 @@ namespace {
 using testing::banner;
 using testing::file_exists;
 using testing::native_separators;
+using testing::on_console;
 using testing::read_file;
 using testing::run_rendo;
 using testing::RunResult;
@@ -42,9 +42,18 @@ constexpr char kLog[] =
     "End 12-31-1993 10:05:00 (300 sec elapsed)\n";
 
 // Console lines of reading kLog as VORN.LOG (289 bytes).
-constexpr char kReading[] =
-    "\rreading log file vorn.log (289 bytes)\n"
-    "  processing 12-31-1993\n";
+std::string reading() {
+  return "reading log file " + on_console("VORN.LOG") +
+         " (289 bytes)\n"
+         "  processing 12-31-1993\n";
+}
+
+// The console's name of the history file HIST.DAT, found or named so.
+std::string hist() { return on_console("HIST.DAT"); }
+
+std::string writing(const std::string& shown) {
+  return "writing to history file (" + shown + ")\n";
+}
 
 // The block -l appends for kLog on 1 January 1994: 10:00:00 and 10:05:00
 // are 36000 and 36300 seconds; one run of 300 s with mail in and copies
@@ -90,9 +99,8 @@ FailingReport failing_report() {
             "generating report to file NODIR/DAY.RPT\n"
             "cannot open report file (NODIR/DAY.RPT) for output\n"};
   }
-  const std::string shown = to_upper(full);
-  return {"-o" + full, "generating report to file " + shown +
-                           "\nerror writing " + shown + "\n"};
+  return {"-o" + full, "generating report to file " + full +
+                           "\nerror writing " + full + "\n"};
 }
 
 std::vector<std::string> with(std::vector<std::string> args,
@@ -120,9 +128,9 @@ class FailedRunTest : public ::testing::Test {
   void expect_next_run_counts_once() {
     RunResult next = run_rendo({"VORN.LOG", "-lHIST.DAT", "-k", "-rx"});
     EXPECT_EQ(next.status, 0) << next.console;
-    EXPECT_EQ(next.console, banner() + kReading +
-                                "writing to history file (hist.dat)\n"
-                                "deleting log file vorn.log\n");
+    EXPECT_EQ(next.console, banner() + reading() + writing(hist()) +
+                                "deleting log file " + on_console("VORN.LOG") +
+                                "\n");
     EXPECT_EQ(read_file("HIST.DAT"),
               std::string(kEarlier) + testing::native_line_ends(kBlock));
     EXPECT_FALSE(file_exists("VORN.LOG"));
@@ -154,8 +162,9 @@ TEST_F(FailedRunTest, FailureAfterTheAppendTakesTheBlockBack) {
       // many.
       {"area table overflowing from the areas file",
        {"-rz", "-aBIG.BBS"},
-       "collecting additional areas from big.bbs ... "
-       "unable to allocate space for area A4094 (#4096)\n"},
+       "collecting additional areas from " + on_console("BIG.BBS") +
+           " ... "
+           "unable to allocate space for area A4094 (#4096)\n"},
       {"message directory missing",
        {"-rt", "-mNODIR"},
        native_separators("Could not create message in NODIR/\n")},
@@ -173,9 +182,8 @@ TEST_F(FailedRunTest, FailureAfterTheAppendTakesTheBlockBack) {
     write_file("BIG.BBS", big_areas);
     RunResult r = run_rendo(with({"VORN.LOG", "-lHIST.DAT", "-k"}, c.args));
     expect_nothing_changed(r);
-    EXPECT_EQ(r.console, banner() + kReading +
-                             "writing to history file (hist.dat)\n" + c.tail +
-                             removing("hist.dat"));
+    EXPECT_EQ(r.console, banner() + reading() + writing(hist()) + c.tail +
+                             removing(hist()));
     expect_next_run_counts_once();
   }
 }
@@ -186,9 +194,8 @@ TEST_F(FailedRunTest, NewFileIsEmptiedAndADeviceLeftAlone) {
   const FailingReport report = failing_report();
   RunResult r = run_rendo({"VORN.LOG", "-lNew.Dat", "-k", "-rt", report.arg});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.console, banner() + kReading +
-                           "writing to history file (new.dat)\n" +
-                           report.console + removing("new.dat"));
+  EXPECT_EQ(r.console, banner() + reading() + writing(on_console("New.Dat")) +
+                           report.console + removing(on_console("New.Dat")));
   ASSERT_TRUE(file_exists("New.Dat"));
   EXPECT_EQ(read_file("New.Dat"), "");
   EXPECT_TRUE(file_exists("VORN.LOG"));
@@ -196,8 +203,8 @@ TEST_F(FailedRunTest, NewFileIsEmptiedAndADeviceLeftAlone) {
   const std::string null_device = testing::kNullDevice;
   r = run_rendo({"VORN.LOG", "-l" + null_device, "-k", "-rt", report.arg});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.console, banner() + kReading + "writing to history file (" +
-                           to_lower(null_device) + ")\n" + report.console);
+  EXPECT_EQ(r.console, banner() + reading() + writing(on_console(null_device)) +
+                           report.console);
   EXPECT_TRUE(file_exists("VORN.LOG"));
 }
 
@@ -210,13 +217,12 @@ TEST_F(FailedRunTest, CutThatFailsSaysErrorWriting) {
     GTEST_SKIP() << "the system gives no file that cannot be cut back";
   }
   const std::string name = history.path();
-  const std::string shown = to_lower(name);
+  const std::string shown = on_console(name);
   const FailingReport report = failing_report();
   RunResult r = run_rendo({"VORN.LOG", "-l" + name, "-k", "-rt", report.arg});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.console, banner() + kReading + "writing to history file (" +
-                           shown + ")\n" + report.console + removing(shown) +
-                           "error writing " + shown + "\n");
+  EXPECT_EQ(r.console, banner() + reading() + writing(shown) + report.console +
+                           removing(shown) + "error writing " + shown + "\n");
   EXPECT_TRUE(file_exists("VORN.LOG"));
 }
 
@@ -232,27 +238,24 @@ TEST_F(FailedRunTest, CommandLineWithErrorsKeepsTheLogsAndTheHistory) {
   } cases[] = {
       // A digit one for the l: no history at all.
       {{"VORN.LOG", "-1hist.dat", "-k", "-rx"},
-       "unknown command line switch: -1hist.dat\n" + std::string(kReading) +
-           not_deleting},
+       "unknown command line switch: -1hist.dat\n" + reading() + not_deleting},
       // A blank after -l: the default history got the block.
       {{"VORN.LOG", "-l", "hist.dat", "-k", "-rx"},
-       "unknown command line argument: hist.dat\n" + std::string(kReading) +
-           "writing to history file (rendo.dat)\n" + removing("rendo.dat") +
-           not_deleting},
+       "unknown command line argument: hist.dat\n" + reading() +
+           writing(on_console("RENDO.DAT")) +
+           removing(on_console("RENDO.DAT")) + not_deleting},
       {{"VORN.LOG", "-lHIST.DAT", "-k", "-rx", "-f"},
-       "-f switch requires exactly one character [-f.]\n" +
-           std::string(kReading) + "writing to history file (hist.dat)\n" +
-           removing("hist.dat") + not_deleting},
+       "-f switch requires exactly one character [-f.]\n" + reading() +
+           writing(hist()) + removing(hist()) + not_deleting},
       {{"VORN.LOG", "-lHIST.DAT", "-k", "-rx", "-o"},
-       "switch -o requires a value\n" + std::string(kReading) +
-           "writing to history file (hist.dat)\n" + removing("hist.dat") +
-           not_deleting},
+       "switch -o requires a value\n" + reading() + writing(hist()) +
+           removing(hist()) + not_deleting},
       // Without -k, or with no log read, no log would have gone anyway.
       {{"VORN.LOG", "-lHIST.DAT", "-rx", "-j"},
-       "unknown command line switch: -j\n" + std::string(kReading) +
-           "writing to history file (hist.dat)\n" + removing("hist.dat")},
+       "unknown command line switch: -j\n" + reading() + writing(hist()) +
+           removing(hist())},
       {{"-iHIST.DAT", "-k", "-rx", "-j"},
-       "unknown command line switch: -j\n" + collecting("hist.dat")},
+       "unknown command line switch: -j\n" + collecting(hist())},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[1]);
@@ -301,28 +304,31 @@ TEST_F(FailedRunTest, HistoryReadWithIIsNotWrittenTo) {
     std::string reading;  // the history files read
     std::string shown;    // the -l name in messages
   };
+  // -i shows the files it found by their names on disk, -l its name as
+  // given.
   std::vector<Case> cases = {
-      {{"-iHIST.DAT", "-lHIST.DAT"}, collecting("hist.dat"), "hist.dat"},
+      {{"-iHIST.DAT", "-lHIST.DAT"}, collecting(hist()), hist()},
       {{"-iH*.DAT", "-lHIST.DAT"},
-       collecting("hard.dat") +
-           "collecting data from history file (hist.dat)\n",
-       "hist.dat"},
-      {{"-ihist.dat", "-lHist.Dat"}, collecting("hist.dat"), "hist.dat"},
+       collecting(on_console("HARD.DAT")) +
+           "collecting data from history file (" + hist() + ")\n",
+       hist()},
+      {{"-ihist.dat", "-lHist.Dat"}, collecting(hist()), on_console("Hist.Dat")},
       {{"-iHIST.DAT", "-lsub/../HIST.DAT"},
-       collecting("hist.dat"),
-       "sub/../hist.dat"},
-      {{"-iHIST.DAT", "-lHARD.DAT"}, collecting("hist.dat"), "hard.dat"},
+       collecting(hist()),
+       on_console("sub/../HIST.DAT")},
+      {{"-iHIST.DAT", "-lHARD.DAT"}, collecting(hist()), on_console("HARD.DAT")},
   };
   if (soft) {
     cases.push_back(
-        {{"-iSOFT.DAT", "-lHIST.DAT"}, collecting("soft.dat"), "hist.dat"});
+        {{"-iSOFT.DAT", "-lHIST.DAT"}, collecting(on_console("SOFT.DAT")),
+         hist()});
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
     std::filesystem::remove("RENDO.RPT");
     RunResult r = run_rendo(with({"VORN.LOG", "-k", "-rt"}, c.args));
     expect_nothing_changed(r);
-    EXPECT_EQ(r.console, banner() + c.reading + kReading + "history file (" +
+    EXPECT_EQ(r.console, banner() + c.reading + reading() + "history file (" +
                              c.shown +
                              ") was read with -i: not writing to it\n"
                              "generating report to file RENDO.RPT\n");
@@ -334,14 +340,14 @@ TEST_F(FailedRunTest, HistoryReadWithIIsNotWrittenTo) {
   expect_nothing_changed(r);
   EXPECT_EQ(
       r.console,
-      banner() + collecting("hist.dat") +
-          "history file (hist.dat) was read with -i: not writing to it\n");
+      banner() + collecting(hist()) + "history file (" + hist() +
+          ") was read with -i: not writing to it\n");
 
   // Another file takes the block.
   r = run_rendo({"VORN.LOG", "-iHIST.DAT", "-lNEW.DAT", "-rx"});
   EXPECT_EQ(r.status, 0) << r.console;
-  EXPECT_EQ(r.console, banner() + collecting("hist.dat") + kReading +
-                           "writing to history file (new.dat)\n");
+  EXPECT_EQ(r.console, banner() + collecting(hist()) + reading() +
+                           writing(on_console("NEW.DAT")));
 }
 
 uintmax_t size_of(const char* path) {
@@ -396,7 +402,7 @@ TEST_F(FailedRunTest, InterruptAfterTheAppendTakesTheBlockBack) {
     RunResult other = run_rendo({"VORN.LOG", "-lHIST.DAT", "-rx"});
     EXPECT_EQ(other.status, 1);
     EXPECT_NE(
-        other.console.find("Can't open history file (hist.dat) for write\n"),
+        other.console.find("Can't open history file (HIST.DAT) for write\n"),
         std::string::npos);
     for (Signal signal : c.signals) run.send(signal);
     int status = 0;
