@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/ascii.h"
 #include "platform/console.h"
 #include "testing/docs.h"
 #include "testing/system.h"
@@ -21,6 +20,7 @@ namespace rendo {
 namespace {
 
 using testing::file_exists;
+using testing::on_console;
 using testing::parse_xml;
 using testing::read_file;
 using testing::run_rendo_chart;
@@ -38,8 +38,9 @@ const char kUsage[] =
     "   or: rendo-chart -h  for more help\n";
 
 // Reading examples/RENDO.DAT, copied into the working directory.
-const char kReadingExample[] =
-    "collecting data from history file (rendo.dat)\n"
+const std::string kReadingExample =
+    "collecting data from history file (" + on_console("RENDO.DAT") +
+    ")\n"
     "  processing 1993-12-20\n"
     "  processing 1993-12-21\n"
     "  processing 1993-12-22\n"
@@ -209,18 +210,19 @@ TEST_F(ChartProgramTest, HistoryFailures) {
   }
   const Case cases[] = {
       {{"-iNONE*.DAT"},
-       "cannot locate history filename matching (none*.dat)\n"},
+       "cannot locate history filename matching (" + on_console("NONE*.DAT") +
+           ")\n"},
       {{"-iEMPTY.DAT"},
-       "collecting data from history file (empty.dat)\nNo history data "
-       "found!\n"},
+       "collecting data from history file (" + on_console("EMPTY.DAT") +
+           ")\nNo history data found!\n"},
       {{"-iX?Y.DAT"},
-       "can't open history file (" + to_lower(unreadable) + ") for read.\n"},
+       "can't open history file (" + on_console(unreadable) + ") for read.\n"},
       {{"-b1995-01-01"},
-       std::string(kReadingExample) +
+       kReadingExample +
            "No history data found from 1995-01-01 to the "
            "last day!\n"},
       {{"-e1993-12-19"},
-       std::string(kReadingExample) +
+       kReadingExample +
            "No history data found from the first day to "
            "1993-12-19!\n"},
   };
