@@ -28,7 +28,10 @@ void put_u16(unsigned char* field, uint32_t value) {
 
 std::string message_directory(std::string_view msg_dir) {
   std::string dir(msg_dir);
-  if (!dir.empty() && !is_path_separator(dir.back())) dir += kPathSeparator;
+  // A drive alone ("C:") is that drive's current directory, as an empty
+  // name is the working directory.
+  if (dir.empty() || drive_length(dir) == dir.size()) return dir;
+  if (!is_path_separator(dir.back())) dir += kPathSeparator;
   return dir;
 }
 
@@ -77,8 +80,10 @@ MessageSeries::~MessageSeries() {
 }
 
 int16_t MessageSeries::find_last_message_number() {
-  std::vector<FoundFile> found =
-      find_files(message_directory(options_.msg_dir) + "*.MSG");
+  // A hidden or system message still holds its number: the next part must
+  // not try to take it.
+  std::vector<FoundFile> found = find_files(
+      message_directory(options_.msg_dir) + "*.MSG", Attributes::kHiddenToo);
   int16_t result = 1;
   for (size_t i = 0; i < found.size(); ++i) {
     int16_t number = static_cast<int16_t>(parse_atoi(found[i].name));

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "testing/report_fixture.h"
+#include "testing/system.h"
 
 namespace rendo {
 namespace {
@@ -96,6 +97,25 @@ TEST(MessageNumberTest, OnlyPlainFilesCount) {
   EXPECT_EQ(series.last_msg_number(), 4);
 }
 
+// On Windows a hidden or system message is a file all the same: its number
+// is taken, and the next part must not try to create it.
+TEST(MessageNumberTest, HiddenAndSystemMessagesCountOnWindows) {
+  if (!testing::kOnWindows) GTEST_SKIP() << "Windows file attributes";
+  ReportEnv env;
+  std::filesystem::create_directory("msgs");
+  write_file("msgs/13.MSG", "");
+  write_file("msgs/14.MSG", "");
+  ASSERT_TRUE(testing::set_hidden("msgs/14.MSG"));
+  write_file("msgs/15.MSG", "");
+  ASSERT_TRUE(testing::set_system("msgs/15.MSG"));
+  env.parse({"-mmsgs"});
+  MessageSeries series(env.options, env.console);
+  open_and_close(series);
+  EXPECT_EQ(series.last_msg_number(), 15);
+  EXPECT_TRUE(file_exists("msgs/16.MSG"));
+  EXPECT_EQ(env.console_output(), "writing message part 1 to MSGS\\16.MSG []\n");
+}
+
 TEST(MessageNumberTest, EachPartScansTheDirectoryAgain) {
   ReportEnv env;
   std::filesystem::create_directory("msgs");
@@ -129,7 +149,10 @@ TEST(MessageDirectoryTest, SeparatorIsAddedOnlyWhenMissing) {
                {"MSGS/", "MSGS/"},
                {"C:\\MSG\\COORD\\", "C:\\MSG\\COORD\\"},
                {"C:\\MSG\\COORD", "C:\\MSG\\COORD" + sep},
-               {"", ""}};
+               {"", ""},
+               // A drive alone is its current directory on Windows; on
+               // POSIX "C:" is a directory name like any other.
+               {"C:", testing::kOnWindows ? "C:" : "C:" + sep}};
   for (const auto& c : cases) {
     EXPECT_EQ(message_directory(c.dir), c.completed) << c.dir;
   }
@@ -148,6 +171,24 @@ TEST(MessageDirectoryTest, EmptyDirectoryMeansTheWorkingDirectory) {
                 " []\n"
                 "writing message part 2 to " +
                 message_file("3") + " []\n");
+}
+
+// -m with a drive alone writes into that drive's current directory, as
+// "-oC:DAY.RPT" names a file there: nothing comes between the colon and
+// the number.
+TEST(MessageDirectoryTest, DriveAloneIsItsCurrentDirectory) {
+  if (!testing::kOnWindows) GTEST_SKIP() << "drives are Windows'";
+  ReportEnv env;
+  const std::string drive =
+      std::filesystem::current_path().string().substr(0, 2);
+  ASSERT_EQ(drive[1], ':');
+  write_file("5.MSG", "");
+  env.parse({"-m" + drive});
+  MessageSeries series(env.options, env.console);
+  open_and_close(series);
+  EXPECT_TRUE(file_exists("6.MSG"));
+  EXPECT_EQ(env.console_output(),
+            "writing message part 1 to " + as_kept(drive) + "6.MSG []\n");
 }
 
 TEST(MessageDirectoryTest, DirectoryNamedInAnotherCaseIsFound) {
