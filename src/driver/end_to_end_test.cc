@@ -648,6 +648,48 @@ TEST_F(EndToEndTest, StoredHistoryLetsTheLogsGo) {
   EXPECT_EQ(directory_names("."), left);
 }
 
+// On POSIX a name keeps its case: every name given is shown as given and
+// a file Rendo creates is named so; a file found by a pattern is shown by
+// the pattern's directory and its name on disk. Existing directories and
+// files are found in any case. (Windows keeps names upper-cased, as its
+// DOS ancestor did; the other cases hold it to that.)
+TEST_F(EndToEndTest, NamesKeepTheirCaseOnDiskAndOnTheConsole) {
+  if (testing::kOnWindows) GTEST_SKIP() << "names keep their case on POSIX";
+  ASSERT_TRUE(make_dir("logs"));
+  write_file("logs/VORN1.LOG", log_part(1));
+  write_file("logs/Vorn2.Log", log_part(2));
+  ASSERT_TRUE(make_dir("fido"));
+  write_file("fido/areas.bbs", kAreas);
+  ASSERT_TRUE(make_dir("history"));
+  ASSERT_TRUE(make_dir("REPORTS"));
+  ASSERT_TRUE(make_dir("msg"));
+  ASSERT_TRUE(make_dir("msg/stats"));
+  RunResult r = run_rendo({"logs/vorn?.log", "-aFido/Areas.Bbs",
+                           "-lHistory/Rendo-1994.Dat", "-oReports/Day.Rpt",
+                           "-mMsg/Stats", "-rtz", "-k"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console,
+            banner() + reading("logs/VORN1.LOG", log_part(1)) +
+                "  processing 01-14-1994\n" +
+                reading("logs/Vorn2.Log", log_part(2)) +
+                "  processing 01-15-1994\n"
+                "writing to history file (History/Rendo-1994.Dat)\n"
+                "collecting additional areas from Fido/areas.bbs ... 5 areas\n"
+                "generating report to file Reports/Day.Rpt\n"
+                "writing message part 1 to Msg/Stats/2.msg [EchoMail Traffic]\n"
+                "writing message part 2 to Msg/Stats/3.msg [Zero Traffic "
+                "Summary]\n"
+                "deleting log file logs/VORN1.LOG\n"
+                "deleting log file logs/Vorn2.Log\n");
+  EXPECT_EQ(directory_names("history"),
+            std::vector<std::string>{"Rendo-1994.Dat"});
+  EXPECT_EQ(directory_names("REPORTS"), std::vector<std::string>{"Day.Rpt"});
+  EXPECT_EQ(directory_names("msg/stats"),
+            (std::vector<std::string>{"2.msg", "3.msg"}));
+  EXPECT_TRUE(directory_names("logs").empty());
+  EXPECT_EQ(read_text_output("history/Rendo-1994.Dat"), kHistoryBlock);
+}
+
 TEST_F(EndToEndTest, HistoryAloneDeletesNoLog) {
   write_inputs();
   write_file("RENDO.DAT", kHistoryBlock);

@@ -171,6 +171,41 @@ TEST(ReadLogsTest, ProgressCountsTheBytesTheFileHolds) {
   }
 }
 
+// The program itself, as a cron job and a sysop at a terminal run it: a
+// pipe gets no progress line and no carriage return at all; a terminal
+// gets the progress lines, the last at the log's full size, each overwritten
+// by the line after it.
+TEST(ReadLogsTest, ProgressOnlyOnATerminalOfTheRealProgram) {
+  ScratchDir dir;
+  write_file("VORN.LOG", repeat("; x\n", 800));  // 3200 bytes
+  testing::RunResult piped = testing::run_binary({"-rx", "-q"});
+  EXPECT_EQ(piped.status, 0);
+  // Windows' console lines end in CR LF; no other CR may stand anywhere.
+  std::string lines;
+  for (size_t i = 0; i < piped.console.size(); ++i) {
+    if (testing::kOnWindows && piped.console.compare(i, 2, "\r\n") == 0) ++i;
+    lines += piped.console[i];
+  }
+  const std::string reading =
+      "reading log file " + on_console("VORN.LOG") + " (3200 bytes)\n";
+  const std::string read_time = "Log read time: ";
+  EXPECT_TRUE(lines.starts_with(banner() + reading + read_time)) << lines;
+  EXPECT_TRUE(lines.ends_with("            \nNo log data found!\n")) << lines;
+  EXPECT_EQ(lines.find('\r'), std::string::npos) << lines;
+
+  if (!testing::kHasTerminals) GTEST_SKIP() << "no pseudo-terminals";
+  testing::RunResult shown = testing::run_binary_on_terminal({"-rx", "-q"});
+  EXPECT_EQ(shown.status, 0);
+  // 1404 of 3200 bytes after line 351 is 43 %, 2808 after line 702 87 %.
+  const std::string progress = "\r" + reading +
+                               "  1404 bytes (43%)            \r"
+                               "  2808 bytes (87%)            \r"
+                               "  3200 bytes (100%)            \r"
+                               "\r" + read_time;
+  ASSERT_TRUE(shown.console.starts_with(banner() + progress)) << shown.console;
+  EXPECT_TRUE(shown.console.ends_with("            \nNo log data found!\n"));
+}
+
 TEST(ReadLogsTest, NulEndsTheTextOfALine) {
   ScratchDir dir;
   std::string text("B 01-01-1994 10:00:00\n+ E AREA 5\0 (Sent=3)\n", 43);

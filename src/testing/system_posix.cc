@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -102,6 +103,59 @@ bool running_as_root() { return geteuid() == 0; }
 
 RunResult run_binary(const std::vector<std::string>& args) {
   return run_command(RENDO_BINARY, args);
+}
+
+const bool kHasTerminals = true;
+
+RunResult run_binary_on_terminal(const std::vector<std::string>& args) {
+  RunResult result;
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    ADD_FAILURE() << "posix_openpt: " << std::strerror(errno);
+    if (master >= 0) close(master);
+    return result;
+  }
+  // Opened here, before the child exists: the master reads until the last
+  // copy of it closes, which is the child's at its end.
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  if (slave < 0) {
+    ADD_FAILURE() << "opening the terminal: " << std::strerror(errno);
+    close(master);
+    return result;
+  }
+  termios mode;
+  if (tcgetattr(slave, &mode) == 0) {
+    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(slave, TCSANOW, &mode);
+  }
+  std::vector<std::string> copies = {RENDO_BINARY};
+  copies.insert(copies.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::fflush(nullptr);  // the child must not write the parent's output again
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(slave, STDOUT_FILENO);
+    close(slave);
+    close(master);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(slave);
+  char chunk[4096];
+  while (true) {
+    const ssize_t n = read(master, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    // EIO once the last writer of the terminal has closed it.
+    if (n <= 0) break;
+    result.console.append(chunk, static_cast<size_t>(n));
+  }
+  close(master);
+  int wstatus = 0;
+  EXPECT_EQ(waitpid(pid, &wstatus, 0), pid);
+  if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+  return result;
 }
 
 // SIGXFSZ is ignored, so that a write that does not fit fails as on a full
