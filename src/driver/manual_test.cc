@@ -36,9 +36,10 @@ std::vector<std::string> section(const std::string& name) {
 }
 
 // The switch letters a macro line names, lower-cased: every argument that
-// begins with "\-" (".BI \-a areasfile", ".BR \-h , \-H , \-?").
+// begins with "\-" or the switch character "\*(Sw" (".BI \*(Swa areasfile",
+// ".BR \*(Swh , \*(SwH , \*(Sw?").
 std::set<char> switches_named(const std::string& line) {
-  static const std::regex kSwitch(R"((^|[\s"])\\-([A-Za-z?]))");
+  static const std::regex kSwitch(R"((^|[\s"])(?:\\-|\\\*\(Sw)([A-Za-z?]))");
   std::set<char> letters;
   for (std::sregex_iterator it(line.begin(), line.end(), kSwitch), end;
        it != end; ++it) {
@@ -77,6 +78,38 @@ TEST(ManualTest, SynopsisNamesEverySwitch) {
   std::set<char> expected = accepted_switches();
   expected.erase('?');  // the same as -h, which the synopsis shows
   EXPECT_EQ(letters_of(named), letters_of(expected));
+}
+
+// The Windows zip's form of the page writes every switch with '/', in
+// OPTIONS and wherever the text names one; a '-' switch is left only where
+// the program's own messages have it, and in --help and --version.
+TEST(ManualTest, WindowsFormWritesSwitchesWithASlash) {
+  const std::string page =
+      testing::rendered_manual_page("doc/rendo.1", testing::PageForm::kWindows);
+  if (page.empty()) GTEST_SKIP() << "groff is needed to format the page";
+  for (char c : accepted_switches()) {
+    EXPECT_NE(page.find(std::string(" /") + c), std::string::npos)
+        << "/" << c << " is not on the page";
+  }
+  // What may stand as a '-' switch: parts of messages and the long forms.
+  std::string rest = page;
+  for (const std::string quoted :
+       {"-f switch requires exactly one character [-f.]",
+        "was read with -i: not writing to it", "--help", "--version",
+        "-1073741510", "/k and -k are the same switch"}) {
+    std::string kept;
+    size_t from = 0;
+    for (size_t at; (at = rest.find(quoted, from)) != std::string::npos;) {
+      kept += rest.substr(from, at - from) + " ";
+      from = at + quoted.size();
+    }
+    rest = kept + rest.substr(from);
+  }
+  static const std::regex kDashSwitch(R"((^|[ (\[|"])-[A-Za-z?])");
+  std::smatch found;
+  EXPECT_FALSE(std::regex_search(rest, found, kDashSwitch))
+      << "a switch written with '-': ..."
+      << rest.substr(std::max<long>(0, found.position(0) - 40), 80) << "...";
 }
 
 using Files = std::vector<std::pair<std::string, std::string>>;
