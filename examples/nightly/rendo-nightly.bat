@@ -25,7 +25,8 @@ set RENDO=rendo
 rem The tosser's command that sends what was posted; empty for none.
 set SCAN=
 
-cd /d "%FIDO%" || exit /b 1
+cd /d "%FIDO%"
+if %ERRORLEVEL% NEQ 0 exit /b 1
 call :night >>"%FIDO%\RENDO-NIGHTLY.LOG" 2>&1
 exit /b %ERRORLEVEL%
 
@@ -45,7 +46,8 @@ if "%MONTH%"=="" (
 
 rem The day into this month's history. Rendo finds the logs without regard
 rem to case, and passes over hidden and system files, as this test does.
-dir /b /a:-d-h-s "%LOGS%" >nul 2>nul || goto no_log
+dir /b /a:-d-h-s "%LOGS%" >nul 2>nul
+if %ERRORLEVEL% NEQ 0 goto no_log
 "%RENDO%" %LOGS% /l"%HISTORY%\RENDO-%MONTH%.DAT" /k /rtz /oDAILY.RPT /m"%STATS%" /uJo_Sysop /xAll /tDaily statistics
 rem Not "if errorlevel 1": an interrupted run ends with a negative status.
 if %ERRORLEVEL% NEQ 0 set STATUS=1
