@@ -62,7 +62,8 @@ TEST_F(AreasFileTest, AddsAreasAndCountsLinks) {
   find_or_add_area(store_, "FIDO.GENERAL");
   read_areas(kAreas);
   EXPECT_EQ(console_.captured(), "collecting additional areas from " +
-                                     on_console("AREAS.BBS") + " ... 4 areas\n");
+                                     on_console("AREAS.BBS") +
+                                     " ... 4 areas\n");
   ASSERT_EQ(store_.areas.count(), 4);
   EXPECT_EQ(find_exact(store_, "HEADER"), nullptr);
   EXPECT_EQ(find_exact(store_, "OLD"), nullptr);
@@ -87,11 +88,11 @@ TEST_F(AreasFileTest, DistCollectsOverLinesAndFiles) {
              "P NET_ECHO a b c\n");
   write_file("A2.BBS", "header\nP NET_ECHO a\nP SYSOP a b c\nP SYSOP\n");
   EXPECT_TRUE(read_areas_files("A?.BBS", "VORN.LOG", store_, console_));
-  EXPECT_EQ(console_.captured(),
-            "collecting additional areas from " + on_console("A1.BBS") +
-                " ... 2 areas\n"
-                "collecting additional areas from " +
-                on_console("A2.BBS") + " ... 2 areas\n");
+  EXPECT_EQ(console_.captured(), "collecting additional areas from " +
+                                     on_console("A1.BBS") +
+                                     " ... 2 areas\n"
+                                     "collecting additional areas from " +
+                                     on_console("A2.BBS") + " ... 2 areas\n");
   EXPECT_EQ(find_exact(store_, "NET_ECHO")->dist, 4);  // 2 + 2, then + 1 - 1
   EXPECT_EQ(find_exact(store_, "SYSOP")->dist, 1);     // 0, 3 - 1, then - 1
 }
@@ -143,23 +144,22 @@ TEST_F(AreasFileTest, NoMatchingFile) {
   write_file("VORN.LOG", kLog);
   testing::RunResult r = run_rendo({"-rr", "-anone*.bbs"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(
-      r.console.starts_with(banner() + "reading log file " +
-                            on_console("VORN.LOG") +
-                            " (41 bytes)\n"
-                            "  processing 01-01-1994\n"
-                            "no filename matching (none*.bbs)\n"
-                            "  using only 1 areas identified in " +
-                            on_console("VORN.LOG") + "\n"))
+  EXPECT_TRUE(r.console.starts_with(banner() + "reading log file " +
+                                    on_console("VORN.LOG") +
+                                    " (41 bytes)\n"
+                                    "  processing 01-01-1994\n"
+                                    "no filename matching (none*.bbs)\n"
+                                    "  using only 1 areas identified in " +
+                                    on_console("VORN.LOG") + "\n"))
       << r.console;
 
   EXPECT_FALSE(
       read_areas_files("NONE.BBS", "LOGS\\VORN*.LOG", store_, console_));
-  EXPECT_EQ(console_.captured(),
-            "no filename matching (" + on_console("NONE.BBS") +
-                ")\n"
-                "  using only 0 areas identified in " +
-                on_console("LOGS\\VORN*.LOG") + "\n");
+  EXPECT_EQ(console_.captured(), "no filename matching (" +
+                                     on_console("NONE.BBS") +
+                                     ")\n"
+                                     "  using only 0 areas identified in " +
+                                     on_console("LOGS\\VORN*.LOG") + "\n");
 }
 
 TEST_F(AreasFileTest, AnAreasFileThatCannotBeOpenedIsPassedOver) {
@@ -184,8 +184,7 @@ TEST_F(AreasFileTest, NoAreasAtAllEndsTheRun) {
     testing::RunResult r = run_rendo({"-rz"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.console,
-              banner() +
-                  "reading log file " + on_console("VORN.LOG") +
+              banner() + "reading log file " + on_console("VORN.LOG") +
                   " (22 bytes)\n"
                   "  processing 01-01-1994\n"
                   "collecting additional areas from " +

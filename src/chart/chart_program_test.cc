@@ -38,16 +38,16 @@ const char kUsage[] =
     "   or: rendo-chart -h  for more help\n";
 
 // Reading examples/RENDO.DAT, copied into the working directory.
-const std::string kReadingExample =
-    "collecting data from history file (" + on_console("RENDO.DAT") +
-    ")\n"
-    "  processing 1993-12-20\n"
-    "  processing 1993-12-21\n"
-    "  processing 1993-12-22\n"
-    "  processing 1993-12-23\n"
-    "  processing 1993-12-24\n"
-    "  processing 1993-12-25\n"
-    "  processing 1993-12-26\n";
+const std::string kReadingExample = "collecting data from history file (" +
+                                    on_console("RENDO.DAT") +
+                                    ")\n"
+                                    "  processing 1993-12-20\n"
+                                    "  processing 1993-12-21\n"
+                                    "  processing 1993-12-22\n"
+                                    "  processing 1993-12-23\n"
+                                    "  processing 1993-12-24\n"
+                                    "  processing 1993-12-25\n"
+                                    "  processing 1993-12-26\n";
 
 class ChartProgramTest : public ::testing::Test {
  protected:
@@ -218,13 +218,11 @@ TEST_F(ChartProgramTest, HistoryFailures) {
       {{"-iX?Y.DAT"},
        "can't open history file (" + on_console(unreadable) + ") for read.\n"},
       {{"-b1995-01-01"},
-       kReadingExample +
-           "No history data found from 1995-01-01 to the "
-           "last day!\n"},
+       kReadingExample + "No history data found from 1995-01-01 to the "
+                         "last day!\n"},
       {{"-e1993-12-19"},
-       kReadingExample +
-           "No history data found from the first day to "
-           "1993-12-19!\n"},
+       kReadingExample + "No history data found from the first day to "
+                         "1993-12-19!\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);

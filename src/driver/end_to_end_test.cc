@@ -381,9 +381,9 @@ TEST_F(EndToEndTest, HistoryCarriesTheReportAcrossRuns) {
   write_inputs();
   RunResult a = run_rendo(with({"vorn.log", "-l", "-oa.rpt"}, kLook));
   EXPECT_EQ(a.status, 0);
-  EXPECT_EQ(a.console, banner() + log_lines() + writing_history() +
-                           kAreasLine + "generating report to file " +
-                           as_kept("a.rpt") + "\n");
+  EXPECT_EQ(a.console, banner() + log_lines() + writing_history() + kAreasLine +
+                           "generating report to file " + as_kept("a.rpt") +
+                           "\n");
   EXPECT_EQ(read_text_output("a.rpt"), whole(kReport));
   EXPECT_EQ(read_text_output("RENDO.DAT"), kHistoryBlock);
 
@@ -471,10 +471,8 @@ TEST_F(EndToEndTest, HistoryThatCannotBeWrittenKeepsTheLogs) {
     r = run_rendo(with({"vorn.log", "-l", "-k"}, kLook));
   }
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.console, banner() + log_lines() +
-                           "Can't open history file (" + history_name() +
-                           ") for write\n" +
-                           kAreasLine +
+  EXPECT_EQ(r.console, banner() + log_lines() + "Can't open history file (" +
+                           history_name() + ") for write\n" + kAreasLine +
                            "generating report to file RENDO.RPT\n");
   EXPECT_EQ(read_text_output("RENDO.RPT"), whole(kReport));
   EXPECT_EQ(read_text_output("RENDO.DAT"), "");
@@ -544,10 +542,9 @@ TEST_F(EndToEndTest, MessagePartsAreCreatedInLowerCase) {
   // The next night goes on after the lower-case names.
   r = run_rendo({"vorn.log", "-mMSGS", "-rz"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console, banner() + log_lines() + kAreasLine +
-                           "writing message part 1 to " +
-                           message_path("MSGS", "20") +
-                           " [Zero Traffic Summary]\n");
+  EXPECT_EQ(r.console,
+            banner() + log_lines() + kAreasLine + "writing message part 1 to " +
+                message_path("MSGS", "20") + " [Zero Traffic Summary]\n");
   EXPECT_TRUE(file_exists("msgs/20.msg"));
 }
 
@@ -580,7 +577,8 @@ TEST_F(EndToEndTest, MessageNameTakenInAnotherCaseEndsTheRun) {
     std::sort(before.begin(), before.end());
     RunResult r = run_rendo({"vorn.log", "-mmsgs", "-rt", "-k"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.console, banner() + log_lines() + "Could not create message in " +
+    EXPECT_EQ(r.console, banner() + log_lines() +
+                             "Could not create message in " +
                              native_separators(as_kept("msgs/")));
     EXPECT_EQ(directory_names("MSGS"), before);
     for (const std::string& name : c.files) {
@@ -787,7 +785,8 @@ TEST_F(EndToEndTest, DaysReadOutOfOrderKeepTheirCounts) {
             banner() + reading("a.log", late) + processing({dates[0]}) +
                 reading("b.log", early) +
                 processing({dates.begin() + 1, dates.end()}) +
-                writing_history() + "generating report to file RENDO.RPT\n"
+                writing_history() +
+                "generating report to file RENDO.RPT\n"
                 "only the first 40 dates used for min/max inbound reporting\n");
   const std::string report = read_text_output("RENDO.RPT");
   EXPECT_TRUE(has_line(

@@ -312,16 +312,20 @@ TEST_F(FailedRunTest, HistoryReadWithIIsNotWrittenTo) {
        collecting(on_console("HARD.DAT")) +
            "collecting data from history file (" + hist() + ")\n",
        hist()},
-      {{"-ihist.dat", "-lHist.Dat"}, collecting(hist()), on_console("Hist.Dat")},
+      {{"-ihist.dat", "-lHist.Dat"},
+       collecting(hist()),
+       on_console("Hist.Dat")},
       {{"-iHIST.DAT", "-lsub/../HIST.DAT"},
        collecting(hist()),
        on_console("sub/../HIST.DAT")},
-      {{"-iHIST.DAT", "-lHARD.DAT"}, collecting(hist()), on_console("HARD.DAT")},
+      {{"-iHIST.DAT", "-lHARD.DAT"},
+       collecting(hist()),
+       on_console("HARD.DAT")},
   };
   if (soft) {
-    cases.push_back(
-        {{"-iSOFT.DAT", "-lHIST.DAT"}, collecting(on_console("SOFT.DAT")),
-         hist()});
+    cases.push_back({{"-iSOFT.DAT", "-lHIST.DAT"},
+                     collecting(on_console("SOFT.DAT")),
+                     hist()});
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -338,10 +342,8 @@ TEST_F(FailedRunTest, HistoryReadWithIIsNotWrittenTo) {
   // The history alone, into itself.
   RunResult r = run_rendo({"-iHIST.DAT", "-lHIST.DAT", "-rx"});
   expect_nothing_changed(r);
-  EXPECT_EQ(
-      r.console,
-      banner() + collecting(hist()) + "history file (" + hist() +
-          ") was read with -i: not writing to it\n");
+  EXPECT_EQ(r.console, banner() + collecting(hist()) + "history file (" +
+                           hist() + ") was read with -i: not writing to it\n");
 
   // Another file takes the block.
   r = run_rendo({"VORN.LOG", "-iHIST.DAT", "-lNEW.DAT", "-rx"});

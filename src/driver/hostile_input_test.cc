@@ -20,12 +20,12 @@ namespace rendo {
 namespace {
 
 using namespace std::string_literals;
+using testing::as_kept;
 using testing::banner;
 using testing::expect_exit;
-using testing::as_kept;
 using testing::file_exists;
-using testing::on_console;
 using testing::make_dir;
+using testing::on_console;
 using testing::read_file;
 using testing::read_text_output;
 using testing::run_rendo;
@@ -85,9 +85,9 @@ TEST_F(HostileInputTest, NulEndsTheLineInEveryInput) {
   RunResult r =
       run_rendo({"VORN.LOG", "-iIN.DAT", "-lOUT.DAT", "-rz", "-oREPORT.TXT"});
   EXPECT_EQ(r.status, 0) << r.console;
-  EXPECT_TRUE(contains(
-      r.console, "collecting additional areas from " + on_console("AREAS.BBS") +
-                     " ... 2 areas\n"))
+  EXPECT_TRUE(contains(r.console, "collecting additional areas from " +
+                                      on_console("AREAS.BBS") +
+                                      " ... 2 areas\n"))
       << r.console;
   EXPECT_EQ(read_text_output("OUT.DAT"),
             block({"1,1993-12-31,50,36000,6,7" + zeros(12),
@@ -142,9 +142,9 @@ TEST_F(HostileInputTest, LinesOfManyMegabytesInEveryInput) {
   RunResult r =
       run_rendo({"VORN.LOG", "-iIN.DAT", "-lOUT.DAT", "-rz", "-oREPORT.TXT"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(contains(
-      r.console, "collecting additional areas from " + on_console("AREAS.BBS") +
-                     " ... 5 areas\n"));
+  EXPECT_TRUE(contains(r.console, "collecting additional areas from " +
+                                      on_console("AREAS.BBS") +
+                                      " ... 5 areas\n"));
   EXPECT_TRUE(read_text_output("OUT.DAT") ==
               block({"1,1993-12-31,36000,36000,3" + zeros(13),
                      "2,local/unk,3" + zeros(9), "3," + long_tag + ",1,0,0,0",
@@ -342,9 +342,9 @@ TEST_F(HostileInputTest, FilesThatVanishAfterTheSearch) {
   expect_exit(1, [&] {
     read_log_file(found_then_gone("GONE.LOG"), 0, &parser, store, log_console);
   });
-  EXPECT_EQ(log_console.captured(), "cannot open log file (" +
-                                        on_console("GONE.LOG") +
-                                        ") for input\n");
+  EXPECT_EQ(
+      log_console.captured(),
+      "cannot open log file (" + on_console("GONE.LOG") + ") for input\n");
 }
 
 // Counters wrap modulo 2^32; a '-' negates modulo 2^32; more than 32 bits

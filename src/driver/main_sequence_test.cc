@@ -165,8 +165,8 @@ TEST(MainSequence, LongFormsOfHelpAndVersion) {
     r = run_rendo({"VORN.LOG", other, "-rx"});
     EXPECT_EQ(r.status, 1) << other;
     EXPECT_EQ(r.console, banner() + "unknown command line switch: " + other +
-                             "\n" +
-                             "reading log file " + on_console("VORN.LOG") +
+                             "\n" + "reading log file " +
+                             on_console("VORN.LOG") +
                              " (22 bytes)\n"
                              "  processing 01-01-1994\n")
         << other;
@@ -290,10 +290,10 @@ TEST(MainSequence, ThePatternReachesTheProgramAsTyped) {
   write_file("vorn2.log", "");
   RunResult r = run_binary({"VORN*.LOG", "-rx", "-tVORN*.LOG"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console, native_line_ends(
-                           banner() + "reading log file vorn1.log (0 bytes)\n"
-                                      "reading log file vorn2.log (0 bytes)\n"
-                                      "No log data found!\n"));
+  EXPECT_EQ(r.console,
+            native_line_ends(banner() + "reading log file vorn1.log (0 bytes)\n"
+                                        "reading log file vorn2.log (0 bytes)\n"
+                                        "No log data found!\n"));
 }
 
 }  // namespace

@@ -116,9 +116,8 @@ std::optional<size_t> find_chunk(const std::vector<std::string>& text,
 std::vector<std::string> example_arguments() {
   const std::string prefix =
       testing::kOnWindows ? "    rendo examples" : "    build/default/rendo '";
-  const std::string section = testing::kOnWindows
-                                  ? "### The example on Windows"
-                                  : "## The example";
+  const std::string section =
+      testing::kOnWindows ? "### The example on Windows" : "## The example";
   for (const std::string& line : readme_section(section)) {
     if (line.rfind(prefix, 0) != 0) continue;
     std::vector<std::string> args;

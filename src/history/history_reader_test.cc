@@ -79,12 +79,12 @@ TEST_F(HistoryReaderTest, BlocksOfDifferentDaysPutPerDateNumbersOnTheirDays) {
   EXPECT_EQ(store_.dates[3].echo_in, 8u);
   EXPECT_EQ(area("FIDO.A").echo_in, 15u);
   EXPECT_EQ(slots(area("FIDO.A"), 5), (std::vector<uint32_t>{0, 1, 6, 8, 0}));
-  EXPECT_EQ(console_.captured(),
-            "collecting data from history file (" + on_console("H.DAT") +
-                ")\n"
-            "  processing 1994-01-01\n"
-            "  processing 1994-01-02\n"
-            "  processing 1994-01-03\n");
+  EXPECT_EQ(console_.captured(), "collecting data from history file (" +
+                                     on_console("H.DAT") +
+                                     ")\n"
+                                     "  processing 1994-01-01\n"
+                                     "  processing 1994-01-02\n"
+                                     "  processing 1994-01-03\n");
 }
 
 TEST_F(HistoryReaderTest, SameDayInTwoBlocksAddsUpAndWidensItsTimes) {

@@ -331,9 +331,9 @@ TEST_F(HistoryTest, LogsAreDeletedOnlyWhenTheHistoryWasStored) {
         finish_run(options, c.history_failed, {"VORN.LOG"}, block, console),
         c.status);
     EXPECT_EQ(file_exists("VORN.LOG"), !c.deleted);
-    EXPECT_EQ(console.captured(),
-              c.deleted ? "deleting log file " + on_console("VORN.LOG") + "\n"
-                        : "");
+    EXPECT_EQ(
+        console.captured(),
+        c.deleted ? "deleting log file " + on_console("VORN.LOG") + "\n" : "");
   }
 }
 

@@ -144,11 +144,11 @@ TEST_F(HistoryFileTest, NewFileStartsWithEmptyLineAndRunsAppend) {
   // Names match without regard to case, and messages show them as given.
   EXPECT_TRUE(write_history(store_, "rendo.Dat", console_));
   EXPECT_EQ(read_text_output("RENDO.DAT"), block + block);
-  EXPECT_EQ(console_.captured(),
-            "writing to history file (" + on_console("RENDO.DAT") +
-                ")\n"
-                "writing to history file (" +
-                on_console("rendo.Dat") + ")\n");
+  EXPECT_EQ(console_.captured(), "writing to history file (" +
+                                     on_console("RENDO.DAT") +
+                                     ")\n"
+                                     "writing to history file (" +
+                                     on_console("rendo.Dat") + ")\n");
 }
 
 TEST_F(HistoryFileTest, HeaderDateIsTheLocalDateOfSourceDateEpoch) {

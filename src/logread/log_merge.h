@@ -27,7 +27,7 @@ struct LogProgress {
   Console& console;
   // 64 bits, so that logs beyond 2 GiB still show sensible figures.
   int64_t bytes_read = 0;
-  int pieces = 0;  // since the last progress line
+  int pieces = 0;      // since the last progress line
   bool shown = false;  // a progress line of this file stands on the screen
 
   void piece(size_t bytes) {

@@ -40,7 +40,8 @@ TEST(ReadLogsTest, ReadsEveryMatchInNameOrder) {
   testing::RunResult r = run_rendo({"vorn?.log", "-rx"});
   EXPECT_EQ(r.status, 0);
   // In byte order of the names on disk, and shown so.
-  EXPECT_EQ(r.console, banner() + "reading log file " + on_console("VORN2.LOG") +
+  EXPECT_EQ(r.console, banner() + "reading log file " +
+                           on_console("VORN2.LOG") +
                            " (22 bytes)\n"
                            "  processing 01-02-1994\n"
                            "reading log file " +
@@ -125,19 +126,18 @@ TEST(ReadLogsTest, ProgressLineAfterEvery351Lines) {
 
   r = run_rendo({"L*.LOG", "-rx"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console,
-            banner() + "reading log file " + on_console("L350.LOG") +
-                " (1750 bytes)\n"
-                "reading log file " +
-                on_console("L351.LOG") +
-                " (1755 bytes)\n"
-                "reading log file " +
-                on_console("L701.LOG") +
-                " (3505 bytes)\n"
-                "reading log file " +
-                on_console("L702.LOG") +
-                " (3510 bytes)\n"
-                "No log data found!\n");
+  EXPECT_EQ(r.console, banner() + "reading log file " + on_console("L350.LOG") +
+                           " (1750 bytes)\n"
+                           "reading log file " +
+                           on_console("L351.LOG") +
+                           " (1755 bytes)\n"
+                           "reading log file " +
+                           on_console("L701.LOG") +
+                           " (3505 bytes)\n"
+                           "reading log file " +
+                           on_console("L702.LOG") +
+                           " (3510 bytes)\n"
+                           "No log data found!\n");
 }
 
 // A line counts a carriage return only when it had one, so the count ends
@@ -201,7 +201,8 @@ TEST(ReadLogsTest, ProgressOnlyOnATerminalOfTheRealProgram) {
                                "  1404 bytes (43%)            \r"
                                "  2808 bytes (87%)            \r"
                                "  3200 bytes (100%)            \r"
-                               "\r" + read_time;
+                               "\r" +
+                               read_time;
   ASSERT_TRUE(shown.console.starts_with(banner() + progress)) << shown.console;
   EXPECT_TRUE(shown.console.ends_with("            \nNo log data found!\n"));
 }
@@ -271,7 +272,8 @@ TEST(ReadLogsTest, EmptyLog) {
   testing::RunResult r = run_rendo({"empty.log", "-rx"});
   EXPECT_EQ(r.status, 0);
   // Found by the name typed, shown by its name on disk.
-  EXPECT_EQ(r.console, banner() + "reading log file " + on_console("EMPTY.LOG") +
+  EXPECT_EQ(r.console, banner() + "reading log file " +
+                           on_console("EMPTY.LOG") +
                            " (0 bytes)\n"
                            "No log data found!\n");
 }
@@ -369,7 +371,8 @@ TEST(ReadLogsTest, DeletesExactlyTheLogsRead) {
   write_file("OTHER.LOG", kDayOne);
   testing::RunResult r = run_rendo({"VORN*.LOG", "-rx", "-k"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console, banner() + "reading log file " + on_console("VORN1.LOG") +
+  EXPECT_EQ(r.console, banner() + "reading log file " +
+                           on_console("VORN1.LOG") +
                            " (197 bytes)\n"
                            "  processing 01-01-1994\n"
                            "reading log file " +

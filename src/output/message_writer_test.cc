@@ -113,7 +113,8 @@ TEST(MessageNumberTest, HiddenAndSystemMessagesCountOnWindows) {
   open_and_close(series);
   EXPECT_EQ(series.last_msg_number(), 15);
   EXPECT_TRUE(file_exists("msgs/16.MSG"));
-  EXPECT_EQ(env.console_output(), "writing message part 1 to MSGS\\16.MSG []\n");
+  EXPECT_EQ(env.console_output(),
+            "writing message part 1 to MSGS\\16.MSG []\n");
 }
 
 TEST(MessageNumberTest, EachPartScansTheDirectoryAgain) {
@@ -166,11 +167,11 @@ TEST(MessageDirectoryTest, EmptyDirectoryMeansTheWorkingDirectory) {
   open_and_close(series);
   EXPECT_TRUE(file_exists("2.msg"));
   EXPECT_TRUE(file_exists("3.msg"));
-  EXPECT_EQ(env.console_output(),
-            "writing message part 1 to " + message_file("2") +
-                " []\n"
-                "writing message part 2 to " +
-                message_file("3") + " []\n");
+  EXPECT_EQ(env.console_output(), "writing message part 1 to " +
+                                      message_file("2") +
+                                      " []\n"
+                                      "writing message part 2 to " +
+                                      message_file("3") + " []\n");
 }
 
 // -m with a drive alone writes into that drive's current directory, as
@@ -200,10 +201,9 @@ TEST(MessageDirectoryTest, DirectoryNamedInAnotherCaseIsFound) {
   open_and_close(series);
   EXPECT_TRUE(file_exists("Fido/Msg/8.msg"));
   // The directory as typed, then the separator the program adds.
-  EXPECT_EQ(env.console_output(), "writing message part 1 to " +
-                                      as_kept("fido/msg") +
-                                      std::string(1, kPathSeparator) +
-                                      message_file("8") + " []\n");
+  EXPECT_EQ(env.console_output(),
+            "writing message part 1 to " + as_kept("fido/msg") +
+                std::string(1, kPathSeparator) + message_file("8") + " []\n");
 }
 
 TEST(MessageCreateTest, ExistingNameIsNeverReplaced) {

@@ -230,11 +230,10 @@ TEST(SinkTest, ReportFileThatCannotBeCreatedEndsTheRun) {
   env.parse({"-onodir/x.rpt"});
   expect_exit(1, [&] { env.sink.report_text("x"); });
   const std::string name = as_kept("nodir/x.rpt");
-  EXPECT_EQ(env.console_output(),
-            "generating report to file " + name +
-                "\n"
-                "cannot open report file (" +
-                name + ") for output\n");
+  EXPECT_EQ(env.console_output(), "generating report to file " + name +
+                                      "\n"
+                                      "cannot open report file (" +
+                                      name + ") for output\n");
 }
 
 // A file size limit makes the message file's writes fail, as a full disk
@@ -254,8 +253,9 @@ TEST(SinkTest, MessageWriteErrorIsReportedWhenThePartCloses) {
 
   EXPECT_TRUE(env.sink.write_failed());
   EXPECT_FALSE(env.sink.message_open());
-  EXPECT_EQ(env.console_output(), "writing message part 1 to msgs/2.msg []\n"
-                                  "error writing msgs/2.msg\n");
+  EXPECT_EQ(env.console_output(),
+            "writing message part 1 to msgs/2.msg []\n"
+            "error writing msgs/2.msg\n");
 }
 
 }  // namespace

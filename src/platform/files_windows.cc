@@ -93,10 +93,10 @@ std::vector<FoundFile> find_files(std::string_view pattern,
   WIN32_FIND_DATAA entry;
   HANDLE search_handle = FindFirstFileA(search.c_str(), &entry);
   if (search_handle == INVALID_HANDLE_VALUE) return found;
-  const DWORD excluded = attributes == Attributes::kHiddenToo
-                             ? kNotPlain & ~(FILE_ATTRIBUTE_HIDDEN |
-                                             FILE_ATTRIBUTE_SYSTEM)
-                             : kNotPlain;
+  const DWORD excluded =
+      attributes == Attributes::kHiddenToo
+          ? kNotPlain & ~(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)
+          : kNotPlain;
   do {
     if ((entry.dwFileAttributes & excluded) != 0) continue;
     const std::string name = entry.cFileName;

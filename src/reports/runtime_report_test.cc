@@ -241,9 +241,10 @@ TEST(RuntimeReportTest, ReportFollowsAnEarlierOneInItsMessage) {
   EXPECT_EQ(text.substr(text.size() - end.size() - 1),
             end + std::string(1, '\0'));
   EXPECT_EQ(text.find('\n'), std::string::npos);
-  EXPECT_EQ(env.console_output(), "writing message part 1 to " +
-                                      testing::message_path(testing::as_kept("msgs"), "2") +
-                                      " [Runtime Statistics]\n");
+  EXPECT_EQ(env.console_output(),
+            "writing message part 1 to " +
+                testing::message_path(testing::as_kept("msgs"), "2") +
+                " [Runtime Statistics]\n");
 }
 
 }  // namespace

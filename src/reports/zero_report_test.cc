@@ -270,12 +270,13 @@ TEST(ZeroReportTest, ListingStartsAMessageOfItsOwn) {
             "\r") +
           kNul);
   EXPECT_EQ(read_file("msgs/2.msg").back(), '\0');
-  EXPECT_EQ(env.console_output(), "writing message part 1 to " +
-                                      testing::message_path(testing::as_kept("msgs"), "2") +
-                                      " [Runtime Statistics]\n"
-                                      "writing message part 2 to " +
-                                      testing::message_path(testing::as_kept("msgs"), "3") +
-                                      " [Zero Traffic Summary]\n");
+  EXPECT_EQ(env.console_output(),
+            "writing message part 1 to " +
+                testing::message_path(testing::as_kept("msgs"), "2") +
+                " [Runtime Statistics]\n"
+                "writing message part 2 to " +
+                testing::message_path(testing::as_kept("msgs"), "3") +
+                " [Zero Traffic Summary]\n");
 }
 
 }  // namespace

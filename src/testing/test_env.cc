@@ -171,8 +171,7 @@ RunResult run_rendo(const std::vector<std::string>& args,
 }
 
 RunResult run_rendo_chart(const std::vector<std::string>& args) {
-  return run_in_process(run_chart_program, "rendo-chart", args,
-                        Console::kFile);
+  return run_in_process(run_chart_program, "rendo-chart", args, Console::kFile);
 }
 
 std::string banner() {
