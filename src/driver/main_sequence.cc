@@ -47,17 +47,17 @@ int run_phases(Program& p, const std::vector<std::string>& args) {
 
   // The day that log lines naming none count into: the history's last.
   int day = -1;
-  if (o.history_in != 0) {
+  if (o.history_in) {
     day = read_history_files(p.store, o.history_in_name, p.console,
                              &p.history_read);
   }
   // With -i and no log named, the history stands alone.
-  if (o.history_in == 0 || o.log_named != 0) {
+  if (!o.history_in || o.log_named) {
     read_logs(o, day, p.store, p.console, &p.logs_read);
   }
 
   normalise_dates(p.store);
-  if (o.history_out != 0 &&
+  if (o.history_out &&
       (history_was_read(o.history_out_name, p.history_read, p.console) ||
        !write_history(p.store, o.history_out_name, p.console,
                       &p.history_block))) {
@@ -67,7 +67,7 @@ int run_phases(Program& p, const std::vector<std::string>& args) {
   // Only these two reports need the areas without traffic and the links.
   // Without an areas file the Zero Traffic report knows only the areas that
   // had traffic, and says so.
-  if (o.report_runtime != 0 || o.report_zero != 0) {
+  if (o.report_runtime || o.report_zero) {
     if (read_areas_files(o.areas_name, o.log_name, p.store, p.console)) {
       ++p.reporting.areas_read;
     }
@@ -96,7 +96,7 @@ int finish_run(const Options& options, bool history_failed,
                Console& console) {
   if (history_failed || options.command_line_errors) {
     block.take_back(console);
-    if (!history_failed && options.delete_logs != 0 && !logs_read.empty()) {
+    if (!history_failed && options.delete_logs && !logs_read.empty()) {
       console.print("not deleting log files: the command line had errors\n");
     }
     return 1;
@@ -105,7 +105,7 @@ int finish_run(const Options& options, bool history_failed,
   // counts are gone, so that none is left behind to be counted again.
   InterruptHold hold;
   if (!block.keep(console)) return 1;
-  if (options.delete_logs != 0) {
+  if (options.delete_logs) {
     for (const std::string& path : logs_read) {
       console.print("deleting log file %s\n", shown_name(path).c_str());
       delete_file(path);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
 #include <memory>
 #include <new>
 #include <optional>
@@ -57,6 +56,14 @@ class Fields {
   size_t pos_ = 0;
 };
 
+// A record's numbers, in the order of its table.
+template <class Record, class Table>
+Record read_numbers(Fields& f, const Table& fields) {
+  Record r;
+  for (const auto& field : fields) r.*field.member = f.next_number();
+  return r;
+}
+
 // Which store date the k-th date record of the current block stands for, so
 // that the per-date numbers of the block's area records land on the right
 // days whatever positions those days have in the store.
@@ -94,25 +101,14 @@ struct HistoryFile {
     const int i = find_or_add_day(store, key, console);
     block.add(i);
     last_date = i;
-    DateStats& d = store.dates[i];
-    d.first_time = std::min(d.first_time, f.next_number());
-    d.last_time = std::max(d.last_time, f.next_number());
-    for (uint32_t* counter :
-         {&d.echo_in, &d.echo_sent, &d.dupes, &d.bundle_bytes, &d.bundles,
-          &d.packet_bytes, &d.packets, &d.run_time, &d.runs, &d.net_in,
-          &d.net_out, &d.toss_time, &d.scan_time, &d.toss_scan_time}) {
-      *counter += f.next_number();
-    }
+    // The day's first and last time become the earlier and the later of
+    // the two, the other numbers add up.
+    store.dates[i] += read_numbers<DayCounters>(f, kDayFields);
   }
 
   void node_record(Fields& f, std::string_view key) {
     const int node = find_or_add_key(store.nodes, key, console);
-    NodeStats& n = store.nodes[node];
-    for (uint32_t* counter : {&n.echo_in, &n.echo_sent, &n.dupes, &n.reserved_1,
-                              &n.reserved_2, &n.packet_bytes, &n.packets,
-                              &n.packet_bytes_to, &n.net_in, &n.net_out}) {
-      *counter += f.next_number();
-    }
+    store.nodes[node] += read_numbers<NodeCounters>(f, kNodeFields);
     while (!f.used_up()) {
       std::string_view tag = f.next_text();
       if (!add_dupe(store, node, f.next_number(), tag)) {
@@ -123,9 +119,7 @@ struct HistoryFile {
 
   void area_record(Fields& f, std::string_view key) {
     AreaStats& a = store.areas[find_or_add_key(store.areas, key, console)];
-    a.echo_in += f.next_number();
-    a.echo_sent += f.next_number();
-    a.dupes += f.next_number();
+    a += read_numbers<AreaCounters>(f, kAreaFields);
     for (size_t position = 0; !f.used_up(); ++position) {
       uint32_t value = f.next_number();
       int slot = block.at(position);

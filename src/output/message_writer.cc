@@ -123,7 +123,7 @@ void MessageSeries::write(std::string_view text) {
 void MessageSeries::close_part() {
   if (!is_open()) return;
   std::fputc('\0', file_);
-  const bool failed = !close_output(file_, options_.delete_logs != 0);
+  const bool failed = !close_output(file_, options_.delete_logs);
   file_ = nullptr;
   if (failed) {
     console_.print("error writing %s\n", path_.c_str());

@@ -20,7 +20,7 @@ inline constexpr uint16_t kMessageAttributeLocal = 0x0100;
 // The system's own address, chosen before the reports run: the output is
 // titled for it, and the message parts go from and to its net and node.
 struct SystemAddress {
-  std::string text;  // at most 63 characters
+  std::string text;  // at most kSystemAddressMax characters
   int16_t zone = 0;
   int16_t net = 0;
   int16_t node = 0;

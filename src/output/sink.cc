@@ -1,5 +1,6 @@
 #include "output/sink.h"
 
+#include "output/report_header.h"
 #include "platform/files.h"
 
 namespace rendo {
@@ -26,12 +27,12 @@ void ReportSink::report_text(std::string_view text) {
     header_written_ = true;
     report_header();
   }
-  if (options_.message_mode != 0) message_write(text);
+  if (options_.message_mode) message_write(text);
   report_file_write(text);
 }
 
 void ReportSink::report_end_line() {
-  if (options_.message_mode != 0 && messages_.is_open()) message_write("\r");
+  if (options_.message_mode && messages_.is_open()) message_write("\r");
   report_file_write(kTextLineEnd);
 }
 
@@ -49,8 +50,7 @@ void ReportSink::report_heading(std::string_view text) {
 
 void ReportSink::report_title_block() {
   report_heading(report_title_);
-  report_centered(
-      format("Period: %s to %s", first_date_.c_str(), last_date_.c_str()));
+  report_centered(period_text(first_date_, last_date_));
   report_end_line();
 }
 
@@ -64,7 +64,7 @@ void ReportSink::mark_title_continued() {
 
 bool ReportSink::break_part_if_full(PartEnd end,
                                     const std::function<void()>& heading) {
-  if (options_.message_mode == 0 || part_lines_ <= kPartLineLimit) {
+  if (!options_.message_mode || part_lines_ <= kPartLineLimit) {
     return false;
   }
   report_file_held_back_ = true;
@@ -79,7 +79,7 @@ bool ReportSink::break_part_if_full(PartEnd end,
 
 void ReportSink::close_report_file() {
   if (report_file_ == nullptr) return;
-  const bool failed = !close_output(report_file_, options_.delete_logs != 0);
+  const bool failed = !close_output(report_file_, options_.delete_logs);
   report_file_ = nullptr;
   if (failed) {
     console_.print("error writing %s\n", options_.report_name.c_str());
@@ -88,8 +88,7 @@ void ReportSink::close_report_file() {
 }
 
 void ReportSink::report_header() {
-  report_centered(format("EchoMail Processing Log of Activity for %s",
-                         system_.text.c_str()));
+  report_centered(report_header_title(system_.text));
   if (!options_.title.empty()) report_centered(options_.title);
   report_end_line();
 }
@@ -114,7 +113,7 @@ void ReportSink::open_report_file() {
 // The file is opened once: output after its close is dropped rather than
 // replacing it.
 void ReportSink::report_file_write(std::string_view text) {
-  if (options_.report_to_file == 0 || report_file_held_back_) return;
+  if (!options_.report_to_file || report_file_held_back_) return;
   if (!report_file_open_) open_report_file();
   if (report_file_ != nullptr) {
     std::fwrite(text.data(), 1, text.size(), report_file_);
