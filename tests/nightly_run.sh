@@ -77,8 +77,12 @@ night() {
     set -- faketime "$when" "$@"
   fi
   status=0
+  # A sanitizer build's rendo would refuse faketime's library before its
+  # own runtime.
   as_user env -i PATH="$bin:/usr/bin:/bin" FIDO="$spool" \
-    HISTORY="$history" TZ=UTC "$@" || status=$?
+    HISTORY="$history" TZ=UTC \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    "$@" || status=$?
   tail -n +"$(($(wc -l <"$log.before") + 1))" "$log" >"$log.night"
 }
 
@@ -101,19 +105,19 @@ if pinned; then
   [ -s "$history/RENDO-2027-01.DAT" ] || fail "no history for 2027-01"
   [ ! -e "$spool/MONTHLY.RPT" ] || fail "a monthly report mid-month"
 fi
-history_after_first=$(cat "$history"/RENDO-*.DAT)
+history_after_first=$(cat "$history"/RENDO-*.DAT 2>/dev/null || true)
 
 # A night without a Vorn run: nothing to read is not a failure.
 night "2027-01-15 23:55:00"
 [ "$status" = 0 ] || fail "a night without a log ended with status $status"
 grep -q "^rendo-nightly: no log matching VORN\*.LOG in $spool: Vorn did not run today$" "$log.night" ||
   fail "the quiet night does not say so: $(cat "$log.night")"
-[ "$(cat "$history"/RENDO-*.DAT)" = "$history_after_first" ] ||
+[ "$(cat "$history"/RENDO-*.DAT 2>/dev/null || true)" = "$history_after_first" ] ||
   fail "the quiet night changed the history"
 
 # A night whose history cannot be written: a failure, and the logs stay.
 logs_in
-month_file=$(ls "$history"/RENDO-*.DAT)
+month_file=$(ls "$history"/RENDO-*.DAT 2>/dev/null || echo "$history/RENDO-none.DAT")
 as_user chmod 444 "$month_file"
 # shellcheck disable=SC2016 # the inner shell expands it
 if as_user sh -c ': >>"$1"' sh "$month_file" 2>/dev/null; then
