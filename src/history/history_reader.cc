@@ -174,12 +174,13 @@ bool next_line(TextReader& reader, std::string_view* line, Console& console) {
 // Returns the index of the last date record read, or -1.
 int read_file_with(TextReader& reader, Store& store, std::string_view path,
                    Console& console, std::vector<FileIdentity>* read,
-                   Unopenable unopenable) {
+                   Unopenable unopenable, bool* opened = nullptr) {
   const std::string shown = shown_name(path);
   if (!reader.open(path)) {
     const char* const message = "can't open history file (%s) for read.\n";
     if (unopenable == Unopenable::kEndRun) console.fail(message, shown.c_str());
     console.print(message, shown.c_str());
+    if (opened != nullptr) *opened = false;
     return -1;
   }
   if (read != nullptr) {
@@ -204,7 +205,7 @@ std::unique_ptr<TextReader> make_reader(Console& console) {
 }  // namespace
 
 int read_history_files(Store& store, std::string_view pattern, Console& console,
-                       std::vector<FileIdentity>* read) {
+                       std::vector<FileIdentity>* read, int* unread) {
   std::unique_ptr<TextReader> reader = make_reader(console);
   const std::vector<MatchingPath> found = matching_paths(pattern);
   if (found.empty()) {
@@ -213,9 +214,11 @@ int read_history_files(Store& store, std::string_view pattern, Console& console,
   }
   int last_date = -1;
   for (const MatchingPath& file : found) {
+    bool opened = true;
     const int last = read_file_with(*reader, store, file.path, console, read,
-                                    Unopenable::kPassOver);
+                                    Unopenable::kPassOver, &opened);
     if (last >= 0) last_date = last;
+    if (!opened && unread != nullptr) ++*unread;
   }
   return last_date;
 }
