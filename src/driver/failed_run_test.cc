@@ -90,8 +90,7 @@ std::string removing(const std::string& shown) {
 }
 
 const std::string kRemovingMessages = "removing this run's messages from " +
-                                      native_separators(as_kept("msg/")) +
-                                      "\n";
+                                      native_separators(as_kept("msg/")) + "\n";
 
 // The console line of message part `part` numbered `number` in -mmsg.
 std::string part_in_msg(int part, const char* number, const char* title) {
@@ -500,12 +499,10 @@ TEST_F(FailedRunTest, FailedRunLeavesNoMessagesAndNoHalfReport) {
     cases.push_back(
         {"a report file that cannot be written after the messages",
          {"-rdt", "-mmsg", "-o/dev/full"},
-         reading() + writing(hist()) +
-             "generating report to file /dev/full\n" +
+         reading() + writing(hist()) + "generating report to file /dev/full\n" +
              part_in_msg(1, "8", "Duplicate Statistics") +
              part_in_msg(2, "9", "EchoMail Traffic") +
-             "error writing /dev/full\n" + removing(hist()) +
-             kRemovingMessages,
+             "error writing /dev/full\n" + removing(hist()) + kRemovingMessages,
          0});
   }
   for (const Case& c : cases) {
@@ -598,13 +595,13 @@ TEST_F(FailedRunTest, HistoryFileThatCannotBeOpenedFailsTheRun) {
     RunResult r = run_rendo({"VORN.LOG", "-iH*.DAT", "-lOUT.DAT", "-k", "-rt",
                              "-mmsg", "-oRENDO.RPT"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(
-        r.console,
-        banner() + collecting(hist()) + "can't open history file (" + shown +
-            ") for read.\n" + reading() + writing(on_console("OUT.DAT")) +
-            "generating report to file RENDO.RPT\n" +
-            part_in_msg(1, "8", "EchoMail Traffic") +
-            removing(on_console("OUT.DAT")) + kRemovingMessages);
+    EXPECT_EQ(r.console,
+              banner() + collecting(hist()) + "can't open history file (" +
+                  shown + ") for read.\n" + reading() +
+                  writing(on_console("OUT.DAT")) +
+                  "generating report to file RENDO.RPT\n" +
+                  part_in_msg(1, "8", "EchoMail Traffic") +
+                  removing(on_console("OUT.DAT")) + kRemovingMessages);
     EXPECT_EQ(read_file("OUT.DAT"), kEarlier);
     EXPECT_TRUE(file_exists("VORN.LOG"));
     EXPECT_EQ(testing::directory_snapshot("msg"), messages);

@@ -284,10 +284,10 @@ TEST(MessageTakeBackTest, EveryPartOfTheRunGoes) {
   std::filesystem::remove("msgs/" + message_file("2"));
   std::filesystem::create_directories("msgs/" + message_file("2") + "/x");
   taken.take_back();
-  EXPECT_EQ(other.console_output(), "writing message part 1 to " +
-                                        message_path(msgs, "2") + " []\n" +
-                                        removing + "cannot delete message part " +
-                                        message_path(msgs, "2") + "\n");
+  EXPECT_EQ(other.console_output(),
+            "writing message part 1 to " + message_path(msgs, "2") + " []\n" +
+                removing + "cannot delete message part " +
+                message_path(msgs, "2") + "\n");
 }
 
 // A part that ends inside a line gets its line end before the NUL: a tosser
