@@ -189,13 +189,16 @@ std::function<bool(int)> ended_by_console_event();
 // The signals a test sends to a program it started in the background.
 enum class Signal { kInterrupt, kTerminate, kHangUp };
 
+// The built programs a test may start.
+enum class Program { kRendo, kRendoChart };
+
 // The built program with `args`, started in the background in the working
 // directory, its standard output into the file `output`; under nohup when
 // `hangup_ignored`. POSIX only (fork and kill): check kHasSignals first.
 class BackgroundRun {
  public:
   BackgroundRun(const std::vector<std::string>& args, const std::string& output,
-                bool hangup_ignored);
+                bool hangup_ignored, Program program = Program::kRendo);
   ~BackgroundRun();  // waits for the end
   BackgroundRun(const BackgroundRun&) = delete;
   BackgroundRun& operator=(const BackgroundRun&) = delete;

@@ -303,7 +303,8 @@ int signal_number(Signal signal) {
 }  // namespace
 
 BackgroundRun::BackgroundRun(const std::vector<std::string>& args,
-                             const std::string& output, bool hangup_ignored) {
+                             const std::string& output, bool hangup_ignored,
+                             Program which) {
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid != 0) {
@@ -317,7 +318,8 @@ BackgroundRun::BackgroundRun(const std::vector<std::string>& args,
   dup2(out, STDOUT_FILENO);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
   if (hangup_ignored) std::signal(SIGHUP, SIG_IGN);
-  std::string program = RENDO_BINARY;
+  std::string program =
+      which == Program::kRendo ? RENDO_BINARY : RENDO_CHART_BINARY;
   std::vector<std::string> copies = args;
   std::vector<char*> argv = {program.data()};
   for (std::string& a : copies) argv.push_back(a.data());

@@ -221,7 +221,7 @@ UnshrinkableFile::~UnshrinkableFile() {
 }
 
 BackgroundRun::BackgroundRun(const std::vector<std::string>&,
-                             const std::string&, bool) {}
+                             const std::string&, bool, Program) {}
 BackgroundRun::~BackgroundRun() {}
 void BackgroundRun::send(Signal) {}
 std::optional<Signal> BackgroundRun::wait(int* status) {
