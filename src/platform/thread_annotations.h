@@ -20,8 +20,7 @@
 #define PT_GUARDED_BY(x) RENDO_THREAD_ATTRIBUTE(pt_guarded_by(x))
 
 // The function is called with the mutex held and returns with it held.
-#define REQUIRES(...) \
-  RENDO_THREAD_ATTRIBUTE(requires_capability(__VA_ARGS__))
+#define REQUIRES(...) RENDO_THREAD_ATTRIBUTE(requires_capability(__VA_ARGS__))
 // The function is called without the mutex (it takes it itself).
 #define EXCLUDES(...) RENDO_THREAD_ATTRIBUTE(locks_excluded(__VA_ARGS__))
 // The function takes the mutex and returns with it held.
