@@ -2,6 +2,7 @@
 
 #include "chart/charts.h"
 #include "chart/svg.h"
+#include "output/report_header.h"
 #include "platform/console.h"
 
 namespace rendo {
@@ -13,7 +14,7 @@ constexpr double kCaptionFont = 12;
 constexpr const char* kStyle = R"(
 body { margin: 0; padding: 24px; background: #f7f8fa; color: #1a202c;
   font-family: "DejaVu Sans", Verdana, Arial, sans-serif; font-size: 14px; }
-main { max-width: 1000px; margin: 0 auto; }
+main { max-width: 1002px; margin: 0 auto; }
 header, figure { background: #ffffff; border: 1px solid #e2e8f0;
   border-radius: 6px; margin: 0 0 20px 0; padding: 16px 20px; }
 h1 { font-size: 22px; margin: 0 0 4px 0; }
@@ -24,18 +25,24 @@ p { margin: 2px 0; }
 table { border-collapse: collapse; margin-top: 12px; }
 td { padding: 2px 18px 2px 0; }
 td.n { text-align: right; font-variant-numeric: tabular-nums; }
-svg { display: block; max-width: 100%; height: auto; }
+.chart { overflow-x: auto; }
+svg { display: block; }
 figcaption { color: #4a5568; margin-top: 8px; line-height: 1.4; }
 footer { color: #718096; font-size: 12px; text-align: center; }
+@media (max-width: 640px) {
+  body { padding: 8px; }
+  header, figure { padding: 12px 10px; }
+  td { padding-right: 10px; }
+}
 )";
 
 std::string heading(const ChartData& data) {
-  return "EchoMail Processing Log of Activity for " + data.system_address;
+  return report_header_title(data.system_address);
 }
 
 std::string period(const ChartData& data) {
-  return "Period: " + day_text(data.days.front().day) + " to " +
-         day_text(data.days.back().day);
+  return period_text(day_text(data.days.front().day),
+                     day_text(data.days.back().day));
 }
 
 std::string totals_table(const ChartData& data) {
@@ -47,25 +54,26 @@ std::string totals_table(const ChartData& data) {
            xml_text(value) + "</td><td>" + xml_text(note) + "</td></tr>\n";
   };
   std::string ratio;
-  if (t[kEchoIn] > 0) {
-    ratio = format("1:%.1f", static_cast<double>(t[kEchoSent]) /
-                                 static_cast<double>(t[kEchoIn]));
+  if (t.echo_in > 0) {
+    ratio = "1:" + grouped_tenths(static_cast<double>(t.echo_sent) /
+                                  static_cast<double>(t.echo_in));
   }
   std::string out = "<table>\n";
   out += row("Days with a record", grouped(data.days.size()),
-             format("of %d", span));
-  out += row("Inbound echomail", grouped(t[kEchoIn]));
-  out += row("Outbound echomail", grouped(t[kEchoSent]),
+             "of " + grouped(static_cast<uint64_t>(span)));
+  out += row("Inbound echomail", grouped(t.echo_in));
+  out += row("Outbound echomail", grouped(t.echo_sent),
              ratio.empty() ? "" : "inbound:outbound " + ratio);
-  out += row("Duplicate echomail", grouped(t[kDupes]));
-  out += row("Inbound netmail", grouped(t[kNetIn]));
-  out += row("Outbound netmail", grouped(t[kNetOut]));
-  out += row("Inbound packets", grouped(t[kPackets]),
-             grouped(t[kPacketBytes]) + " bytes");
-  out += row("Inbound compressed mail", grouped(t[kBundles]) + " bundles",
-             grouped(t[kBundleBytes]) + " bytes");
-  out += row("Number of runs", grouped(t[kRuns]),
-             format("%.1f minutes", static_cast<double>(t[kRunTime]) / 60.0));
+  out += row("Duplicate echomail", grouped(t.dupes));
+  out += row("Inbound netmail", grouped(t.net_in));
+  out += row("Outbound netmail", grouped(t.net_out));
+  out += row("Inbound packets", grouped(t.packets),
+             grouped(t.packet_bytes) + " bytes");
+  out += row("Inbound compressed mail", grouped(t.bundles) + " bundles",
+             grouped(t.bundle_bytes) + " bytes");
+  out +=
+      row("Number of runs", grouped(t.runs),
+          grouped_tenths(static_cast<double>(t.run_time) / 60.0) + " minutes");
   out += row("Areas with traffic", grouped(data.areas.size()));
   out += row("Links", grouped(data.links.size()),
              data.files_cut > 0 ? "of history files wholly in the period" : "");
@@ -125,7 +133,9 @@ std::string html_page(const ChartData& data, const PageSettings& settings) {
                          ChartKind::kHeatMap, ChartKind::kLinks}) {
     const Chart chart = chart_of(data, settings, kind);
     out += std::string("<figure>\n<h2>") + chart_heading(kind) + "</h2>\n";
-    out += chart.svg;
+    // Drawn at their own width, never narrower: a narrow screen scrolls
+    // them sideways.
+    out += "<div class=\"chart\">\n" + chart.svg + "</div>\n";
     out += "<figcaption>" + xml_text(chart.caption) + "</figcaption>\n";
     out += "</figure>\n";
   }
@@ -192,12 +202,15 @@ std::string svg_file(const ChartData& data, const PageSettings& settings,
 
 std::string csv_file(const ChartData& data, const char* line_end) {
   std::string out = "date";
-  for (const char* name : kDayFieldNames) out += std::string(",") + name;
+  for (const auto& field : kDayFieldsOf<uint64_t>) {
+    out += std::string(",") + field.name;
+  }
   out += line_end;
   for (const DayRecord& r : data.days) {
     out += day_text(r.day);
-    for (uint64_t v : r.numbers) {
-      out += format(",%llu", static_cast<unsigned long long>(v));
+    for (const auto& field : kDayFieldsOf<uint64_t>) {
+      out += format(",%llu",
+                    static_cast<unsigned long long>(r.numbers.*field.member));
     }
     out += line_end;
   }

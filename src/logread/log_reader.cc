@@ -42,7 +42,7 @@ void read_logs(const Options& options, int start_day, Store& store,
                Console& console, std::vector<std::string>* logs_read) {
   const std::vector<MatchingPath> found = matching_paths(options.log_name);
   if (found.empty()) {
-    if (options.history_in != 0) return;
+    if (options.history_in) return;
     console.fail("cannot locate log filename matching (%s)\n",
                  to_lower(options.log_name).c_str());
   }
