@@ -176,24 +176,30 @@ TEST(ChunkRingTest, ChunksConsumedInOrderWithinTheWindow) {
   }
 }
 
+// Runs `plan` on `ring` and expects the Boom of chunk `at` out of run(),
+// with the chunks before it consumed and every thread joined before the
+// exception left run(), in the middle of producing the chunks ahead as
+// they were.
+void expect_thrown_at(const Checked::Plan& plan, ChunkRing& ring, uint64_t at) {
+  Checked work(plan);
+  try {
+    work.run(ring);
+    ADD_FAILURE() << "no exception, " << describe(plan);
+  } catch (const Boom& boom) {
+    EXPECT_EQ(boom.chunk, at) << describe(plan);
+  }
+  EXPECT_EQ(work.producing(), 0) << describe(plan);
+  EXPECT_EQ(work.consumed(), at) << describe(plan);
+  EXPECT_EQ(work.first_fault(), "") << describe(plan);
+}
+
 TEST(ChunkRingTest, ConsumerThatThrowsStopsTheThreads) {
   Deadline deadline(kSeconds);
   for (int threads : {1, 2, 4, 16}) {
     for (uint64_t at : {0, 3, 40}) {
       const Checked::Plan plan{threads, 6, 4, 100, false, UINT64_MAX, at};
       ChunkRing ring(threads, plan.slots, plan.helps_up_to);
-      Checked work(plan);
-      try {
-        work.run(ring);
-        ADD_FAILURE() << "no exception, " << describe(plan);
-      } catch (const Boom& boom) {
-        EXPECT_EQ(boom.chunk, at) << describe(plan);
-      }
-      // Every thread was joined before the exception left run(), in the
-      // middle of producing the chunks ahead as they were.
-      EXPECT_EQ(work.producing(), 0) << describe(plan);
-      EXPECT_EQ(work.consumed(), at) << describe(plan);
-      EXPECT_EQ(work.first_fault(), "") << describe(plan);
+      expect_thrown_at(plan, ring, at);
     }
   }
 }
@@ -207,16 +213,7 @@ TEST(ChunkRingTest, ProducerThatThrowsIsThrownInItsTurn) {
       for (uint64_t at : {0, 1, 9, 30}) {
         const Checked::Plan plan{threads, 4, helps, 60, false, at};
         ChunkRing ring(threads, plan.slots, plan.helps_up_to);
-        Checked work(plan);
-        try {
-          work.run(ring);
-          ADD_FAILURE() << "no exception, " << describe(plan);
-        } catch (const Boom& boom) {
-          EXPECT_EQ(boom.chunk, at) << describe(plan);
-        }
-        EXPECT_EQ(work.consumed(), at) << describe(plan);
-        EXPECT_EQ(work.producing(), 0) << describe(plan);
-        EXPECT_EQ(work.first_fault(), "") << describe(plan);
+        expect_thrown_at(plan, ring, at);
         // A ring that failed runs again from the start.
         Checked again(Checked::Plan{threads, 4, helps, 20, true});
         again.run(ring);
