@@ -169,8 +169,9 @@ class UnshrinkableFile {
  private:
   std::string path_;
   intptr_t file_ = -1;     // the descriptor, or the file's HANDLE
-  intptr_t mapping_ = -1;  // the mapping's HANDLE on Windows
-  void* view_ = nullptr;
+  // Windows only.
+  [[maybe_unused]] intptr_t mapping_ = -1;  // the mapping's HANDLE
+  [[maybe_unused]] void* view_ = nullptr;
 };
 
 // Whether a death test's child was ended by the C library's signal `sig`
