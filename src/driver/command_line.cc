@@ -81,9 +81,6 @@ std::string message_name(std::string_view value) {
   return name;
 }
 
-// A log name or pattern as the options keep it.
-std::string log_pattern(std::string_view value) { return to_upper(value); }
-
 // A batch job must see that the run never happened.
 [[noreturn]] void reject(const char* message, Console& console) {
   console.print("%s", message);
@@ -152,7 +149,7 @@ struct Switch {
 constexpr Switch kSwitches[] = {
     {'a', Takes::kGluedOrNext,
      [](std::string_view v, Options* o, Console&) {
-       o->areas_name = to_upper(v);
+       o->areas_name = kept_name(v);
      }},
     {'d', Takes::kGluedIfAny,
      [](std::string_view v, Options* o, Console& console) {
@@ -181,7 +178,7 @@ constexpr Switch kSwitches[] = {
      }},
     {'g', Takes::kGluedOrNext,
      [](std::string_view v, Options* o, Console&) {
-       o->more_log_names.push_back(log_pattern(v));
+       o->more_log_names.push_back(kept_name(v));
      }},
     {'h', Takes::kNothing,
      [](std::string_view, Options*, Console& console) {
@@ -206,7 +203,7 @@ constexpr Switch kSwitches[] = {
     {'m', Takes::kGluedOrNext,
      [](std::string_view v, Options* o, Console&) {
        o->message_mode = true;
-       o->msg_dir = to_upper(v);
+       o->msg_dir = kept_name(v);
      }},
     {'n', Takes::kGluedIfAny,
      [](std::string_view v, Options* o, Console& console) {
@@ -219,7 +216,7 @@ constexpr Switch kSwitches[] = {
      }},
     {'o', Takes::kGluedOrNext,
      [](std::string_view v, Options* o, Console&) {
-       o->report_name = to_upper(v);
+       o->report_name = kept_name(v);
        o->report_to_file = true;
      }},
     {'p', Takes::kGluedOrNext,
@@ -280,7 +277,7 @@ void take_word(const std::vector<std::string>& args, size_t i, Options* o,
     if (find_files(arg).empty()) {
       console.fail("unable to locate file matching (%s)\n", arg.c_str());
     }
-    o->log_name = log_pattern(arg);
+    o->log_name = kept_name(arg);
     o->log_named = true;
   } else {
     console.print("unknown command line argument: %s\n", arg.c_str());

@@ -7,7 +7,6 @@
 #include "logread/log_reader.h"
 #include "options/options.h"
 #include "output/sink.h"
-#include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/interrupt.h"
 #include "reports/report_driver.h"
@@ -120,7 +119,7 @@ int finish_run(const Options& options, bool history_failed,
   }
   if (options.delete_logs) {
     for (const std::string& path : logs_read) {
-      console.print("deleting log file %s\n", to_lower(path).c_str());
+      console.print("deleting log file %s\n", shown_name(path).c_str());
       delete_file(path);
     }
   }

@@ -14,6 +14,7 @@
 namespace rendo {
 namespace {
 
+using testing::as_kept;
 using testing::banner;
 using testing::native_line_ends;
 using testing::read_file;
@@ -154,21 +155,22 @@ TEST(TodaysLogsTest, TheCrashMailExampleWithBinkdReportsWhatItsNightsSent) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.console,
             banner() + native_line_ends(
-                           "\rreading log file crashmail.log (13886 bytes, "
+                           "reading log file crashmail.log (13886 bytes, "
                            "CrashMail)\n"
                            "  processing 2026-03-13\n"
                            "  processing 2026-03-14\n"
                            "  processing 2026-03-15\n"
-                           "\rreading log file binkd.log (8720 bytes, binkd)\n"
+                           "reading log file binkd.log (8720 bytes, binkd)\n"
                            "writing to history file (week.dat)\n"
                            "collecting additional areas from areas.bbs ... 9 "
                            "areas\n"
-                           "generating report to file WEEK.RPT\n"));
-  EXPECT_EQ(read_text_output("WEEK.RPT"), kExampleReport);
+                           "generating report to file " +
+                           as_kept("week.rpt") + "\n"));
+  EXPECT_EQ(read_text_output("week.rpt"), kExampleReport);
   // The history keeps what the logs told: its reports are the same.
   r = run_rendo({"-iweek.dat", "-aareas.bbs", "-oagain.rpt", "-p1:234/5"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(read_text_output("AGAIN.RPT"), kExampleReport);
+  EXPECT_EQ(read_text_output("again.rpt"), kExampleReport);
 }
 
 // A CrashMail log at LOGLEVEL 2: runs, their kinds and times, bundles and
@@ -221,7 +223,7 @@ TEST(TodaysLogsTest, ALevelTwoLogTellsNoAreaLinkOrNetmail) {
   EXPECT_EQ(r.status, 0);
   const std::string period = "Period: 2026-03-13 to 2026-03-13";
   const std::string note = "\n Figures from the logs of CrashMail.\n";
-  EXPECT_EQ(read_text_output("X.RPT"),
+  EXPECT_EQ(read_text_output("x.rpt"),
             "\n"
             "                    EchoMail Processing Log of Activity for \n"
             "\n"
@@ -274,7 +276,7 @@ TEST(TodaysLogsTest, APeriodOfVornsAndCrashMailsLogsSumsWhatIsKnown) {
       " Where only some days' logs tell a figure, it is the sum of those "
       "days.\n";
   EXPECT_EQ(
-      read_text_output("X.RPT"),
+      read_text_output("x.rpt"),
       "\n"
       "                 EchoMail Processing Log of Activity for 1:234/5\n"
       "\n"
@@ -344,26 +346,26 @@ TEST(TodaysLogsTest, SwitchesOfTheFormatMoreLogsAndTheSystemsAddress) {
       // on, and ends with status 1.
       {{"cm.log", "-exyz", "-rx"},
        "-e takes vorn, crashmail, hpt or binkd: xyz\n"
-       "\rreading log file cm.log (1064 bytes, CrashMail)\n"
+       "reading log file cm.log (1064 bytes, CrashMail)\n"
        "  processing 2026-03-13\n",
        1},
       // Read as Vorn's, CrashMail's lines tell no day; read as
       // CrashMail's, Vorn's none either.
       {{"cm.log", "-eVorn", "-rx"},
-       "\rreading log file cm.log (1064 bytes)\nNo log data found!\n",
+       "reading log file cm.log (1064 bytes)\nNo log data found!\n",
        0},
       {{"vorn.log", "-e", "crashmail", "-rx"},
-       "\rreading log file vorn.log (26 bytes, CrashMail)\nNo log data "
+       "reading log file vorn.log (26 bytes, CrashMail)\nNo log data "
        "found!\n",
        0},
       // -g adds logs, read in the order given; one that matches nothing
       // ends the run as the first argument's pattern does.
       {{"vorn.log", "-gcm.log", "-gvorn.log", "-rx"},
-       "\rreading log file vorn.log (26 bytes)\n"
+       "reading log file vorn.log (26 bytes)\n"
        "  processing 03-12-2026\n"
-       "\rreading log file cm.log (1064 bytes, CrashMail)\n"
+       "reading log file cm.log (1064 bytes, CrashMail)\n"
        "  processing 2026-03-13\n"
-       "\rreading log file vorn.log (26 bytes)\n",
+       "reading log file vorn.log (26 bytes)\n",
        0},
       {{"vorn.log", "-gnothere.log", "-rx"},
        "cannot locate log filename matching (nothere.log)\n",
@@ -371,7 +373,7 @@ TEST(TodaysLogsTest, SwitchesOfTheFormatMoreLogsAndTheSystemsAddress) {
       {{"-i", "-gcm.log", "-rx"}, "", 1},
       {{"cm.log", "-pfoo", "-rx"},
        "-p takes an address written zone:net/node: foo\n"
-       "\rreading log file cm.log (1064 bytes, CrashMail)\n"
+       "reading log file cm.log (1064 bytes, CrashMail)\n"
        "  processing 2026-03-13\n",
        1},
   };
@@ -385,7 +387,7 @@ TEST(TodaysLogsTest, SwitchesOfTheFormatMoreLogsAndTheSystemsAddress) {
   // -p titles the reports, whatever the logs tell.
   RunResult r = run_rendo({"cm.log", "-p2:250/100", "-rr", "-ox.rpt"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(read_text_output("X.RPT").find(
+  EXPECT_NE(read_text_output("x.rpt").find(
                 "EchoMail Processing Log of Activity for 2:250/100\n"),
             std::string::npos);
 }
@@ -420,7 +422,7 @@ TEST(TodaysLogsTest, AreasFilesOfCrashExportAndHptAndTheAddressTheyName) {
                            "C_ECHO in:0 dist:0\n"),
             std::string::npos)
       << r.console;
-  EXPECT_NE(read_text_output("X.RPT").find(
+  EXPECT_NE(read_text_output("x.rpt").find(
                 "EchoMail Processing Log of Activity for 1:234/5@fidonet\n"),
             std::string::npos);
   // A Vorn AREAS.BBS names the system in its first line, which a period
@@ -429,14 +431,14 @@ TEST(TodaysLogsTest, AreasFilesOfCrashExportAndHptAndTheAddressTheyName) {
              "Harbour Lights BBS ! 1:234/5 ! Jo Sysop\n"
              "C:\\MSG\\NET234 NET234 1:234/6\n");
   r = run_rendo({"cm.log", "-avorn.bbs", "-rr", "-ox.rpt"});
-  EXPECT_NE(read_text_output("X.RPT").find(
+  EXPECT_NE(read_text_output("x.rpt").find(
                 "EchoMail Processing Log of Activity for 1:234/5\n"),
             std::string::npos);
   // A period of Vorn's logs alone is titled as it always was: for the
   // address its packets went to, or none.
   write_file("vorn.log", "Begin 03-12-2026 02:00:00\n");
   r = run_rendo({"vorn.log", "-avorn.bbs", "-rr", "-ox.rpt"});
-  EXPECT_NE(read_text_output("X.RPT").find(
+  EXPECT_NE(read_text_output("x.rpt").find(
                 "EchoMail Processing Log of Activity for \n"),
             std::string::npos);
 }
@@ -469,7 +471,7 @@ TEST(TodaysLogsTest, TheHptFixturesGiveTheFiguresOfTheirReadme) {
       << r.console;
   const std::string period = "Period: 2026-03-13 to 2026-03-15";
   const std::string note = "\n Figures from the logs of hpt.\n";
-  EXPECT_EQ(read_text_output("X.RPT"),
+  EXPECT_EQ(read_text_output("x.rpt"),
             "\n"
             "                    EchoMail Processing Log of Activity for \n"
             "\n"

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/text_reader.h"
 
@@ -224,7 +223,7 @@ int read_file_with(TextReader& reader, Store& store, std::string_view path,
                    Console& console, std::vector<FileIdentity>* read,
                    Unopenable unopenable, BlockDays* days,
                    bool* opened = nullptr) {
-  const std::string shown = to_lower(path);
+  const std::string shown = shown_name(path);
   if (!reader.open(path)) {
     const char* const message = "can't open history file (%s) for read.\n";
     if (unopenable == Unopenable::kEndRun) console.fail(message, shown.c_str());
@@ -260,7 +259,7 @@ int read_history_files(Store& store, std::string_view pattern, Console& console,
   const std::vector<MatchingPath> found = matching_paths(pattern);
   if (found.empty()) {
     console.fail("cannot locate history filename matching (%s)\n",
-                 to_lower(pattern).c_str());
+                 shown_name(pattern).c_str());
   }
   int last_date = -1;
   for (const MatchingPath& file : found) {

@@ -10,6 +10,7 @@ namespace {
 
 using testing::expect_exit;
 using testing::make_dir;
+using testing::on_console;
 using testing::ScratchDir;
 using testing::write_file;
 
@@ -78,11 +79,12 @@ TEST_F(HistoryReaderTest, BlocksOfDifferentDaysPutPerDateNumbersOnTheirDays) {
   EXPECT_EQ(store_.dates[3].echo_in, 8u);
   EXPECT_EQ(area("FIDO.A").echo_in, 15u);
   EXPECT_EQ(slots(area("FIDO.A"), 5), (std::vector<uint32_t>{0, 1, 6, 8, 0}));
-  EXPECT_EQ(console_.captured(),
-            "collecting data from history file (h.dat)\n"
-            "  processing 1994-01-01\n"
-            "  processing 1994-01-02\n"
-            "  processing 1994-01-03\n");
+  EXPECT_EQ(console_.captured(), "collecting data from history file (" +
+                                     on_console("H.DAT") +
+                                     ")\n"
+                                     "  processing 1994-01-01\n"
+                                     "  processing 1994-01-02\n"
+                                     "  processing 1994-01-03\n");
 }
 
 TEST_F(HistoryReaderTest, SameDayInTwoBlocksAddsUpAndWidensItsTimes) {
@@ -155,7 +157,8 @@ TEST_F(HistoryReaderTest, LinesThatAreNotRecordsChangeNothing) {
   EXPECT_EQ(store_.dates.count(), 0);
   EXPECT_EQ(store_.nodes.count(), 0);
   EXPECT_EQ(store_.areas.count(), 0);
-  EXPECT_EQ(console_.captured(), "collecting data from history file (h.dat)\n");
+  EXPECT_EQ(console_.captured(), "collecting data from history file (" +
+                                     on_console("H.DAT") + ")\n");
 }
 
 TEST_F(HistoryReaderTest, OnlyTheFirstCharacterOfTheTypeFieldCounts) {
@@ -290,10 +293,10 @@ TEST_F(HistoryReaderTest, EveryMatchingFileIsReadAndUnreadableOnesSkipped) {
   write_file("sub/OTHER.TXT", date_record("1994-01-08", 0, 0, 0));
   read_history_files(store_, "sub/*.dat", console_);
   EXPECT_EQ(console_.captured(),
-            "can't open history file (sub/a\\bad.dat) for read.\n"
-            "collecting data from history file (sub/h1.dat)\n"
+            "can't open history file (sub/A\\BAD.DAT) for read.\n"
+            "collecting data from history file (sub/H1.DAT)\n"
             "  processing 1994-01-01\n"
-            "collecting data from history file (sub/h2.dat)\n");
+            "collecting data from history file (sub/H2.DAT)\n");
   ASSERT_EQ(store_.dates.count(), 1);
   EXPECT_EQ(store_.dates[0].echo_in, 3u);
   EXPECT_EQ(area("FIDO.A").echo_in, 3u);
@@ -303,14 +306,15 @@ TEST_F(HistoryReaderTest, EveryMatchingFileIsReadAndUnreadableOnesSkipped) {
 TEST_F(HistoryReaderTest, PatternWithoutMatchEndsTheProgram) {
   write_file("RENDO.DAT", "");
   expect_exit(1, [&] { read_history_files(store_, "NoHist*.DAT", console_); });
-  EXPECT_EQ(console_.captured(),
-            "cannot locate history filename matching (nohist*.dat)\n");
+  EXPECT_EQ(console_.captured(), "cannot locate history filename matching (" +
+                                     on_console("NoHist*.DAT") + ")\n");
 }
 
 TEST_F(HistoryReaderTest, FileThatCannotBeOpenedIsReported) {
   read_history_file(store_, "Missing.DAT", console_);
-  EXPECT_EQ(console_.captured(),
-            "can't open history file (missing.dat) for read.\n");
+  EXPECT_EQ(console_.captured(), "can't open history file (" +
+                                     on_console("Missing.DAT") +
+                                     ") for read.\n");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ using testing::find_or_add_node;
 
 using testing::banner;
 using testing::file_exists;
+using testing::on_console;
 using testing::read_file;
 using testing::read_text_output;
 using testing::run_rendo;
@@ -192,11 +193,14 @@ TEST_F(HistoryTest, RunReadsHistoryAndWritesItBack) {
   write_file("IN.DAT", history);
   testing::RunResult r = run_rendo({"-iin.dat", "-lOUT.DAT", "-rx"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console, banner() +
-                           "collecting data from history file (in.dat)\n"
+  // -i found IN.DAT by the name typed; -l names its file as given.
+  EXPECT_EQ(r.console, banner() + "collecting data from history file (" +
+                           on_console("IN.DAT") +
+                           ")\n"
                            "  processing 1994-01-01\n"
                            "  processing 1994-01-02\n"
-                           "writing to history file (out.dat)\n");
+                           "writing to history file (" +
+                           on_console("OUT.DAT") + ")\n");
   EXPECT_EQ(read_text_output("OUT.DAT"), history);
 }
 
@@ -222,8 +226,8 @@ TEST_F(HistoryTest, RunWithoutMatchingHistoryFails) {
   write_file("RENDO.DAT", "");
   testing::RunResult r = run_rendo({"-iNone*.DAT"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.console,
-            banner() + "cannot locate history filename matching (none*.dat)\n");
+  EXPECT_EQ(r.console, banner() + "cannot locate history filename matching (" +
+                           on_console("None*.DAT") + ")\n");
 }
 
 TEST_F(HistoryTest, HistoryOnFullDiskEndsTheRunWithStatusOne) {
@@ -233,8 +237,9 @@ TEST_F(HistoryTest, HistoryOnFullDiskEndsTheRunWithStatusOne) {
   write_file("IN.DAT", block_start() + "1,1994-01-01,60,120,1\n");
   testing::RunResult r = run_rendo({"-iIN.DAT", "-l/dev/full", "-rx"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.console, banner() +
-                           "collecting data from history file (in.dat)\n"
+  EXPECT_EQ(r.console, banner() + "collecting data from history file (" +
+                           on_console("IN.DAT") +
+                           ")\n"
                            "  processing 1994-01-01\n"
                            "writing to history file (/dev/full)\n"
                            "error writing /dev/full\n");
@@ -255,7 +260,8 @@ TEST_F(LockedHistoryTest, LogsStayWhenTheHistoryIsHeldByAnotherWriter) {
   write_file("VORN.LOG", "");
   testing::RunResult r = run_rendo({"VORN.LOG", "-lOUT.DAT", "-k", "-rx"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.console.find("Can't open history file (out.dat) for write\n"),
+  EXPECT_NE(r.console.find("Can't open history file (" + on_console("OUT.DAT") +
+                           ") for write\n"),
             std::string::npos);
   EXPECT_EQ(r.console.find("deleting log file"), std::string::npos);
   EXPECT_TRUE(file_exists("VORN.LOG"));
@@ -266,10 +272,12 @@ TEST_F(LockedHistoryTest, HistoryOnlyRunEndsWithStatusOne) {
   write_file("IN.DAT", block_start() + "1,1994-01-01,60,120,1\n");
   testing::RunResult r = run_rendo({"-iIN.DAT", "-lOUT.DAT", "-rx"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.console, banner() +
-                           "collecting data from history file (in.dat)\n"
+  EXPECT_EQ(r.console, banner() + "collecting data from history file (" +
+                           on_console("IN.DAT") +
+                           ")\n"
                            "  processing 1994-01-01\n"
-                           "Can't open history file (out.dat) for write\n");
+                           "Can't open history file (" +
+                           on_console("OUT.DAT") + ") for write\n");
 }
 
 TEST_F(HistoryTest, LogsAreDeletedOnlyWhenTheHistoryWasStored) {
@@ -295,8 +303,9 @@ TEST_F(HistoryTest, LogsAreDeletedOnlyWhenTheHistoryWasStored) {
         finish_run(options, c.history_failed, {"VORN.LOG"}, block, console),
         c.status);
     EXPECT_EQ(file_exists("VORN.LOG"), !c.deleted);
-    EXPECT_EQ(console.captured(),
-              c.deleted ? "deleting log file vorn.log\n" : "");
+    EXPECT_EQ(
+        console.captured(),
+        c.deleted ? "deleting log file " + on_console("VORN.LOG") + "\n" : "");
   }
 }
 

@@ -17,6 +17,7 @@ using testing::find_or_add_date;
 using testing::find_or_add_node;
 
 using testing::native_line_ends;
+using testing::on_console;
 using testing::read_file;
 using testing::read_text_output;
 using testing::ScopedEnv;
@@ -140,12 +141,14 @@ TEST_F(HistoryFileTest, NewFileStartsWithEmptyLineAndRunsAppend) {
   const std::string block = "\n0,1,1991-03-18,Rendo v1.0\n";
   EXPECT_TRUE(write_history(store_, "RENDO.DAT", console_));
   EXPECT_EQ(read_text_output("RENDO.DAT"), block);
-  // Names match without regard to case, and messages show them lower case.
+  // Names match without regard to case, and messages show them as given.
   EXPECT_TRUE(write_history(store_, "rendo.Dat", console_));
   EXPECT_EQ(read_text_output("RENDO.DAT"), block + block);
-  EXPECT_EQ(console_.captured(),
-            "writing to history file (rendo.dat)\n"
-            "writing to history file (rendo.dat)\n");
+  EXPECT_EQ(console_.captured(), "writing to history file (" +
+                                     on_console("RENDO.DAT") +
+                                     ")\n"
+                                     "writing to history file (" +
+                                     on_console("rendo.Dat") + ")\n");
 }
 
 TEST_F(HistoryFileTest, HeaderDateIsTheLocalDateOfSourceDateEpoch) {
@@ -176,15 +179,16 @@ TEST_F(HistoryFileTest, HeldLockIsTheCannotOpenCase) {
     ASSERT_TRUE(other.holds());
     EXPECT_FALSE(write_history(store_, "Rendo.DAT", console_));
   }
-  EXPECT_EQ(console_.captured(),
-            "Can't open history file (rendo.dat) for write\n");
+  EXPECT_EQ(console_.captured(), "Can't open history file (" +
+                                     on_console("Rendo.DAT") + ") for write\n");
   EXPECT_EQ(read_file("RENDO.DAT"), "earlier block\n");
 }
 
 TEST_F(HistoryFileTest, FileThatCannotBeCreated) {
   EXPECT_FALSE(write_history(store_, "NODIR/RENDO.DAT", console_));
-  EXPECT_EQ(console_.captured(),
-            "Can't open history file (nodir/rendo.dat) for write\n");
+  EXPECT_EQ(console_.captured(), "Can't open history file (" +
+                                     on_console("NODIR/RENDO.DAT") +
+                                     ") for write\n");
 }
 
 TEST_F(HistoryFileTest, FullDeviceIsAWriteError) {
@@ -201,7 +205,7 @@ TEST_F(HistoryFileTest, DeviceWithoutSyncTakesTheBlock) {
   const std::string device = testing::kNullDevice;
   EXPECT_TRUE(write_history(store_, device, console_));
   EXPECT_EQ(console_.captured(),
-            "writing to history file (" + to_lower(device) + ")\n");
+            "writing to history file (" + on_console(device) + ")\n");
 }
 
 // A file size limit makes the write stop part way, as a full disk would.
@@ -222,8 +226,8 @@ TEST_F(HistoryFileTest, PartlyWrittenBlockIsCutOffAgain) {
 
   EXPECT_FALSE(written);
   EXPECT_EQ(console_.captured(),
-            "writing to history file (rendo.dat)\n"
-            "error writing rendo.dat\n");
+            "writing to history file (RENDO.DAT)\n"
+            "error writing RENDO.DAT\n");
   EXPECT_EQ(read_file("RENDO.DAT"), earlier);
 }
 

@@ -125,8 +125,6 @@ class ChunkReader {
   NulCutter nul_;
 };
 
-class ChunkPipeline;
-
 // The threads and buffers of reading logs, per `plan`.
 class ChunkedLogReader {
  public:

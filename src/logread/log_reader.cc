@@ -32,13 +32,20 @@ constexpr unsigned kTwoDupeThreadsProcessors = 11;
 // busy and the memory of the chunks ahead small.
 constexpr uint64_t kFewThreadsChunkBytes = 2 * 1024 * 1024;
 
+// A line that follows a progress line returns over it on a terminal.
+const char* over_progress(const Console& console) {
+  return console.terminal() ? "\r" : "";
+}
+
 void announce(const std::string& shown, uint64_t size, LogFormat format,
               Console& console) {
   if (format == LogFormat::kVorn) {
-    console.print("\rreading log file %s (%lld bytes)\n", shown.c_str(),
+    console.print("%sreading log file %s (%lld bytes)\n",
+                  over_progress(console), shown.c_str(),
                   static_cast<long long>(size));
   } else {
-    console.print("\rreading log file %s (%lld bytes, %s)\n", shown.c_str(),
+    console.print("%sreading log file %s (%lld bytes, %s)\n",
+                  over_progress(console), shown.c_str(),
                   static_cast<long long>(size), log_format_name(format));
   }
 }
@@ -69,7 +76,7 @@ void read_logs(const Options& options, int start_day, Store& store,
     const std::vector<MatchingPath> matches = matching_paths(pattern);
     if (matches.empty() && !options.history_in) {
       console.fail("cannot locate log filename matching (%s)\n",
-                   to_lower(pattern).c_str());
+                   shown_name(pattern).c_str());
     }
     found.insert(found.end(), matches.begin(), matches.end());
   }
@@ -85,7 +92,8 @@ void read_logs(const Options& options, int start_day, Store& store,
   }
   const uint64_t elapsed = monotonic_ms() - start;
   if (options.debug_level > 0) {
-    console.print("\rLog read time: %5.1f            \n",
+    console.print("%sLog read time: %5.1f            \n",
+                  over_progress(console),
                   static_cast<double>(static_cast<float>(elapsed) * 0.001f));
   }
 }
@@ -137,11 +145,12 @@ void start_log_file(const std::string& path, uint64_t size, LogFormat format,
                     LogParser* parser, Console& console) {
   parser->start_file();
   parser->decoder = decoder_for(path, format);
-  announce(to_lower(path), size, format, console);
+  announce(shown_name(path), size, format, console);
 }
 
 [[noreturn]] void fail_open(const std::string& path, Console& console) {
-  console.fail("cannot open log file (%s) for input\n", to_lower(path).c_str());
+  console.fail("cannot open log file (%s) for input\n",
+               shown_name(path).c_str());
 }
 
 }  // namespace
@@ -161,6 +170,7 @@ void read_log_file(const std::string& path, uint64_t size, LogParser* parser,
   LogProgress progress(size, console);
   ChunkedLogReader reader(plan);
   reader.read(file, size, parser, &progress, store, console);
+  progress.finish();
   note_what_file_told(*parser, store);
 }
 
@@ -173,6 +183,7 @@ void read_log_file_by_lines(const std::string& path, uint64_t size,
   start_log_file(path, size, *format, parser, console);
   LogProgress progress(size, console);
   read_log_pieces(reader, parser, &progress, store, console);
+  progress.finish();
   note_what_file_told(*parser, store);
 }
 

@@ -8,8 +8,8 @@
 #include "logread/log_event.h"
 #include "logread/log_merge.h"
 #include "logread/log_reader.h"
-#include "platform/ascii.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/text_reader.h"
 
 namespace rendo::testing {
@@ -80,7 +80,8 @@ void fill_up(T& table, const char* key_format) {
 LogReading read_log_files(const std::vector<std::string>& files,
                           const LogReadPlan* plan, StoreStart start,
                           std::optional<LogFormat> format) {
-  Console console;
+  // A terminal, so that both ways write their progress lines too.
+  Console console(Console::kTerminal);
   Store store;
   LogParser parser;
   LogReading reading;

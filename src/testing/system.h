@@ -48,6 +48,11 @@ bool running_as_root();
 // Runs the built program with `args` in the working directory; its exit
 // status and what it wrote to standard output, unchanged.
 RunResult run_binary(const std::vector<std::string>& args);
+// The same with standard output on a pseudo-terminal that passes every
+// byte as written (no LF to CR LF). POSIX only (posix_openpt); check
+// kHasTerminals first.
+RunResult run_binary_on_terminal(const std::vector<std::string>& args);
+extern const bool kHasTerminals;
 
 // Files this process writes cannot grow past `bytes` while the object
 // lives: a write past that fails as on a full disk. POSIX only
@@ -164,8 +169,9 @@ class UnshrinkableFile {
  private:
   std::string path_;
   intptr_t file_ = -1;     // the descriptor, or the file's HANDLE
-  intptr_t mapping_ = -1;  // the mapping's HANDLE on Windows
-  void* view_ = nullptr;
+  // Windows only.
+  [[maybe_unused]] intptr_t mapping_ = -1;  // the mapping's HANDLE
+  [[maybe_unused]] void* view_ = nullptr;
 };
 
 // Whether a death test's child was ended by the C library's signal `sig`

@@ -143,6 +143,11 @@ RunResult run_binary(const std::vector<std::string>& args) {
   return run_command(RENDO_BINARY, args);
 }
 
+const bool kHasTerminals = false;
+RunResult run_binary_on_terminal(const std::vector<std::string>&) {
+  return RunResult{};
+}
+
 FileSizeLimit::FileSizeLimit(uint64_t) {}
 FileSizeLimit::~FileSizeLimit() {}
 
