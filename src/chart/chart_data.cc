@@ -166,7 +166,13 @@ void ChartBuilder::add(const Store& store) {
       fresh.day = day[j];
       it = days_.insert(it, fresh);
     }
-    it->numbers += d;
+    // The numbers as the reports show them: a mailer's bundles where its
+    // log tells them.
+    const Told& told = told_of(d);
+    uint32_t known;
+    it->numbers += shown_day(static_cast<const DayCounters&>(d), told, &known);
+    it->told |= told;
+    it->known |= known;
     it->area_numbers =
         it->area_numbers &&
         !(static_cast<size_t>(j) < file_unkept_.size() && file_unkept_[j]);
@@ -212,6 +218,10 @@ ChartData ChartBuilder::finish() {
   data.days_outside = days_outside_;
   data.files_cut = files_cut_;
   data.odd_dates = std::move(odd_dates_);
+  for (const DayRecord& r : data.days) {
+    data.told |= r.told;
+    data.known |= r.known;
+  }
 
   for (AreaTotals& a : areas_) {
     if (a.echo_in == 0 && a.echo_sent == 0 && a.dupes == 0) continue;

@@ -52,6 +52,10 @@ struct DayRecord {
   // Every record of this day came with per-area numbers (the history keeps
   // them for the first 40 days of each block only).
   bool area_numbers = true;
+  // What the day's logs told, and which of `numbers` are known (as
+  // shown_day tells them; the others are n/a).
+  Told told;
+  uint32_t known = 0;
 };
 
 // An area's inbound messages of one day. (Named apart from the log
@@ -104,6 +108,10 @@ struct ChartData {
   int files_cut = 0;
   // Date texts that are no calendar day; their days are not charted.
   std::vector<std::string> odd_dates;
+  // What the logs of the period's days told, and which of their numbers
+  // some day knows.
+  Told told;
+  uint32_t known = 0;
 };
 
 // Folds history files, one at a time, into a ChartData: each is read with

@@ -631,6 +631,9 @@ Chart links_chart(const ChartData& data, int top) {
   }
   std::vector<BarRow> in_rows, dupe_rows;
   std::vector<std::string> labels;
+  // A tosser's log that names no packet's echomail tells none per link.
+  const bool in_known = data.told.kinds == 0 ||
+                        (data.told.node & kNodeBit<&NodeCounters::echo_in>);
   for (size_t i = 0; i < shown; ++i) {
     const LinkTotals& l = data.links[i];
     shown_in += l.echo_in;
@@ -642,7 +645,9 @@ Chart links_chart(const ChartData& data, int top) {
         grouped(l.net_in).c_str());
     in_rows.push_back(
         {l.address, l.echo_in,
-         grouped(l.echo_in) + " (" + percent(l.echo_in, all_in) + ")", tip});
+         in_known ? grouped(l.echo_in) + " (" + percent(l.echo_in, all_in) + ")"
+                  : std::string("n/a"),
+         tip});
     dupe_rows.push_back({l.address, l.dupes, grouped(l.dupes), tip});
     labels.push_back(l.address);
   }
@@ -669,12 +674,18 @@ Chart links_chart(const ChartData& data, int top) {
            row_h, false);
   chart.svg += "</svg>\n";
 
-  chart.caption = format(
-      "Each link's inbound echomail, its share of all %s, and its "
-      "duplicates (%s in all); local/unk holds the echomail whose origin "
-      "the log does not name.",
-      plural(all_in, "message", "messages").c_str(),
-      grouped(all_dupes).c_str());
+  chart.caption =
+      in_known
+          ? format(
+                "Each link's inbound echomail, its share of all %s, and its "
+                "duplicates (%s in all); local/unk holds the echomail whose "
+                "origin the log does not name.",
+                plural(all_in, "message", "messages").c_str(),
+                grouped(all_dupes).c_str())
+          : format(
+                "Each link's duplicates (%s in all); its inbound echomail "
+                "is n/a: the logs of the period do not tell it.",
+                grouped(all_dupes).c_str());
   if (shown < data.links.size()) {
     chart.caption +=
         format(" The other %s sent %s.",

@@ -53,30 +53,56 @@ std::string totals_table(const ChartData& data) {
     return "<tr><td>" + std::string(name) + "</td><td class=\"n\">" +
            xml_text(value) + "</td><td>" + xml_text(note) + "</td></tr>\n";
   };
+  // A figure no day's logs tell is n/a; days that say nothing of their
+  // logs are Vorn's, which tell every figure.
+  using D = DayCounters;
+  const uint32_t known = data.told.kinds == 0 ? ~uint32_t{0} : data.known;
+  auto figure = [&](uint64_t value, uint32_t bit) {
+    return (known & bit) ? grouped(value) : std::string("n/a");
+  };
+  const bool in = known & kDayBit<&D::echo_in>;
+  const bool sent = known & kDayBit<&D::echo_sent>;
   std::string ratio;
-  if (t.echo_in > 0) {
+  if (t.echo_in > 0 && in && sent) {
     ratio = "1:" + grouped_tenths(static_cast<double>(t.echo_sent) /
                                   static_cast<double>(t.echo_in));
   }
   std::string out = "<table>\n";
   out += row("Days with a record", grouped(data.days.size()),
              "of " + grouped(static_cast<uint64_t>(span)));
-  out += row("Inbound echomail", grouped(t.echo_in));
-  out += row("Outbound echomail", grouped(t.echo_sent),
+  out += row("Inbound echomail", figure(t.echo_in, kDayBit<&D::echo_in>));
+  out += row("Outbound echomail", figure(t.echo_sent, kDayBit<&D::echo_sent>),
              ratio.empty() ? "" : "inbound:outbound " + ratio);
-  out += row("Duplicate echomail", grouped(t.dupes));
-  out += row("Inbound netmail", grouped(t.net_in));
-  out += row("Outbound netmail", grouped(t.net_out));
-  out += row("Inbound packets", grouped(t.packets),
-             grouped(t.packet_bytes) + " bytes");
-  out += row("Inbound compressed mail", grouped(t.bundles) + " bundles",
-             grouped(t.bundle_bytes) + " bytes");
-  out +=
-      row("Number of runs", grouped(t.runs),
-          grouped_tenths(static_cast<double>(t.run_time) / 60.0) + " minutes");
+  out += row("Duplicate echomail", figure(t.dupes, kDayBit<&D::dupes>));
+  out += row("Inbound netmail", figure(t.net_in, kDayBit<&D::net_in>));
+  out += row("Outbound netmail", figure(t.net_out, kDayBit<&D::net_out>));
+  out += row("Inbound packets", figure(t.packets, kDayBit<&D::packets>),
+             figure(t.packet_bytes, kDayBit<&D::packet_bytes>) + " bytes");
+  out += row("Inbound compressed mail",
+             figure(t.bundles, kDayBit<&D::bundles>) + " bundles",
+             figure(t.bundle_bytes, kDayBit<&D::bundle_bytes>) + " bytes");
+  out += row(
+      "Number of runs", figure(t.runs, kDayBit<&D::runs>),
+      (known & kDayBit<&D::run_time>)
+          ? grouped_tenths(static_cast<double>(t.run_time) / 60.0) + " minutes"
+          : "n/a");
+  if (data.told.kinds & kBinkdLogs) {
+    out += row("Mailer sessions", figure(t.sessions, kDayBit<&D::sessions>));
+  }
   out += row("Areas with traffic", grouped(data.areas.size()));
   out += row("Links", grouped(data.links.size()),
              data.files_cut > 0 ? "of history files wholly in the period" : "");
+  // The kinds of log, where others than Vorn's told the period.
+  if ((data.told.kinds & ~kVornLogs) != 0) {
+    std::string kinds;
+    for (const auto& [bit, name] :
+         {std::pair{kVornLogs, "Vorn"}, std::pair{kCrashMailLogs, "CrashMail"},
+          std::pair{kHptLogs, "hpt"}, std::pair{kBinkdLogs, "binkd"}}) {
+      if (data.told.kinds & bit)
+        kinds += (kinds.empty() ? "" : ", ") + std::string(name);
+    }
+    out += row("Figures from the logs of", kinds, "n/a: not in these logs");
+  }
   return out + "</table>\n";
 }
 

@@ -171,6 +171,21 @@ TEST(TodaysLogsTest, TheCrashMailExampleWithBinkdReportsWhatItsNightsSent) {
   r = run_rendo({"-iweek.dat", "-aareas.bbs", "-oagain.rpt", "-p1:234/5"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(read_text_output("again.rpt"), kExampleReport);
+  // And rendo-chart shows what is unknown as n/a the same way.
+  r = testing::run_rendo_chart({"-iweek.dat", "-oweek.html"});
+  EXPECT_EQ(r.status, 0);
+  const std::string page = read_file("week.html");
+  for (const char* cell :
+       {"<td>Inbound echomail</td><td class=\"n\">32</td>",
+        "<td>Inbound packets</td><td class=\"n\">12</td><td>n/a bytes</td>",
+        "<td>Inbound compressed mail</td><td class=\"n\">2 bundles</td>"
+        "<td>1,702 bytes</td>",
+        "<td>Mailer sessions</td><td class=\"n\">5</td>",
+        "<td>Figures from the logs of</td><td class=\"n\">CrashMail, "
+        "binkd</td>",
+        "its inbound echomail is n/a"}) {
+    EXPECT_NE(page.find(cell), std::string::npos) << cell;
+  }
 }
 
 // A CrashMail log at LOGLEVEL 2: runs, their kinds and times, bundles and
