@@ -16,6 +16,10 @@
 //          names 40 areas drawn evenly from all of them; 40 % of area lines
 //          carry duplicates, so that the duplicate lists hold a large share
 //          of all link/area pairs (about 1.2 million at 300 MB).
+//   crashmail  the hub's links and feeds as CrashMail II writes them at
+//          LOGLEVEL 4, with LF line ends: every line dated, a Tossing line
+//          a packet, a line a duplicate, the Area lines of each toss, and a
+//          "Scanning area" line for every area each scan.
 //
 // The output is the same for the same arguments.
 
@@ -87,7 +91,7 @@ std::vector<std::string> make_addresses(int count, Random& rng) {
   return addresses;
 }
 
-enum class Profile { kMixed, kHub, kDupes };
+enum class Profile { kMixed, kHub, kDupes, kCrashMail };
 
 // The areas each address sends. Mixed: the first few addresses are hubs
 // that carry most of the echoes, the rest are downlinks and points that
@@ -99,7 +103,7 @@ std::vector<std::vector<int>> make_feeds(Profile profile, int address_count,
   std::vector<std::vector<int>> feeds(address_count);
   for (int a = 0; a < address_count; ++a) {
     std::vector<int>& feed = feeds[a];
-    if (profile == Profile::kHub) {
+    if (profile == Profile::kHub || profile == Profile::kCrashMail) {
       const int n = std::min(area_count, rng.between(60, 400));
       std::vector<bool> taken(area_count, false);
       while (static_cast<int>(feed.size()) < n) {
@@ -145,6 +149,133 @@ std::string clock_text(int seconds) {
   return text;
 }
 
+const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// CrashMail II's log at LOGLEVEL 4 of a busy hub: runs that toss bundles
+// and bare packets from the hub's links (a line a duplicate, then the Area
+// lines and totals of the toss) and scan every area, exporting some.
+int crashmail_log(std::FILE* out, uint64_t& written, uint64_t target, int days,
+                  const std::vector<std::string>& areas,
+                  const std::vector<std::string>& addresses,
+                  const std::vector<std::vector<int>>& feeds, Random& rng,
+                  const char* name) {
+  char stamp[32];
+  auto line = [&](char category, const char* fmt, auto... args) {
+    int n = std::fprintf(out, "%c %s ", category, stamp);
+    if (n > 0) written += static_cast<uint64_t>(n);
+    if constexpr (sizeof...(args) == 0) {
+      n = std::fputs(fmt, out) >= 0 ? static_cast<int>(std::strlen(fmt)) : 0;
+    } else {
+      n = std::fprintf(out, fmt, args...);
+    }
+    if (n > 0) written += static_cast<uint64_t>(n);
+  };
+  const int area_count = static_cast<int>(areas.size());
+  const int address_count = static_cast<int>(addresses.size());
+  Day date{1, 1, 2026};
+  uint32_t packet_name = 0xb36e0000u, bundle_name = 0x69b30000u;
+  std::vector<int> tossed(area_count), duped(area_count);
+  for (int d = 0; d < days && written < target; ++d, date = day_after(date)) {
+    const uint64_t day_end = target / days * (d + 1);
+    int clock = 60;
+    auto set_stamp = [&] {
+      std::snprintf(stamp, sizeof stamp, "%02d-%s-%02d %s", date.day,
+                    kMonths[date.month - 1], date.year % 100,
+                    clock_text(clock).c_str());
+    };
+    while (written < day_end && clock < 86000) {
+      set_stamp();
+      const int kind = rng.between(1, 10);  // 1-6 toss+scan, 7-8 toss
+      const bool toss = kind <= 8, scan = kind <= 6 || kind >= 9;
+      line('-', "CrashMail II 1.7 started successfully!\n");
+      if (toss) {
+        line('^', "Tossing files in /var/spool/fido/inbound...\n");
+        std::fill(tossed.begin(), tossed.end(), 0);
+        std::fill(duped.begin(), duped.end(), 0);
+        int read = 0, dupes = 0, copies = 0;
+        const int packets = rng.between(2, 30);
+        for (int p = 0; p < packets && written < day_end; ++p) {
+          const int sender = rng.between(0, address_count - 1);
+          if (rng.chance(60)) {
+            line('=',
+                 "Unarchiving /var/spool/fido/inbound/%08x.su%d using ZIP\n",
+                 ++bundle_name, rng.between(0, 9));
+          }
+          packet_name += static_cast<uint32_t>(rng.between(1, 999));
+          const std::string& from = addresses[sender];
+          // A node's address with its point 0, as CrashMail writes it.
+          const char* point = from.find('.') == std::string::npos ? ".0" : "";
+          line('^', "Tossing %08x.pkt (%dK) from %s%s (%s) / pw, 4d\n",
+               packet_name, rng.between(0, 90), from.c_str(), point, stamp);
+          const std::vector<int>& feed = feeds[sender];
+          const int echoes = rng.between(1, 40);
+          for (int e = 0; e < echoes; ++e) {
+            const int area = feed[rng.skewed(static_cast<int>(feed.size()))];
+            const int in = rng.between(1, 60);
+            tossed[area] += in;
+            read += in;
+            copies += in * rng.between(0, 4);
+            if (rng.chance(15)) {
+              for (int n = rng.between(1, 5); n > 0; --n) {
+                line('!', "Duplicate message in %s\n", areas[area].c_str());
+                ++duped[area];
+                ++dupes;
+              }
+            }
+          }
+        }
+        for (int a = 0; a < area_count; ++a) {
+          if (tossed[a] == 0 && duped[a] == 0) continue;
+          if (duped[a] != 0) {
+            line('=', "Area %s -- %d messages (%d dupes)\n", areas[a].c_str(),
+                 tossed[a], duped[a]);
+          } else {
+            line('=', "Area %s -- %d messages\n", areas[a].c_str(), tossed[a]);
+          }
+        }
+        line('=',
+             "   Total ->     Read messages: %6d     Written messages: %6d\n",
+             read + dupes, copies);
+        line('=',
+             "Imported -> Imported messages: %6d      Routed netmails: %6d\n",
+             read, 0);
+        line('=',
+             "     Bad ->      Bad messages: %6d   Duplicate messages: %6d\n",
+             0, dupes);
+        line('^', "Scanning for orphan files\n");
+        line('^', "Scanning for old packets\n");
+        line('^', "Scanning for new files to pack\n");
+      }
+      if (scan) {
+        line('^', "Scanning all areas for messages to export\n");
+        int exported = 0;
+        for (int a = 0; a < area_count; ++a) {
+          line('D', "Scanning area %s\n", areas[a].c_str());
+          if (rng.chance(1)) {
+            line('=',
+                 "Exporting message #%d from \"Jo Sysop\" to \"All\" in %s\n",
+                 rng.between(1, 999), areas[a].c_str());
+            ++exported;
+          }
+        }
+        line('=', "%d messages exported\n", exported);
+        line('=', "Packing %08x.pkt for %s with ZIP\n", ++packet_name,
+             addresses[rng.between(0, address_count - 1)].c_str());
+      }
+      clock += rng.between(5, 900);
+      set_stamp();
+      line('-', "CrashMail end\n");
+      clock += rng.between(30, 600);
+    }
+  }
+  if (std::fclose(out) != 0) {
+    std::perror(name);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,8 +286,11 @@ int main(int argc, char** argv) {
       profile = Profile::kHub;
     } else if (name == "dupes") {
       profile = Profile::kDupes;
+    } else if (name == "crashmail") {
+      profile = Profile::kCrashMail;
     } else if (name != "mixed") {
-      std::fprintf(stderr, "%s: profiles are mixed, hub and dupes\n", argv[0]);
+      std::fprintf(stderr, "%s: profiles are mixed, hub, dupes and crashmail\n",
+                   argv[0]);
       return 2;
     }
     ++argv;
@@ -164,7 +298,8 @@ int main(int argc, char** argv) {
   }
   if (argc < 3) {
     std::fprintf(stderr,
-                 "usage: %s [--profile=mixed|hub|dupes] OUT SIZE_MB [AREAS] "
+                 "usage: %s [--profile=mixed|hub|dupes|crashmail] OUT SIZE_MB "
+                 "[AREAS] "
                  "[ADDRESSES] [DAYS]\n",
                  argv[0]);
     return 2;
@@ -202,6 +337,10 @@ int main(int argc, char** argv) {
 
   Day date{1, 1, 1994};
   uint32_t packet_name = 0x2C5A0000u, bundle_name = 0x00EF0000u;
+  if (profile == Profile::kCrashMail) {
+    return crashmail_log(out, written, target, days, areas, addresses, feeds,
+                         rng, argv[1]);
+  }
   for (int d = 0; d < days && written < target; ++d, date = day_after(date)) {
     const uint64_t day_end = target / days * (d + 1);
     char date_text[48];

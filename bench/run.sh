@@ -13,6 +13,10 @@
 #   duplicate-heavy 3000 areas, 800 links, every packet 40 areas drawn
 #                   evenly from all, 40 % of area lines with duplicates:
 #                   about 1.4 million distinct link/area duplicate pairs.
+#   CrashMail       the busy hub's links and feeds as CrashMail II logs them
+#                   at LOGLEVEL 4, LF line ends: every line dated, a line a
+#                   packet and a line a duplicate, the Area lines and totals
+#                   of each toss, a line for every area each scan.
 #
 # Each figure is the median of RUNS runs taken in turn with `wc -l` (rendo,
 # wc, rendo, wc ...), and each ratio the median of the ratios of those
@@ -34,8 +38,11 @@ dir=build/bench
 mkdir -p "$dir"
 hub="$dir/hub_${size}mb.log"
 dupes="$dir/dupes_${size}mb.log"
+crashmail="$dir/crashmail_${size}mb.log"
 [ -f "$hub" ] || build/default/rendo_loggen --profile=hub "$hub" "$size"
 [ -f "$dupes" ] || build/default/rendo_loggen --profile=dupes "$dupes" "$size"
+[ -f "$crashmail" ] ||
+  build/default/rendo_loggen --profile=crashmail "$crashmail" "$size"
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
@@ -109,3 +116,4 @@ bench() {
 
 bench "busy hub" "$hub" 5 3.5 2 6 ""
 bench "duplicate-heavy" "$dupes" "" "" 3 "" 40
+bench "CrashMail level 4" "$crashmail" 8 "" 2 "" ""

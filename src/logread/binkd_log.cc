@@ -4,9 +4,9 @@
 // tosser's log does not tell.
 #include <cstring>
 
-#include "store/fido_address.h"
 #include "logread/log_format.h"
 #include "platform/ascii.h"
+#include "store/fido_address.h"
 
 namespace rendo {
 

@@ -3,9 +3,9 @@
 // each, are those the CrashMail example's NOTES.md lists.
 #include <cstring>
 
-#include "store/fido_address.h"
 #include "logread/log_format.h"
 #include "logread/log_scan.h"
+#include "store/fido_address.h"
 
 namespace rendo {
 
@@ -134,63 +134,108 @@ bool toss_totals(std::string_view text, DecodedLine* out) {
   return true;
 }
 
-// What the text of a dated line counts, and the level it shows.
+// What the text of a dated line counts, and the level it shows. The first
+// character chooses among the texts that can begin with it.
 void decode_text(std::string_view text, std::string* tag_buffer,
                  DecodedLine* out) {
   LogEvent& e = out->event;
   int level = 1;
-  if (starts(text, "CrashMail II ") && ends(text, " started successfully!")) {
-    e.kind = LineKind::kRunStart;
-    level = 2;
-  } else if (text == "CrashMail end") {
-    e.kind = LineKind::kRunEnd;
-    level = 2;
-  } else if (starts(text, "Tossing files in ")) {
-    e.flags |= kRunTossed;
-    level = 3;
-  } else if (starts(text, "Tossing ")) {
-    tossing_packet(text, out);
-  } else if (starts(text, "Area ")) {
-    if (area_count(text, tag_buffer, out)) level = 3;
-  } else if (starts(text, "Duplicate message in ")) {
-    const std::string_view tag =
-        text.substr(std::strlen("Duplicate message in "));
-    if (!tag.empty() && tag.find(' ') == std::string_view::npos) {
-      e.kind = LineKind::kDupeFrom;
-      out->tag = copy_upper(tag, tag_buffer);
-      level = 4;
-    }
-  } else if (starts(text, "Unarchiving ")) {
-    if (text.find(" using ") != std::string_view::npos) {
-      e.kind = LineKind::kBundleUnpacked;
-      level = 2;
-    }
-  } else if (text == "Scanning all areas for messages to export") {
-    e.flags |= kRunScanned;
-    level = 2;
-  } else if (starts(text, "Exporting message #")) {
-    if (exporting(text, out)) level = 4;
-  } else if ((starts(text, "Packet header in ") &&
-              ends(text, " is too short")) ||
-             ends(text, " is not a Type-2 packet") ||
-             (starts(text, "Addressed to ") && ends(text, ", not to me"))) {
-    // A packet that came in but was not tossed: no Tossing line counts it.
-    e.kind = LineKind::kPacket;
-  } else if (starts(text, "Scanning area ") || starts(text, "Packing ") ||
-             starts(text, "Sending ")) {
-    level = 4;
-  } else if (starts(text, "Creating new dupe file ") ||
-             starts(text, "Renaming ") || starts(text, "Unknown area ") ||
-             starts(text, "Scanning for ")) {
-    level = 3;
-  } else if (starts(text, "Creating directory ") ||
-             starts(text, "Updating configuration file ") ||
-             starts(text, "Old bad file found in inbound: ") ||
-             ends(text, " messages exported") || text == "1 message exported" ||
-             text == "No messages exported") {
-    level = 2;
-  } else if (!toss_totals(text, out)) {
-    return;  // any other text: level 1 at least
+  if (text.empty()) return;
+  switch (text[0]) {
+    case 'C':
+      if (starts(text, "CrashMail II ") &&
+          ends(text, " started successfully!")) {
+        e.kind = LineKind::kRunStart;
+        level = 2;
+      } else if (text == "CrashMail end") {
+        e.kind = LineKind::kRunEnd;
+        level = 2;
+      } else if (starts(text, "Creating new dupe file ")) {
+        level = 3;
+      } else if (starts(text, "Creating directory ")) {
+        level = 2;
+      }
+      break;
+    case 'T':
+      if (starts(text, "Tossing files in ")) {
+        e.flags |= kRunTossed;
+        level = 3;
+      } else if (starts(text, "Tossing ")) {
+        tossing_packet(text, out);
+      }
+      break;
+    case 'A':
+      if (starts(text, "Area ")) {
+        if (area_count(text, tag_buffer, out)) level = 3;
+      } else if (starts(text, "Addressed to ") && ends(text, ", not to me")) {
+        // A packet that came in but was not tossed: no Tossing line
+        // counts it.
+        e.kind = LineKind::kPacket;
+      }
+      break;
+    case 'D':
+      if (starts(text, "Duplicate message in ")) {
+        const std::string_view tag =
+            text.substr(std::strlen("Duplicate message in "));
+        if (!tag.empty() && tag.find(' ') == std::string_view::npos) {
+          e.kind = LineKind::kDupeFrom;
+          out->tag = copy_upper(tag, tag_buffer);
+          level = 4;
+        }
+      }
+      break;
+    case 'U':
+      if (starts(text, "Unarchiving ")) {
+        if (text.find(" using ") != std::string_view::npos) {
+          e.kind = LineKind::kBundleUnpacked;
+          level = 2;
+        }
+      } else if (starts(text, "Unknown area ")) {
+        level = 3;
+      } else if (starts(text, "Updating configuration file ")) {
+        level = 2;
+      }
+      break;
+    case 'S':
+      if (starts(text, "Scanning area ") || starts(text, "Sending ")) {
+        level = 4;
+      } else if (text == "Scanning all areas for messages to export") {
+        e.flags |= kRunScanned;
+        level = 2;
+      } else if (starts(text, "Scanning for ")) {
+        level = 3;
+      }
+      break;
+    case 'E':
+      if (starts(text, "Exporting message #") && exporting(text, out)) {
+        level = 4;
+      }
+      break;
+    case 'P':
+      if (starts(text, "Packet header in ") && ends(text, " is too short")) {
+        e.kind = LineKind::kPacket;
+      } else if (starts(text, "Packing ")) {
+        level = 4;
+      }
+      break;
+    case 'R':
+      if (starts(text, "Renaming ")) level = 3;
+      break;
+    case 'O':
+      if (starts(text, "Old bad file found in inbound: ")) level = 2;
+      break;
+    case 'N':
+      if (text == "No messages exported") level = 2;
+      break;
+    default:
+      if (ends(text, " messages exported") || text == "1 message exported") {
+        level = 2;
+      } else if (ends(text, " is not a Type-2 packet")) {
+        e.kind = LineKind::kPacket;
+      } else {
+        toss_totals(text, out);
+      }
+      break;
   }
   out->proves = crashmail_level(level);
 }
@@ -199,24 +244,35 @@ void decode_text(std::string_view text, std::string* tag_buffer,
 
 void decode_crashmail_line(LogDecoder* d, std::string_view line,
                            std::string* tag_buffer, DecodedLine* out) {
-  *out = DecodedLine();
+  // Field by field: a copy of a cleared record waits for its stores.
+  out->event = LogEvent();
+  out->tag = {};
+  out->origin = {};
+  out->date = {};
+  out->proves = 0;
   const std::string_view t = line_text(line);
   if (t.size() < kStamp || t[1] != ' ' || t[11] != ' ' || t[20] != ' ') {
     return;
   }
   const char* p = t.data() + 2;
   uint32_t seconds;
-  const int day = two_digits(p), month = month_of(p + 3),
-            yy = two_digits(p + 7);
-  if (day < 0 || p[2] != '-' || month == 0 || p[6] != '-' || yy < 0 ||
-      !read_clock(p + 10, &seconds)) {
+  if (!read_clock(p + 10, &seconds)) return;
+  // Most lines are of the day of the line before.
+  if (d->day_number == kNoDay || std::memcmp(d->written, p, 9) != 0) {
+    const int day = two_digits(p), month = month_of(p + 3),
+              yy = two_digits(p + 7);
+    if (day < 0 || p[2] != '-' || month == 0 || p[6] != '-' || yy < 0) return;
+    // Two-digit years: 70-99 are 19xx, 00-69 20xx.
+    const int year = yy >= 70 ? 1900 + yy : 2000 + yy;
+    if (!set_line_day(d, std::string_view(p, 9), year, month, day)) return;
+  }
+  date_line(*d, seconds, out);
+  // The debug lines begin at LOGLEVEL 4 ("Scanning area" there), and tell
+  // nothing more.
+  if (t[0] == 'D') {
+    out->proves = crashmail_level(4);
     return;
   }
-  // Two-digit years: 70-99 are 19xx, 00-69 20xx.
-  const int year = yy >= 70 ? 1900 + yy : 2000 + yy;
-  if (!set_line_day(d, std::string_view(p, 9), year, month, day)) return;
-  date_line(*d, seconds, out);
-  out->proves = crashmail_level(1);
   decode_text(t.substr(kStamp), tag_buffer, out);
 }
 

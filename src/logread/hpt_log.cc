@@ -5,10 +5,10 @@
 // day. Toss, scan and pack are runs of their own.
 #include <cstring>
 
-#include "store/fido_address.h"
 #include "logread/log_format.h"
 #include "logread/log_scan.h"
 #include "platform/clock.h"
+#include "store/fido_address.h"
 
 namespace rendo {
 

@@ -34,7 +34,7 @@
 // and for the lines of today's tossers and mailers, which carry their own
 // date and time:
 //
-//   DateStats& line_day(std::string_view date);  the dated line's day,
+//   DateStats& line_day(const DecodedLine&);  the dated line's day,
 //                        found or added, becomes the current day (the
 //                        packet's origin stays)
 //   void or_run_kind(uint32_t kind);  the run also tossed (1), scanned (2)
@@ -111,7 +111,7 @@ inline void count_day_line(const DecodedLine& line, T& t) {
 // kind.
 template <class T>
 inline void count_dated(const DecodedLine& line, T& t) {
-  note_seconds_of_day(t.line_day(line.date), line.seconds);
+  note_seconds_of_day(t.line_day(line), line.seconds);
   const uint8_t did = line.event.flags & (kRunTossed | kRunScanned);
   if (did != 0) {
     t.or_run_kind(((did & kRunTossed) ? 1u : 0u) |

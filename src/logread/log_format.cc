@@ -71,16 +71,6 @@ int month_of(const char* three) {
   return 0;
 }
 
-bool read_clock(const char* p, uint32_t* seconds) {
-  const int h = two_digits(p), m = two_digits(p + 3), s = two_digits(p + 6);
-  if (h < 0 || m < 0 || s < 0 || p[2] != ':' || p[5] != ':' || h > 23 ||
-      m > 59 || s > 60) {
-    return false;
-  }
-  *seconds = static_cast<uint32_t>((h * 60 + m) * 60 + s);
-  return true;
-}
-
 bool read_number(std::string_view text, size_t* pos, uint32_t* value) {
   size_t i = *pos;
   uint32_t v = 0;

@@ -96,7 +96,15 @@ inline int two_digits(const char* p) {
   return a <= 9 && b <= 9 ? static_cast<int>(a * 10 + b) : -1;
 }
 // "HH:MM:SS" at p, into seconds of the day; false unless it reads so.
-bool read_clock(const char* p, uint32_t* seconds);
+inline bool read_clock(const char* p, uint32_t* seconds) {
+  const int h = two_digits(p), m = two_digits(p + 3), s = two_digits(p + 6);
+  if (h < 0 || m < 0 || s < 0 || p[2] != ':' || p[5] != ':' || h > 23 ||
+      m > 59 || s > 60) {
+    return false;
+  }
+  *seconds = static_cast<uint32_t>((h * 60 + m) * 60 + s);
+  return true;
+}
 // Makes the day `year`-`month`-`day` the decoder's; false for no real day.
 bool set_day(LogDecoder* d, int year, int month, int day);
 // The same for a line that wrote the day as `written` (up to 9 bytes):

@@ -165,11 +165,16 @@ struct StoreCounting {
     parser->count_into(parser->day);
     return store.dates[parser->day];
   }
-  DateStats& line_day(std::string_view date) {
-    if (parser->day >= 0 && store.dates[parser->day].date == date) {
+  DateStats& line_day(const DecodedLine& line) {
+    if (parser->day >= 0 && parser->day == parser->dated_day &&
+        parser->dated_number == line.day_number) {
+      parser->count_into(parser->day);
       return store.dates[parser->day];
     }
-    return start_day(date);
+    DateStats& day = start_day(line.date);
+    parser->dated_day = parser->day;
+    parser->dated_number = line.day_number;
+    return day;
   }
   void or_run_kind(uint32_t kind) {
     parser->run_kind = static_cast<int16_t>(parser->run_kind | kind);

@@ -46,6 +46,9 @@ struct LogParser {
   // file told once it is read.
   uint32_t proves = 0;
   std::vector<bool> counted_days;
+  // The store index and the day number of the last dated line's day.
+  int dated_day = -1;
+  int32_t dated_number = 0;
 
   // Nothing of the origin and the run carries into the next file.
   void start_file() {

@@ -80,6 +80,7 @@ void Tallier::start(ChunkTally* tally, const LogDecoder& decoder) {
   // day, the prefix's only one.
   tally->prefix.days.emplace_back();
   day_ = 0;
+  day_number_ = kNoDay;
   set_origin(kInherited, kNoSlot);
   run_kind_ = kInherited;
   run_kind_or_ = 0;

@@ -262,6 +262,8 @@ class Tallier {
   TextIds days_;                    // the body's dates
   // The parser state within the chunk.
   int32_t day_ = 0;  // a slot of the current segment's days
+  // The day number of a dated line's day_, or kNoDay.
+  int32_t day_number_ = kNoDay;
   int64_t origin_ = kInherited;
   int32_t run_kind_ = kInherited;
   uint32_t run_kind_or_ = 0;  // added to an inherited run kind
@@ -339,14 +341,17 @@ struct Tallier::Counting {
   }
   DateStats& start_day(std::string_view date) {
     if (!t.tally_->has_body) t.begin_body();
+    t.day_number_ = kNoDay;
     t.day_ = static_cast<int32_t>(t.day_slot(date, t.next_use()));
     return t.tally_->body.days[t.day_];
   }
-  DateStats& line_day(std::string_view date) {
-    if (t.tally_->has_body && t.tally_->body.days[t.day_].date == date) {
+  DateStats& line_day(const DecodedLine& line) {
+    if (t.tally_->has_body && t.day_number_ == line.day_number) {
       return t.tally_->body.days[t.day_];
     }
-    return start_day(date);
+    DateStats& day = start_day(line.date);
+    t.day_number_ = line.day_number;
+    return day;
   }
   void start_run(int64_t moment) { t.run_start_ = moment; }
   void end_run(DateStats& day, int64_t moment, bool timed) {

@@ -27,11 +27,6 @@ bool read_time_of_day(std::string_view time, uint32_t* seconds) {
   return true;
 }
 
-void note_seconds_of_day(DayCounters& day, uint32_t seconds) {
-  if (seconds < day.first_time) day.first_time = seconds;
-  if (seconds > day.last_time) day.last_time = seconds;
-}
-
 namespace {
 
 // "%d-%d-%d" with a first number of at most 12 becomes "%4d-%02d-%02d" of

@@ -157,7 +157,10 @@ void note_time_of_day(DayCounters& day, std::string_view time);
 // The two halves of note_time_of_day, for readers that take the text apart
 // before they touch the store: (h * 60 + m) * 60 + s modulo 2^32, or false.
 bool read_time_of_day(std::string_view time, uint32_t* seconds);
-void note_seconds_of_day(DayCounters& day, uint32_t seconds);
+inline void note_seconds_of_day(DayCounters& day, uint32_t seconds) {
+  if (seconds < day.first_time) day.first_time = seconds;
+  if (seconds > day.last_time) day.last_time = seconds;
+}
 
 // Rewrites month-first dates ("12-31-1993") year-first ("1993-12-31") and
 // sorts the date table stably by text; every area's daily slots follow their
