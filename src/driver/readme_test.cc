@@ -110,14 +110,10 @@ std::optional<size_t> find_chunk(const std::vector<std::string>& text,
   return std::nullopt;
 }
 
-// The arguments of the example run as the README shows it for this
-// system: after "build/default/rendo" (the quotes are the shell's), or on
-// Windows after "rendo" in the Command Prompt.
-std::vector<std::string> example_arguments() {
-  const std::string prefix =
-      testing::kOnWindows ? "    rendo examples" : "    build/default/rendo '";
-  const std::string section =
-      testing::kOnWindows ? "### The example on Windows" : "## The example";
+// The arguments of the first command in `section` whose line begins with
+// `prefix`, after the program's name (the quotes are the shell's).
+std::vector<std::string> command_arguments(const std::string& section,
+                                           const std::string& prefix) {
   for (const std::string& line : readme_section(section)) {
     if (line.rfind(prefix, 0) != 0) continue;
     std::vector<std::string> args;
@@ -135,6 +131,16 @@ std::vector<std::string> example_arguments() {
     return args;
   }
   return {};
+}
+
+// The arguments of the example run as the README shows it for this
+// system: after "build/default/rendo", or on Windows after "rendo" in the
+// Command Prompt.
+std::vector<std::string> example_arguments() {
+  return testing::kOnWindows
+             ? command_arguments("### The example on Windows",
+                                 "    rendo examples")
+             : command_arguments("## The example", "    build/default/rendo '");
 }
 
 // A scratch copy of examples/, so that the example run sees the names the
@@ -156,10 +162,28 @@ void copy_examples() {
   }
 }
 
-// The example console of the other system is not this one's to check.
+// The example console of the other system is not this one's to check,
+// nor the CrashMail example's here.
 bool other_systems(const std::string& source) {
   return source == (testing::kOnWindows ? "example console"
-                                        : "example console (Windows)");
+                                        : "example console (Windows)") ||
+         source.starts_with("crashmail example");
+}
+
+// Each chunk of the excerpt stands in `text`, in the excerpt's order.
+void expect_excerpt(const Excerpt& excerpt,
+                    const std::vector<std::string>& text) {
+  SCOPED_TRACE(excerpt.source + " excerpt starting \"" +
+               excerpt.chunks.front().front() + "\"");
+  size_t from = 0;
+  for (const std::vector<std::string>& chunk : excerpt.chunks) {
+    std::optional<size_t> at = find_chunk(text, chunk, from);
+    if (!at) {
+      ADD_FAILURE() << "not found (in this order): \"" << chunk.front() << "\"";
+      return;
+    }
+    from = *at + chunk.size();
+  }
 }
 
 TEST(ReadmeTest, ExcerptsAreWhatTheExampleRunPrintsAndWrites) {
@@ -175,8 +199,6 @@ TEST(ReadmeTest, ExcerptsAreWhatTheExampleRunPrintsAndWrites) {
   ASSERT_FALSE(excerpts.empty()) << "no checked excerpt in the README";
   for (const Excerpt& excerpt : excerpts) {
     if (other_systems(excerpt.source)) continue;
-    SCOPED_TRACE(excerpt.source + " excerpt starting \"" +
-                 excerpt.chunks.front().front() + "\"");
     std::vector<std::string> text;
     if (excerpt.source.starts_with("example console")) {
       text = terminal_lines(run.console);
@@ -187,17 +209,46 @@ TEST(ReadmeTest, ExcerptsAreWhatTheExampleRunPrintsAndWrites) {
     } else {
       text = file_lines(testing::read_file(source_path(excerpt.source)));
     }
-    size_t from = 0;
-    for (const std::vector<std::string>& chunk : excerpt.chunks) {
-      std::optional<size_t> at = find_chunk(text, chunk, from);
-      if (!at) {
-        ADD_FAILURE() << "not found (in this order): \"" << chunk.front()
-                      << "\"";
-        break;
-      }
-      from = *at + chunk.size();
-    }
+    expect_excerpt(excerpt, text);
   }
+}
+
+// The CrashMail example as its section of the README runs it: binkd's log
+// touched to the time of its last line, then the command shown.
+TEST(ReadmeTest, CrashMailExampleExcerptsAreWhatItsRunPrintsAndWrites) {
+  if (testing::kOnWindows) {
+    GTEST_SKIP() << "the README shows the CrashMail example's command for "
+                    "POSIX shells";
+  }
+  testing::ScratchDir dir;
+  copy_examples();
+  std::filesystem::create_directories("build/default/example");
+  bool touched = false;
+  for (const std::string& line : readme_section("### The CrashMail example")) {
+    touched = touched || line ==
+                             "    touch -d '2026-03-14 23:58:00 UTC' "
+                             "examples/crashmail/binkd.log";
+  }
+  EXPECT_TRUE(touched) << "the README does not set binkd's log's time";
+  testing::set_file_time("examples/crashmail/binkd.log", 1773532680);
+  const std::vector<std::string> args = command_arguments(
+      "### The CrashMail example", "    build/default/rendo examples/");
+  ASSERT_FALSE(args.empty()) << "no CrashMail example command in the README";
+  testing::RunResult run = testing::run_rendo(args);
+  ASSERT_EQ(run.status, 0) << run.console;
+  int checked = 0;
+  for (const Excerpt& excerpt : checked_excerpts()) {
+    if (excerpt.source == "crashmail example console") {
+      expect_excerpt(excerpt, terminal_lines(run.console));
+    } else if (excerpt.source == "crashmail example report") {
+      expect_excerpt(excerpt, file_lines(testing::read_text_output(
+                                  "build/default/example/CRASHMAIL.RPT")));
+    } else {
+      continue;
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 0) << "no checked excerpt of the CrashMail example";
 }
 
 TEST(ReadmeTest, ExampleHistoryIsTheEarlierWeekWrittenWithL) {
