@@ -140,8 +140,8 @@ LogDecoder make_decoder(LogFormat format, int modified_year,
   return d;
 }
 
-void decode_line(LogDecoder* decoder, std::string_view line,
-                 std::string* tag_buffer, DecodedLine* out) {
+void decode_other_line(LogDecoder* decoder, std::string_view line,
+                       std::string* tag_buffer, DecodedLine* out) {
   switch (decoder->format) {
     case LogFormat::kVorn:
       decode_log_line(line, tag_buffer, out);

@@ -54,9 +54,17 @@ LogDecoder make_decoder(LogFormat format, int modified_year,
 
 // Decodes one piece of a line (as the reading loop cuts it) of the
 // decoder's format. *tag_buffer holds an upper-cased area tag; it only
-// grows.
-void decode_line(LogDecoder* decoder, std::string_view line,
-                 std::string* tag_buffer, DecodedLine* out);
+// grows. Inline for Vorn's, whose logs are read most.
+void decode_other_line(LogDecoder* decoder, std::string_view line,
+                       std::string* tag_buffer, DecodedLine* out);
+inline void decode_line(LogDecoder* decoder, std::string_view line,
+                        std::string* tag_buffer, DecodedLine* out) {
+  if (decoder->format == LogFormat::kVorn) [[likely]] {
+    decode_log_line(line, tag_buffer, out);
+  } else {
+    decode_other_line(decoder, line, tag_buffer, out);
+  }
+}
 
 // Whether each line of `format` decodes on its own, so that its logs can be
 // read in chunks: not hpt's, whose day is its run's header's.
