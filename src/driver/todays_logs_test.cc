@@ -219,6 +219,26 @@ const char kLevelTwoLog[] =
 
 const char kAreas[] = "origin ! sysop\npath NET234 1:234/6 1:234/7\n";
 
+// The head of a report file whose first report is the Runtime Statistics:
+// the header for `address`, the title and the period row.
+std::string runtime_head(const std::string& address,
+                         const std::string& period) {
+  const std::string title =
+      "EchoMail Processing Log of Activity for " + address;
+  std::string head = "\n";
+  head.append(40 - title.size() / 2, ' ');
+  head.append(title);
+  head.append(
+      "\n\n"
+      "                               Runtime Statistics\n"
+      "                               ==================\n"
+      "\n"
+      "                                Period: ");
+  head.append(period);
+  head.append("\n");
+  return head;
+}
+
 // The part of a report that every report shares: two line ends, the
 // title, its rule, the period (each centred on column 40) and an empty
 // line.
@@ -292,29 +312,23 @@ TEST(TodaysLogsTest, APeriodOfVornsAndCrashMailsLogsSumsWhatIsKnown) {
       "days.\n";
   EXPECT_EQ(
       read_text_output("x.rpt"),
-      "\n"
-      "                 EchoMail Processing Log of Activity for 1:234/5\n"
-      "\n"
-      "                               Runtime Statistics\n"
-      "                               ==================\n"
-      "\n"
-      "                                Period: 2026-03-12 to 2026-03-13\n"
-      "               Inbound compressed mail: 13110 bytes  (2 bundles)\n"
-      "                       Inbound packets: 33537 bytes  (3 packets)\n"
-      "                      Inbound echomail: 8\n"
-      "               Outbound echomail [log]: 44\n"
-      "          Inbound:Outbound ratio [log]: 1:5.5\n"
-      "              Outbound echomail [calc]: 8\n"
-      "         Inbound:Outbound ratio [calc]: 1:1.0\n"
-      "                    Duplicate echomail: 12\n"
-      "                       Inbound netmail: 2\n"
-      "                      Outbound netmail: 0\n"
-      "                        Number of runs: 3\n"
-      // 100 + 30 + 60 seconds; 100 + 30 tossed and scanned.
-      "                 Total processing time: 3.2 minutes\n"
-      "                        Toss-only time: 1.0 minutes\n"
-      "                        Scan-only time: 0 seconds\n"
-      "                        Toss-Scan time: 2.2 minutes\n" +
+      runtime_head("1:234/5", "2026-03-12 to 2026-03-13") +
+          "               Inbound compressed mail: 13110 bytes  (2 bundles)\n"
+          "                       Inbound packets: 33537 bytes  (3 packets)\n"
+          "                      Inbound echomail: 8\n"
+          "               Outbound echomail [log]: 44\n"
+          "          Inbound:Outbound ratio [log]: 1:5.5\n"
+          "              Outbound echomail [calc]: 8\n"
+          "         Inbound:Outbound ratio [calc]: 1:1.0\n"
+          "                    Duplicate echomail: 12\n"
+          "                       Inbound netmail: 2\n"
+          "                      Outbound netmail: 0\n"
+          "                        Number of runs: 3\n"
+          // 100 + 30 + 60 seconds; 100 + 30 tossed and scanned.
+          "                 Total processing time: 3.2 minutes\n"
+          "                        Toss-only time: 1.0 minutes\n"
+          "                        Scan-only time: 0 seconds\n"
+          "                        Toss-Scan time: 2.2 minutes\n" +
           note + heading("Inbound Distribution Statistics", period) +
           " NET ADDRESS           PACKETS  ECHO IN    DUPES   NET IN  "
           "TRAFFIC\n"
@@ -486,48 +500,43 @@ TEST(TodaysLogsTest, TheHptFixturesGiveTheFiguresOfTheirReadme) {
       << r.console;
   const std::string period = "Period: 2026-03-13 to 2026-03-15";
   const std::string note = "\n Figures from the logs of hpt.\n";
-  EXPECT_EQ(read_text_output("x.rpt"),
-            "\n"
-            "                    EchoMail Processing Log of Activity for \n"
-            "\n"
-            "                               Runtime Statistics\n"
-            "                               ==================\n"
-            "\n"
-            "                                Period: 2026-03-13 to 2026-03-15\n"
-            "               Inbound compressed mail: n/a bytes  (3 bundles)\n"
-            "                       Inbound packets: n/a bytes  (6 packets)\n"
-            "                      Inbound echomail: 22\n"
-            "               Outbound echomail [log]: 20\n"
-            "          Inbound:Outbound ratio [log]: 1:0.9\n"
-            "                    Duplicate echomail: 8\n"
-            "                       Inbound netmail: 3\n"
-            "                      Outbound netmail: 2\n"
-            "                        Number of runs: 5\n"
-            "                 Total processing time: 8 seconds\n"
-            "                        Toss-only time: 8 seconds\n"
-            "                        Scan-only time: 0 seconds\n"
-            "                        Toss-Scan time: 0 seconds\n" +
-                note + heading("EchoMail Traffic", period) +
-                // No dupes per area: hpt counts a run's.
-                " AREA NAME                  TOTAL AVERAGE MAX/DAY MIN/DAY "
-                "TRAFFIC\n"
-                " ======================== ======= ======= ======= ======= "
-                "=======\n"
-                " C_ECHO                         5       1       3       0  "
-                "22.73%   \n"
-                " COOKING                        6       2       4       0  "
-                "27.27%   \n"
-                " NET234                         8       2       8       0  "
-                "36.36%   \n"
-                " SYSOP                          3       1       3       0  "
-                "13.64%   \n"
-                "\n"
-                " ALL AREAS                     22       7                 "
-                "100.00%\n" +
-                note + "\n\n" +
-                "                 All 4 EchoMail areas indicate 1 or more "
-                "messages\n" +
-                note);
+  EXPECT_EQ(
+      read_text_output("x.rpt"),
+      runtime_head("", "2026-03-13 to 2026-03-15") +
+          "               Inbound compressed mail: n/a bytes  (3 bundles)\n"
+          "                       Inbound packets: n/a bytes  (6 packets)\n"
+          "                      Inbound echomail: 22\n"
+          "               Outbound echomail [log]: 20\n"
+          "          Inbound:Outbound ratio [log]: 1:0.9\n"
+          "                    Duplicate echomail: 8\n"
+          "                       Inbound netmail: 3\n"
+          "                      Outbound netmail: 2\n"
+          "                        Number of runs: 5\n"
+          "                 Total processing time: 8 seconds\n"
+          "                        Toss-only time: 8 seconds\n"
+          "                        Scan-only time: 0 seconds\n"
+          "                        Toss-Scan time: 0 seconds\n" +
+          note + heading("EchoMail Traffic", period) +
+          // No dupes per area: hpt counts a run's.
+          " AREA NAME                  TOTAL AVERAGE MAX/DAY MIN/DAY "
+          "TRAFFIC\n"
+          " ======================== ======= ======= ======= ======= "
+          "=======\n"
+          " C_ECHO                         5       1       3       0  "
+          "22.73%   \n"
+          " COOKING                        6       2       4       0  "
+          "27.27%   \n"
+          " NET234                         8       2       8       0  "
+          "36.36%   \n"
+          " SYSOP                          3       1       3       0  "
+          "13.64%   \n"
+          "\n"
+          " ALL AREAS                     22       7                 "
+          "100.00%\n" +
+          note + "\n\n" +
+          "                 All 4 EchoMail areas indicate 1 or more "
+          "messages\n" +
+          note);
   // The run across midnight alone: its bundle and packet on Saturday, the
   // run with its 5 seconds on Sunday.
   write_file("midnight.log",

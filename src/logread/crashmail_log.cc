@@ -102,27 +102,29 @@ bool exporting(std::string_view text, DecodedLine* out) {
   return true;
 }
 
+// "<label> <first>: n <second>: n" with the blanks of their columns.
+bool two_counts(std::string_view text, size_t* pos, std::string_view first,
+                std::string_view second, uint32_t* a, uint32_t* b) {
+  return take_spaced(text, pos, first) && number_spaced(text, pos, a) &&
+         take_spaced(text, pos, second) && number_spaced(text, pos, b);
+}
+
 // The totals of a toss: "Total -> Read messages: n Written messages: n",
-// "Imported -> ...", "Bad -> Bad messages: n Duplicate messages: n", with
-// the blanks of their columns.
+// "Imported -> ...", "Bad -> Bad messages: n Duplicate messages: n".
 bool toss_totals(std::string_view text, DecodedLine* out) {
   size_t pos = 0;
   uint32_t a, b;
   LogEvent& e = out->event;
   if (take_spaced(text, &pos, "Total ->")) {
-    if (!take_spaced(text, &pos, "Read messages:") ||
-        !number_spaced(text, &pos, &a) ||
-        !take_spaced(text, &pos, "Written messages:") ||
-        !number_spaced(text, &pos, &b)) {
+    if (!two_counts(text, &pos, "Read messages:", "Written messages:", &a,
+                    &b)) {
       return false;
     }
     e.kind = LineKind::kRunTotals;
     e.n[0] = b;  // the copies sent on, routed netmail among them
   } else if (take_spaced(text, &pos, "Bad ->")) {
-    if (!take_spaced(text, &pos, "Bad messages:") ||
-        !number_spaced(text, &pos, &a) ||
-        !take_spaced(text, &pos, "Duplicate messages:") ||
-        !number_spaced(text, &pos, &b)) {
+    if (!two_counts(text, &pos, "Bad messages:", "Duplicate messages:", &a,
+                    &b)) {
       return false;
     }
     e.kind = LineKind::kRunTotals;
