@@ -16,7 +16,6 @@ namespace {
 
 using testing::as_kept;
 using testing::banner;
-using testing::native_line_ends;
 using testing::read_file;
 using testing::read_text_output;
 using testing::run_rendo;
@@ -153,19 +152,19 @@ TEST(TodaysLogsTest, TheCrashMailExampleWithBinkdReportsWhatItsNightsSent) {
   RunResult r = run_rendo({"crashmail.log", "-gbinkd.log", "-aareas.bbs",
                            "-oweek.rpt", "-p1:234/5", "-lweek.dat"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console,
-            banner() + native_line_ends(
-                           "reading log file crashmail.log (13886 bytes, "
-                           "CrashMail)\n"
-                           "  processing 2026-03-13\n"
-                           "  processing 2026-03-14\n"
-                           "  processing 2026-03-15\n"
-                           "reading log file binkd.log (8720 bytes, binkd)\n"
-                           "writing to history file (week.dat)\n"
-                           "collecting additional areas from areas.bbs ... 9 "
-                           "areas\n"
-                           "generating report to file " +
-                           as_kept("week.rpt") + "\n"));
+  EXPECT_EQ(
+      r.console,
+      banner() + std::string("reading log file crashmail.log (13886 bytes, "
+                             "CrashMail)\n"
+                             "  processing 2026-03-13\n"
+                             "  processing 2026-03-14\n"
+                             "  processing 2026-03-15\n"
+                             "reading log file binkd.log (8720 bytes, binkd)\n"
+                             "writing to history file (week.dat)\n"
+                             "collecting additional areas from areas.bbs ... 9 "
+                             "areas\n"
+                             "generating report to file " +
+                             as_kept("week.rpt") + "\n"));
   EXPECT_EQ(read_text_output("week.rpt"), kExampleReport);
   // The history keeps what the logs told: its reports are the same.
   r = run_rendo({"-iweek.dat", "-aareas.bbs", "-oagain.rpt", "-p1:234/5"});
@@ -410,8 +409,7 @@ TEST(TodaysLogsTest, SwitchesOfTheFormatMoreLogsAndTheSystemsAddress) {
     RunResult r = run_rendo(c.args);
     EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args[1];
     if (c.console.empty()) continue;
-    EXPECT_EQ(r.console, banner() + native_line_ends(c.console))
-        << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(r.console, banner() + c.console) << c.args[0] << " " << c.args[1];
   }
   // -p titles the reports, whatever the logs tell.
   RunResult r = run_rendo({"cm.log", "-p2:250/100", "-rr", "-ox.rpt"});
