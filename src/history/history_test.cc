@@ -320,7 +320,7 @@ TEST_F(HistoryTest, LogsAreDeletedOnlyWhenTheHistoryWasStored) {
     Console console;
     PendingBlock block;
     EXPECT_EQ(
-        finish_run(options, c.history_failed, {"VORN.LOG"}, block, console),
+        finish_run(options, c.history_failed, LogsRead{{"VORN.LOG"}}, block, console),
         c.status);
     EXPECT_EQ(file_exists("VORN.LOG"), !c.deleted);
     EXPECT_EQ(console.captured(),

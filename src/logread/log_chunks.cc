@@ -16,6 +16,7 @@ ChunkReader::ChunkReader(size_t block)
 bool ChunkReader::fill(const InputFile& file, uint64_t at) {
   const size_t n = file.read_at(at, buffer_.data(), buffer_.size());
   buffer_at_ = at;
+  read_ = n;
   size_ = text_data_end(buffer_.data(), n);
   at_end_ = size_ < buffer_.size();
   nul_.reset();
@@ -23,7 +24,8 @@ bool ChunkReader::fill(const InputFile& file, uint64_t at) {
 }
 
 uint64_t ChunkReader::line_start(const InputFile& file, uint64_t from,
-                                 uint64_t before, bool* data_ends) {
+                                 uint64_t before, bool* data_ends,
+                                 uint64_t* data_end) {
   // A line begins after every line feed: the first one at or after
   // from - 1 ends the line the chunk before holds last.
   *data_ends = false;
@@ -36,6 +38,7 @@ uint64_t ChunkReader::line_start(const InputFile& file, uint64_t from,
     }
     if (n < want) {
       *data_ends = true;
+      *data_end = at + n;
       return UINT64_MAX;
     }
     at += n;
@@ -74,8 +77,12 @@ struct alignas(64) Worker {
 
 class ChunkPipeline {
  public:
-  ChunkPipeline(const LogReadPlan& plan, const InputFile& file, int threads)
-      : plan_(plan), file_(file), slots_(slot_count(plan, threads)) {
+  ChunkPipeline(const LogReadPlan& plan, const InputFile& file, uint64_t from,
+                int threads)
+      : plan_(plan),
+        file_(file),
+        from_(from),
+        slots_(slot_count(plan, threads)) {
     for (int i = 0; i < threads; ++i) {
       workers_.push_back(std::make_unique<Worker>(plan));
     }
@@ -85,9 +92,9 @@ class ChunkPipeline {
   // Starts the threads besides the calling one (as many as can be had).
   void start();
   // Merges every chunk in order; the calling thread tallies too whenever
-  // the next chunk to merge is not ready.
-  void run(LogParser* parser, LogProgress* progress, Store& store,
-           Console& console);
+  // the next chunk to merge is not ready. Returns where the data ended.
+  DataEnd run(LogParser* parser, LogProgress* progress, Store& store,
+              Console& console);
 
  private:
   static size_t slot_count(const LogReadPlan& plan, int threads) {
@@ -114,6 +121,7 @@ class ChunkPipeline {
 
   const LogReadPlan plan_;
   const InputFile& file_;
+  const uint64_t from_;  // where the first chunk begins
   std::vector<std::unique_ptr<Worker>> workers_;  // the caller's is last
   std::vector<std::thread> threads_;
 
@@ -157,7 +165,7 @@ void ChunkPipeline::tally(Slot& slot, int worker) {
   try {
     w.tallier.start(&slot.tally);
     slot.end = w.reader.read_chunk(
-        file_, slot.index, plan_.chunk_bytes, plan_.overrun,
+        file_, from_, slot.index, plan_.chunk_bytes, plan_.overrun,
         [&](const TextPiece& p) {
           return w.tallier.piece(p.text, log_piece_bytes(p));
         },
@@ -167,7 +175,7 @@ void ChunkPipeline::tally(Slot& slot, int worker) {
     w.tallier.finish();
   } catch (const std::bad_alloc&) {
     slot.failed = true;
-    slot.end = ChunkEnd{true};
+    slot.end = ChunkEnd{true, UINT64_MAX, {}};
   }
 }
 
@@ -228,8 +236,8 @@ void ChunkPipeline::stop() {
   threads_.clear();
 }
 
-void ChunkPipeline::run(LogParser* parser, LogProgress* progress, Store& store,
-                        Console& console) {
+DataEnd ChunkPipeline::run(LogParser* parser, LogProgress* progress,
+                           Store& store, Console& console) {
   const int caller = static_cast<int>(workers_.size()) - 1;
   // A file of one chunk is read by this thread alone, duplicates too.
   const int dupe_threads = workers_.size() > 1 ? plan_.dupe_threads : 0;
@@ -276,7 +284,8 @@ void ChunkPipeline::run(LogParser* parser, LogProgress* progress, Store& store,
       // counted straight into the store.
       merger.settle_dupes();
       end = workers_[caller]->reader.read_from(
-          file_, end.stopped_at, (index + 1) * plan_.chunk_bytes, UINT64_MAX,
+          file_, end.stopped_at, from_ + (index + 1) * plan_.chunk_bytes,
+          UINT64_MAX,
           [&](const TextPiece& p) {
             progress->piece(log_piece_bytes(p));
             parse_log_line(p.text, parser, store, console);
@@ -293,7 +302,7 @@ void ChunkPipeline::run(LogParser* parser, LogProgress* progress, Store& store,
     }
     if (end.last) {
       merger.settle_dupes();
-      return;
+      return end.data;
     }
   }
 }
@@ -305,23 +314,24 @@ ChunkedLogReader::ChunkedLogReader(const LogReadPlan& plan) : plan_(plan) {
 
 ChunkedLogReader::~ChunkedLogReader() = default;
 
-void ChunkedLogReader::read(const InputFile& file, uint64_t size,
-                            LogParser* parser, LogProgress* progress,
-                            Store& store, Console& console) {
+DataEnd ChunkedLogReader::read(const InputFile& file, uint64_t from,
+                               uint64_t size, LogParser* parser,
+                               LogProgress* progress, Store& store,
+                               Console& console) {
   // No more threads than the file has chunks.
-  const uint64_t chunks = size / plan_.chunk_bytes + 1;
+  const uint64_t chunks = (size > from ? size - from : 0) / plan_.chunk_bytes + 1;
   const int threads =
       static_cast<int>(std::min<uint64_t>(plan_.threads, chunks));
   std::unique_ptr<ChunkPipeline> pipeline;
   try {
-    pipeline = std::make_unique<ChunkPipeline>(plan_, file, threads);
+    pipeline = std::make_unique<ChunkPipeline>(plan_, file, from, threads);
   } catch (const std::bad_alloc&) {
     fail_no_memory(console);
   }
   pipeline->start();
   // The threads are done with the file before this returns (the pipeline
   // joins them), also when the store ends the run.
-  pipeline->run(parser, progress, store, console);
+  return pipeline->run(parser, progress, store, console);
 }
 
 }  // namespace rendo

@@ -4,9 +4,10 @@
 // file order (log_merge.h). Console output, the store and the point of a
 // full table are exactly those of reading piece by piece on one thread.
 //
-// Chunk i holds the lines that begin at or after byte i * chunk_bytes and
-// before byte (i + 1) * chunk_bytes, so that every thread finds where its
-// chunk begins by itself. A line longer than the rest of its chunk is
+// A log is read from a given byte on (where a history counted it to), and
+// chunk i holds the lines that begin at or after byte from + i *
+// chunk_bytes and before byte from + (i + 1) * chunk_bytes, so that every
+// thread finds where its chunk begins by itself. A line longer than the rest of its chunk is
 // followed to its end by the chunk that holds its beginning; one that goes
 // on and on is read on by the calling thread, piece by piece, so that the
 // memory stays bounded whatever the log holds.
@@ -52,12 +53,20 @@ struct LogReadPlan {
   int dupe_threads = 0;
 };
 
+// Where the data of a log ended: at the end of the file (or a read error),
+// or at a Ctrl-Z.
+struct DataEnd {
+  uint64_t at = 0;
+  bool mark = false;  // a Ctrl-Z stands at `at`
+};
+
 // How reading a chunk ended.
 struct ChunkEnd {
   bool last = false;  // the data ends in this chunk (end of file, Ctrl-Z)
   // Where the pieces stopped when the chunk's last line ran on too far: the
   // rest is read from here (a piece boundary); UINT64_MAX when complete.
   uint64_t stopped_at = UINT64_MAX;
+  DataEnd data;  // where, when `last`
 };
 
 // Reads the pieces of chunks through a block buffer of its own.
@@ -65,15 +74,15 @@ class ChunkReader {
  public:
   explicit ChunkReader(size_t block);
 
-  // The pieces of chunk `index` of `chunk_bytes`, handed to
-  // piece(const TextPiece&) with their text cut at a NUL, as
+  // The pieces of chunk `index` of `chunk_bytes` from byte `from` on,
+  // handed to piece(const TextPiece&) with their text cut at a NUL, as
   // TextReader::read_text gives them; stops `overrun` bytes past the chunk
   // inside a line, and after a piece for which piece() returns false.
   // Each line is first offered raw to line(at, end, &more), as
   // Tallier::echomail_line takes it; the pieces are those of the lines it
   // does not take.
   template <class Piece, class Line>
-  ChunkEnd read_chunk(const InputFile& file, uint64_t index,
+  ChunkEnd read_chunk(const InputFile& file, uint64_t from, uint64_t index,
                       uint64_t chunk_bytes, uint64_t overrun, Piece&& piece,
                       Line&& line);
   // The pieces from byte `from` (a piece boundary) up to the first line
@@ -94,13 +103,20 @@ class ChunkReader {
   // byte is left there. Sets at_end_ when the data ends within the buffer.
   bool fill(const InputFile& file, uint64_t at);
   // Where the first line at or after `from` begins, if one does before
-  // `before`; UINT64_MAX otherwise, also when the data ends first.
+  // `before`; UINT64_MAX otherwise, also when the data ends first (at
+  // *data_end).
   uint64_t line_start(const InputFile& file, uint64_t from, uint64_t before,
-                      bool* data_ends);
+                      bool* data_ends, uint64_t* data_end);
+  // The data ends at the end of the buffer's data.
+  ChunkEnd data_end() const {
+    const uint64_t at = buffer_at_ + size_;
+    return ChunkEnd{true, UINT64_MAX, DataEnd{at, at < buffer_at_ + read_}};
+  }
 
   std::vector<char> buffer_;
   uint64_t buffer_at_ = 0;  // the file offset of buffer_[0]
   size_t size_ = 0;         // bytes of data in the buffer
+  size_t read_ = 0;         // bytes read into it: more when a Ctrl-Z ends it
   bool at_end_ = false;     // the data ends at buffer_[size_]
   NulCutter nul_;
 };
@@ -115,30 +131,35 @@ class ChunkedLogReader {
   ChunkedLogReader(const ChunkedLogReader&) = delete;
   ChunkedLogReader& operator=(const ChunkedLogReader&) = delete;
 
-  // Reads the open file to the end of its data with `parser`, whose day
-  // carries over from the file before, handing every piece to `progress`
-  // and into the store. The threads are stopped and joined however this
-  // returns, a failure of the store included.
-  void read(const InputFile& file, uint64_t size, LogParser* parser,
-            LogProgress* progress, Store& store, Console& console);
+  // Reads the open file of `size` bytes (as its directory entry said) from
+  // byte `from` to the end of its data with `parser`, whose day carries
+  // over from the file before, handing every piece to `progress` and into
+  // the store; returns where the data ended. The threads are stopped and
+  // joined however this returns, a failure of the store included.
+  DataEnd read(const InputFile& file, uint64_t from, uint64_t size,
+               LogParser* parser, LogProgress* progress, Store& store,
+               Console& console);
 
  private:
   LogReadPlan plan_;
 };
 
 template <class Piece, class Line>
-ChunkEnd ChunkReader::read_chunk(const InputFile& file, uint64_t index,
-                                 uint64_t chunk_bytes, uint64_t overrun,
-                                 Piece&& piece, Line&& line) {
-  const uint64_t begin = index * chunk_bytes;
+ChunkEnd ChunkReader::read_chunk(const InputFile& file, uint64_t from,
+                                 uint64_t index, uint64_t chunk_bytes,
+                                 uint64_t overrun, Piece&& piece, Line&& line) {
+  const uint64_t begin = from + index * chunk_bytes;
   const uint64_t limit = begin + chunk_bytes;
-  uint64_t from = 0;
+  uint64_t start = from;
   if (index > 0) {
     bool data_ends;
-    from = line_start(file, begin, limit, &data_ends);
-    if (from == UINT64_MAX) return ChunkEnd{data_ends};
+    uint64_t data_end = 0;
+    start = line_start(file, begin, limit, &data_ends, &data_end);
+    if (start == UINT64_MAX) {
+      return ChunkEnd{data_ends, UINT64_MAX, DataEnd{data_end, false}};
+    }
   }
-  return read_from(file, from, limit, overrun, piece, line);
+  return read_from(file, start, limit, overrun, piece, line);
 }
 
 template <class Piece, class Line>
@@ -147,22 +168,21 @@ ChunkEnd ChunkReader::read_from(const InputFile& file, uint64_t from,
                                 Line&& line) {
   uint64_t at = from;  // the file offset of the next piece
   size_t pos = 0;
-  if (!fill(file, at)) return ChunkEnd{true};
+  if (!fill(file, at)) return data_end();
   for (;;) {
     bool line_more;
     if (const size_t n =
             line(buffer_.data() + pos, buffer_.data() + size_, &line_more)) {
       pos += n;
       at = buffer_at_ + pos;
-      if (at >= limit) return ChunkEnd{false};
-      if (!line_more) return ChunkEnd{false, at};
+      if (at >= limit) return ChunkEnd{};
+      if (!line_more) return ChunkEnd{false, at, {}};
       continue;
     }
     TextPiece p;
     if (!next_text_piece(buffer_.data(), size_, &pos, kLogPieceMax, at_end_,
                          &p)) {
-      if (at_end_) return ChunkEnd{true};
-      if (!fill(file, at)) return ChunkEnd{true};
+      if (at_end_ || !fill(file, at)) return data_end();
       pos = 0;
       continue;
     }
@@ -170,9 +190,9 @@ ChunkEnd ChunkReader::read_from(const InputFile& file, uint64_t from,
     at = buffer_at_ + pos;
     p.text = nul_.cut(buffer_.data(), size_, p.text);
     const bool more = piece(p);
-    if (at >= limit && line_end) return ChunkEnd{false};
+    if (at >= limit && line_end) return ChunkEnd{};
     if (!more || (at >= limit && at - limit >= overrun)) {
-      return ChunkEnd{false, at};
+      return ChunkEnd{false, at, {}};
     }
   }
 }

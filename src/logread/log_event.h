@@ -37,6 +37,11 @@ enum class LineKind : uint8_t {
   kEnd,           // as kBegin; n[1] = execute seconds when kHasNumber
 };
 
+// The kinds that count into a day, and without one are passed over.
+inline constexpr bool needs_day(LineKind kind) {
+  return kind >= LineKind::kEchomail && kind <= LineKind::kNetmailOut;
+}
+
 enum LogEventFlags : uint8_t {
   kHasDest = 1,    // packet: a destination address was read
   kHasOrigin = 2,  // packet: an origin address was read
@@ -106,8 +111,12 @@ template <class Keys>
 inline void apply_log_event(const LogEvent& e, Keys& keys, LogParser* parser,
                             Store& store, Console& console) {
   // Without a day there is nowhere to count echomail, packets, bundles and
-  // netmail: they are passed over as if they were not there.
-  const int today = parser->day;
+  // netmail: they are passed over as if they were not there. A day carried
+  // from a history's ledger is had at the first of them.
+  int today = parser->day;
+  if (today < 0 && needs_day(e.kind) && !parser->carried_day.empty()) {
+    today = parser->day = find_or_add_day(store, parser->carried_day, console);
+  }
   switch (e.kind) {
     case LineKind::kNone:
       return;
@@ -186,6 +195,7 @@ inline void apply_log_event(const LogEvent& e, Keys& keys, LogParser* parser,
   }
   parser->origin = -1;
   parser->day = keys.date(e);
+  parser->day_named = true;
   DateStats& day = store.dates[parser->day];
   if (e.flags & kHasTime) note_seconds_of_day(day, e.n[0]);
   if (e.kind == LineKind::kBegin) return;

@@ -25,6 +25,7 @@ void Segment::clear() {
   inherited_node = kNoSlot;
   inherited_kind_day = -1;
   inherited_kind_seconds = 0;
+  first_dated = UINT64_MAX;
 }
 
 void ChunkTally::clear() {
@@ -218,6 +219,10 @@ void Tallier::other_piece(std::string_view text, uint64_t piece) {
 
 void Tallier::apply(const DecodedLine& line, uint64_t piece) {
   const LogEvent& e = line.event;
+  if (!tally_->has_body && needs_day(e.kind) &&
+      tally_->prefix.first_dated == UINT64_MAX) {
+    tally_->prefix.first_dated = piece_seq(piece, 0);
+  }
   switch (e.kind) {
     case LineKind::kNone:
       return;

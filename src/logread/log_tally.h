@@ -12,6 +12,7 @@
 // resolves once it knows.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -107,7 +108,16 @@ struct Segment {
   // which of the three run times they add to is what the chunk before left.
   int32_t inherited_kind_day = -1;
   uint32_t inherited_kind_seconds = 0;
+  // The prefix's first packet, bundle or netmail line, which would count
+  // into the inherited day (its first echomail line is where its first
+  // area was used): where a day carried from the history's ledger is had.
+  Seq first_dated = UINT64_MAX;
   void clear();
+
+  // Where the first line that counts into the inherited day stands.
+  Seq first_counting() const {
+    return areas.empty() ? first_dated : std::min(first_dated, areas[0].first);
+  }
 };
 
 // A worker's address id standing for the origin the chunk before left.

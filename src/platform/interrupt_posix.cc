@@ -86,6 +86,11 @@ void InterruptCut::disarm() {
   armed_ = false;
 }
 
+void ignore_write_signals() {
+  (void)::signal(SIGPIPE, SIG_IGN);
+  (void)::signal(SIGXFSZ, SIG_IGN);
+}
+
 InterruptHold::InterruptHold() {
   const sigset_t set = interrupt_set();
   (void)::pthread_sigmask(SIG_BLOCK, &set, &held_previous);

@@ -178,6 +178,8 @@ void InterruptCut::disarm() {
   armed_ = false;
 }
 
+void ignore_write_signals() {}
+
 InterruptHold::InterruptHold() {
   take_interrupts();
   for (int i = 0; i < kSignalCount; ++i) signal_held[i] = 0;
