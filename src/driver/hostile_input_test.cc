@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "store/store.h"
+#include "testing/log_reading.h"
 #include "testing/test_env.h"
 
 namespace rendo {
@@ -49,10 +50,18 @@ std::string repeat(const std::string& text, size_t n) {
 }
 
 // The block a run writes on 1994-01-01 (UTC), records joined by line ends.
-std::string block(const std::vector<std::string>& records) {
-  std::string out = "\n0,1,1994-01-01,Rendo v1.0\n";
+// The block of `records` written on 1 January 1994, with the record of
+// VORN.LOG as it stands, counted to `log_day`, unless no log was read
+// (nullptr).
+std::string block(const std::vector<std::string>& records,
+                  const char* log_day = "1993-12-31") {
+  std::string out = "\n0,2,1994-01-01,Rendo v1.0\n";
   for (const std::string& r : records) out += r + "\n";
-  return out;
+  if (log_day != nullptr) {
+    const std::string log = read_file("VORN.LOG");
+    out += testing::log_record_for(log, log.size(), log_day, "vorn.log") + "\n";
+  }
+  return out + "9\n";
 }
 
 // `n` fields of ",0".
@@ -381,7 +390,8 @@ TEST_F(HostileInputTest, NumbersAtAndBeyond4294967295Wrap) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(
       read_text_output("OUT.DAT"),
-      block({day, node, "3,FIDO.A," + twice + ",0," + twice + "," + twice}));
+      block({day, node, "3,FIDO.A," + twice + ",0," + twice + "," + twice},
+            nullptr));
 }
 
 // A Begin line's date and time words in odd shapes: the date is cut to 10
@@ -433,7 +443,8 @@ TEST_F(HostileInputTest, DateAndTimeWordsOfOddShapes) {
     ASSERT_EQ(run_rendo({"VORN.LOG", "-lOUT.DAT", "-rx"}).status, 0);
     EXPECT_EQ(
         read_text_output("OUT.DAT"),
-        block({format("1,%s,%u,%u", c.date, c.first, c.last) + zeros(14)}));
+        block({format("1,%s,%u,%u", c.date, c.first, c.last) + zeros(14)},
+              c.date));
   }
 }
 

@@ -110,6 +110,8 @@ struct HistoryFile {
   std::string held;  // its record lines, each ended by '\n'
   uint64_t held_start = UINT64_MAX;  // where it begins, its empty line too
   uint64_t empty_line_at = UINT64_MAX;  // the line before, when empty
+  // Where the last block begins, once finish() found it cut short.
+  uint64_t last_cut_short = UINT64_MAX;
 
   void date_record(Fields& f, std::string_view key) {
     const int i = find_or_add_day(store, key, console);
@@ -197,12 +199,9 @@ struct HistoryFile {
 
   // The end of the file: a block still held was cut short.
   void finish() {
-    if (holding) cut_short();
-  }
-
-  // Where the file's last block begins when it was cut short.
-  uint64_t cut_short_start() const {
-    return holding ? held_start : UINT64_MAX;
+    if (!holding) return;
+    last_cut_short = held_start;
+    cut_short();
   }
 
   static uint32_t block_version(std::string_view header) {
@@ -359,7 +358,7 @@ uint64_t cut_short_block_start(std::string_view path, Console& console) {
   Store unused;
   HistoryFile file(unused, console, HistoryUse::kBlocksOnly, "");
   read_lines(*reader, file, console);
-  return file.cut_short_start();
+  return file.last_cut_short;
 }
 
 }  // namespace rendo
