@@ -164,7 +164,9 @@ bool send_console_interrupt();
 std::function<bool(int)> ended_by_console_event();
 
 // The signals a test sends to a program it started in the background.
-enum class Signal { kInterrupt, kTerminate, kHangUp };
+// kKill is SIGKILL, which no program can catch: the end of a run that a
+// power failure would give, but for what the kernel had written already.
+enum class Signal { kInterrupt, kTerminate, kHangUp, kKill };
 
 // The built program with `args`, started in the background in the working
 // directory, its standard output into the file `output`; under nohup when
@@ -186,6 +188,45 @@ class BackgroundRun {
   int pid_ = -1;
 };
 extern const bool kHasSignals;
+
+// The built program with `args` in the working directory, in a child that
+// starts with the default actions of SIGPIPE and SIGXFSZ, as a shell starts
+// it: its standard output a pipe whose reading end is closed already, or
+// appended to the file `output` while no file it writes can grow past
+// `max_file_bytes`. Returns its exit status, or 128 plus the number of the
+// signal that ended it. POSIX only: check kHasSignals first.
+int run_binary_into_closed_pipe(const std::vector<std::string>& args);
+int run_binary_with_file_size_limit(const std::vector<std::string>& args,
+                                    const std::string& output,
+                                    uint64_t max_file_bytes);
+
+// The log `path` made undeletable while the object lives, as far as the
+// system and the user the tests run as allow:
+//   kForeseen    so that the program can tell before it tries: on POSIX its
+//                directory (which must not be the working directory) not
+//                writable, or for the superuser immutable; on Windows the
+//                file read-only;
+//   kUnforeseen  so that only the deletion fails: on POSIX the file
+//                immutable (the superuser only); on Windows the file held
+//                open by another program that shares reading and writing
+//                but not deleting.
+class UndeletableLog {
+ public:
+  enum class Kind { kForeseen, kUnforeseen };
+  UndeletableLog(const std::string& path, Kind kind);
+  ~UndeletableLog();
+  UndeletableLog(const UndeletableLog&) = delete;
+  UndeletableLog& operator=(const UndeletableLog&) = delete;
+  // Empty when it was made so, else why not.
+  const std::string& why_not() const { return why_not_; }
+
+ private:
+  std::string target_;  // what was changed
+  std::string why_not_;
+  intptr_t handle_ = -1;
+  unsigned long saved_ = 0;  // the flags or the mode it had
+  bool by_flags_ = false;
+};
 
 // Windows' hidden and system attributes; false on POSIX, which has none.
 bool set_hidden(const std::string& path);
