@@ -3,7 +3,9 @@
 // file. The run reads the history and the log, writes reports to a file and
 // as messages, appends the history and deletes the log (-k); a second run
 // reads the appended history back and reports on it. A run that fails
-// leaves both history files byte for byte as they were and keeps its log.
+// leaves both history files byte for byte as they were and keeps its log;
+// after one that went through, the same log read into the history again
+// counts nothing more.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -118,6 +120,23 @@ int whole_run(const uint8_t* data, size_t size) {
   // dates, addresses or areas than that run's tables did.
   check(again == 0 || status != 0, "a good run's history did not read back");
   check(again == 0 || again == 1, "a run ended with a status other than 0/1");
+  if (status != 0 || again != 0) return 0;
+
+  // The same log read once more into that history is passed over: the
+  // history reports what it reported before.
+  const std::string reported = contents("run/AGAIN.RPT");
+  write_file("run/VORN.LOG", parts[1]);
+  Console twice_console;
+  const int twice = run_program(
+      {"rendo", "run/VORN.LOG", "-lrun/OUT.DAT", "-rx"}, twice_console);
+  check(twice == 0, "a log read again into its history failed");
+  std::remove("run/AGAIN.RPT");
+  Console after_console;
+  check(run_program({"rendo", "-irun/OUT.DAT", "-rdnt", "-orun/AGAIN.RPT"},
+                    after_console) == 0,
+        "the history of a log read twice did not read back");
+  check(contents("run/AGAIN.RPT") == reported,
+        "a log read twice into one history counted twice");
   return 0;
 }
 
