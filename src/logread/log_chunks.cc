@@ -175,7 +175,7 @@ void ChunkPipeline::tally(Slot& slot, int worker) {
     w.tallier.finish();
   } catch (const std::bad_alloc&) {
     slot.failed = true;
-    slot.end = ChunkEnd{true, UINT64_MAX, {}};
+    slot.end = ChunkEnd{true};
   }
 }
 
@@ -279,12 +279,12 @@ DataEnd ChunkPipeline::run(LogParser* parser, LogProgress* progress,
       fail_no_memory(console);
     }
     ChunkEnd end = slot.end;
-    if (end.stopped_at != UINT64_MAX) {
+    if (end.stopped_at() != UINT64_MAX) {
       // A line that runs on and on: the rest of the chunk piece by piece,
       // counted straight into the store.
       merger.settle_dupes();
       end = workers_[caller]->reader.read_from(
-          file_, end.stopped_at, from_ + (index + 1) * plan_.chunk_bytes,
+          file_, end.stopped_at(), from_ + (index + 1) * plan_.chunk_bytes,
           UINT64_MAX,
           [&](const TextPiece& p) {
             progress->piece(log_piece_bytes(p));
@@ -302,7 +302,7 @@ DataEnd ChunkPipeline::run(LogParser* parser, LogProgress* progress,
     }
     if (end.last) {
       merger.settle_dupes();
-      return end.data;
+      return end.data();
     }
   }
 }

@@ -63,10 +63,14 @@ struct DataEnd {
 // How reading a chunk ended.
 struct ChunkEnd {
   bool last = false;  // the data ends in this chunk (end of file, Ctrl-Z)
-  // Where the pieces stopped when the chunk's last line ran on too far: the
-  // rest is read from here (a piece boundary); UINT64_MAX when complete.
-  uint64_t stopped_at = UINT64_MAX;
-  DataEnd data;  // where, when `last`
+  bool mark = false;  // when last: a Ctrl-Z ends it, at `at`
+  // When last, where the data ends. Else where the pieces stopped when the
+  // chunk's last line ran on too far: the rest is read from here (a piece
+  // boundary); UINT64_MAX when complete.
+  uint64_t at = UINT64_MAX;
+
+  uint64_t stopped_at() const { return last ? UINT64_MAX : at; }
+  DataEnd data() const { return DataEnd{at, mark}; }
 };
 
 // Reads the pieces of chunks through a block buffer of its own.
@@ -110,7 +114,7 @@ class ChunkReader {
   // The data ends at the end of the buffer's data.
   ChunkEnd data_end() const {
     const uint64_t at = buffer_at_ + size_;
-    return ChunkEnd{true, UINT64_MAX, DataEnd{at, at < buffer_at_ + read_}};
+    return ChunkEnd{true, at < buffer_at_ + read_, at};
   }
 
   std::vector<char> buffer_;
@@ -153,11 +157,9 @@ ChunkEnd ChunkReader::read_chunk(const InputFile& file, uint64_t from,
   uint64_t start = from;
   if (index > 0) {
     bool data_ends;
-    uint64_t data_end = 0;
+    uint64_t data_end = UINT64_MAX;
     start = line_start(file, begin, limit, &data_ends, &data_end);
-    if (start == UINT64_MAX) {
-      return ChunkEnd{data_ends, UINT64_MAX, DataEnd{data_end, false}};
-    }
+    if (start == UINT64_MAX) return ChunkEnd{data_ends, false, data_end};
   }
   return read_from(file, start, limit, overrun, piece, line);
 }
@@ -175,8 +177,8 @@ ChunkEnd ChunkReader::read_from(const InputFile& file, uint64_t from,
             line(buffer_.data() + pos, buffer_.data() + size_, &line_more)) {
       pos += n;
       at = buffer_at_ + pos;
-      if (at >= limit) return ChunkEnd{};
-      if (!line_more) return ChunkEnd{false, at, {}};
+      if (at >= limit) return ChunkEnd{false};
+      if (!line_more) return ChunkEnd{false, false, at};
       continue;
     }
     TextPiece p;
@@ -190,9 +192,9 @@ ChunkEnd ChunkReader::read_from(const InputFile& file, uint64_t from,
     at = buffer_at_ + pos;
     p.text = nul_.cut(buffer_.data(), size_, p.text);
     const bool more = piece(p);
-    if (at >= limit && line_end) return ChunkEnd{};
+    if (at >= limit && line_end) return ChunkEnd{false};
     if (!more || (at >= limit && at - limit >= overrun)) {
-      return ChunkEnd{false, at, {}};
+      return ChunkEnd{false, false, at};
     }
   }
 }
