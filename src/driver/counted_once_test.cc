@@ -327,7 +327,8 @@ TEST_F(CountedOnceTest, EndOfFileMarkWithMoreAfterIt) {
 // deletion fails, the others go, the block stays, and the next run passes
 // the log over.
 TEST_F(CountedOnceTest, LogThatCannotBeDeleted) {
-  const std::string earlier = "\n0,1,1993-12-29,Rendo v1.0\n";
+  const std::string earlier =
+      testing::native_line_ends("\n0,1,1993-12-29,Rendo v1.0\n");
   ASSERT_TRUE(make_dir("LOGS"));
   write_file("LOGS/A.LOG", kLog);
   const std::string other = "Begin 12-31-1993 10:00:00 Vorn\n";
@@ -376,7 +377,7 @@ TEST_F(CountedOnceTest, LogThatCannotBeDeleted) {
                              "deleting log file logs/b.log\n");
     EXPECT_TRUE(file_exists("LOGS/A.LOG"));
     EXPECT_FALSE(file_exists("LOGS/B.LOG"));
-    const std::string kept = read_text_output("H.DAT");
+    const std::string kept = read_file("H.DAT");
     EXPECT_EQ(kept.compare(0, earlier.size(), earlier), 0);
     EXPECT_NE(kept.find("1,1993-12-30,"), std::string::npos);
 
@@ -387,7 +388,8 @@ TEST_F(CountedOnceTest, LogThatCannotBeDeleted) {
                              "No log data found!\n"
                              "deleting log file logs/a.log\n"
                              "cannot delete log file logs/a.log\n");
-    EXPECT_EQ(read_text_output("H.DAT"), kept + kHeader + "9\n");
+    EXPECT_EQ(read_file("H.DAT"),
+              kept + testing::native_line_ends(kHeader + "9\n"));
   }
   RunResult r = run_rendo({"LOGS/*.LOG", "-lH.DAT", "-rx", "-k"});
   EXPECT_EQ(r.status, 0) << r.console;

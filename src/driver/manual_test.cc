@@ -180,8 +180,8 @@ TEST(ManualTest, QuotesConsoleMessagesAsPrinted) {
         {"RENDO.DAT", counted(kOneDay)}},
        {"VORN.LOG", "-i", "-rx"},
        "reading log file path (n bytes) from byte m on",
-       format("reading log file vorn.log (%zu bytes) from byte %zu on",
-              sizeof kOneDay - 1 + 22, sizeof kOneDay - 1)},
+       "reading log file vorn.log (" + std::to_string(sizeof kOneDay - 1 + 22) +
+           " bytes) from byte " + std::to_string(sizeof kOneDay - 1) + " on"},
       {{{"VORN.LOG", std::string(kOneDay) + "\x1a" + "B 01-02-1994\n"}},
        {"-rx"},
        "log file path goes on after its end-of-file mark: the rest was not "

@@ -354,8 +354,8 @@ TEST_F(HistoryReaderTest, LedgerOfTheHistoryAppendedTo) {
     const std::string hash = format(
         "%016llx", static_cast<unsigned long long>(
                        ledger_hash(std::string_view(log).substr(0, bytes))));
-    return format("4,%zu,%s,%s,1994-01-01,vorn.log\n", bytes, hash.c_str(),
-                  hash.c_str());
+    return "4," + std::to_string(bytes) + "," + hash + "," + hash +
+           ",1994-01-01,vorn.log\n";
   };
   write_file("H.DAT", std::string("\n") + kV2 +
                           date_record("1994-01-01", 100, 200, 1) + record(12) +

@@ -280,28 +280,28 @@ TEST_F(HistoryFileTest, BlockCutShortAtTheEndIsCutOffBeforeTheAppend) {
   ScopedEnv tz("TZ", "UTC");
   const std::string whole = "\n0,2,1991-03-16,Rendo v1.0\n3,A,1,0,0\n9\n";
   const std::string old = "\n0,1,1991-03-15,Rendo v1.0\n3,A,1,0,0\n";
-  const std::string block = "\n0,2,1991-03-18,Rendo v1.0\n9\n";
+  const std::string block = native_line_ends("\n0,2,1991-03-18,Rendo v1.0\n9\n");
   const struct {
-    std::string before, after;
+    std::string before, kept;  // kept of `before`, the new block after it
     bool cut;
   } cases[] = {
-      {whole + "\n0,2,1991-03-17,Rendo v1.0\n3,A,1,", whole + block, true},
+      {whole + "\n0,2,1991-03-17,Rendo v1.0\n3,A,1,", whole, true},
       // Without its empty line, and with DOS line ends.
-      {whole + "0,2,1991-03-17,Rendo v1.0\r\n3,A\r\n", whole + block, true},
+      {whole + "0,2,1991-03-17,Rendo v1.0\r\n3,A\r\n", whole, true},
       // A header cut short itself: its version is not yet known.
-      {whole + "\n0,", whole + "\n0," + block, false},
-      {whole, whole + block, false},
-      {old, old + block, false},
+      {whole + "\n0,", whole + "\n0,", false},
+      {whole, whole, false},
+      {old, old, false},
       // Only the last block is looked at: a reader passes over the others.
       {"\n0,2,1991-03-14,Rendo v1.0\n3,A,1\n" + whole,
-       "\n0,2,1991-03-14,Rendo v1.0\n3,A,1\n" + whole + block, false},
+       "\n0,2,1991-03-14,Rendo v1.0\n3,A,1\n" + whole, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.before);
     Console console;
     write_file("RENDO.DAT", c.before);
     ASSERT_TRUE(write_history(store_, "RENDO.DAT", console));
-    EXPECT_EQ(read_file("RENDO.DAT"), c.after);
+    EXPECT_EQ(read_file("RENDO.DAT"), c.kept + block);
     EXPECT_EQ(console.captured(),
               std::string("writing to history file (rendo.dat)\n") +
                   (c.cut ? "history file (rendo.dat) ends in a block cut "
