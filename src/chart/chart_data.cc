@@ -4,16 +4,11 @@
 #include <cstdio>
 
 #include "history/history_reader.h"
+#include "output/report_header.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
 
 namespace rendo {
-
-const std::array<const char*, kDayFieldCount> kDayFieldNames = {
-    "first_time", "last_time",    "echo_in",   "echo_sent",
-    "dupes",      "bundle_bytes", "bundles",   "packet_bytes",
-    "packets",    "run_time",     "runs",      "net_in",
-    "net_out",    "toss_time",    "scan_time", "toss_scan_time"};
 
 // Days from civil and back: H. Hinnant's algorithms for the proleptic
 // Gregorian calendar.
@@ -152,17 +147,9 @@ void ChartBuilder::add(const Store& store) {
     if (it == days_.end() || it->day != day[j]) {
       DayRecord fresh;
       fresh.day = day[j];
-      fresh.numbers[kFirstTime] = kNoTimeYet;
       it = days_.insert(it, fresh);
     }
-    DayNumbers& v = it->numbers;
-    v[kFirstTime] = std::min<uint64_t>(v[kFirstTime], d.first_time);
-    v[kLastTime] = std::max<uint64_t>(v[kLastTime], d.last_time);
-    const uint32_t summed[] = {
-        d.echo_in,      d.echo_sent, d.dupes,     d.bundle_bytes,  d.bundles,
-        d.packet_bytes, d.packets,   d.run_time,  d.runs,          d.net_in,
-        d.net_out,      d.toss_time, d.scan_time, d.toss_scan_time};
-    for (int f = kEchoIn; f < kDayFieldCount; ++f) v[f] += summed[f - kEchoIn];
+    it->numbers += d;
     it->area_numbers = it->area_numbers && j < kDailySlots;
   }
   if (days_inside > 0 && !whole) ++files_cut_;
@@ -186,15 +173,11 @@ void ChartBuilder::add(const Store& store) {
   for (int i = 0; i < store.nodes.count(); ++i) {
     const NodeStats& s = store.nodes[i];
     LinkTotals& t = links_[link_entry(s.address)];
-    t.packet_bytes_to += s.packet_bytes_to;
-    if (days_inside == 0 || !whole) continue;
-    t.echo_in += s.echo_in;
-    t.echo_sent += s.echo_sent;
-    t.dupes += s.dupes;
-    t.packet_bytes += s.packet_bytes;
-    t.packets += s.packets;
-    t.net_in += s.net_in;
-    t.net_out += s.net_out;
+    if (days_inside == 0 || !whole) {
+      t.packet_bytes_to += s.packet_bytes_to;
+      continue;
+    }
+    t += s;
   }
 }
 
@@ -260,25 +243,14 @@ ChartData read_chart_data(std::string_view pattern, DayRange range,
 }
 
 std::string system_address(const std::vector<LinkTotals>& links) {
-  std::string address;
-  uint64_t most = 0;
-  for (const LinkTotals& l : links) {
-    if (l.packet_bytes_to > most) {
-      most = l.packet_bytes_to;
-      address = l.address.substr(0, 63);
-    }
-  }
-  return address;
+  return system_address(links.size(), [&](size_t i) {
+    return AddressBytes{links[i].address, links[i].packet_bytes_to};
+  });
 }
 
 DayNumbers period_totals(const ChartData& data) {
-  DayNumbers totals{};
-  totals[kFirstTime] = kNoTimeYet;
-  for (const DayRecord& r : data.days) {
-    totals[kFirstTime] = std::min(totals[kFirstTime], r.numbers[kFirstTime]);
-    totals[kLastTime] = std::max(totals[kLastTime], r.numbers[kLastTime]);
-    for (int f = kEchoIn; f < kDayFieldCount; ++f) totals[f] += r.numbers[f];
-  }
+  DayNumbers totals;
+  for (const DayRecord& r : data.days) totals += r.numbers;
   return totals;
 }
 
@@ -350,9 +322,9 @@ std::vector<TrafficColumn> traffic_columns(const ChartData& data, Step step) {
     for (; r < data.days.size() && data.days[r].day < c.end; ++r) {
       const DayNumbers& v = data.days[r].numbers;
       ++c.record_days;
-      c.echo_in += v[kEchoIn];
-      c.echo_sent += v[kEchoSent];
-      c.dupes += v[kDupes];
+      c.echo_in += v.echo_in;
+      c.echo_sent += v.echo_sent;
+      c.dupes += v.dupes;
     }
     columns.push_back(c);
   }

@@ -38,30 +38,8 @@ bool parse_day(std::string_view text, DayNumber* day);
 // "YYYY-MM-DD".
 std::string day_text(DayNumber day);
 
-// The sixteen numbers of a date record, in the history's field order.
-enum DayField {
-  kFirstTime,
-  kLastTime,
-  kEchoIn,
-  kEchoSent,
-  kDupes,
-  kBundleBytes,
-  kBundles,
-  kPacketBytes,
-  kPackets,
-  kRunTime,
-  kRuns,
-  kNetIn,
-  kNetOut,
-  kTossTime,
-  kScanTime,
-  kTossScanTime,
-  kDayFieldCount
-};
-// The field names, as the CSV header row gives them.
-extern const std::array<const char*, kDayFieldCount> kDayFieldNames;
-
-using DayNumbers = std::array<uint64_t, kDayFieldCount>;
+// The sixteen numbers of a date record, summed over files in 64 bits.
+using DayNumbers = DayCountersOf<uint64_t>;
 
 struct DayRecord {
   DayNumber day = 0;
@@ -91,16 +69,9 @@ struct AreaTotals {
   std::vector<ChartDayCount> daily;
 };
 
-struct LinkTotals {
+// packet_bytes_to over every file read, whatever the period.
+struct LinkTotals : NodeCountersOf<uint64_t> {
   std::string address;
-  uint64_t echo_in = 0;
-  uint64_t echo_sent = 0;
-  uint64_t dupes = 0;
-  uint64_t packet_bytes = 0;
-  uint64_t packets = 0;
-  uint64_t net_in = 0;
-  uint64_t net_out = 0;
-  uint64_t packet_bytes_to = 0;  // over every file read, whatever the period
 };
 
 // The days to chart, both ends included.
@@ -162,9 +133,8 @@ class ChartBuilder {
 ChartData read_chart_data(std::string_view pattern, DayRange range,
                           Console& console);
 
-// The address the reports are titled for: that of the first link with the
-// most packet bytes addressed to it (a later one only when strictly more),
-// at most 63 characters; empty when no link had any.
+// The system_address of the links, the address the reports are titled
+// for.
 std::string system_address(const std::vector<LinkTotals>& links);
 
 // The sums of the period's days; first_time the earliest, last_time the

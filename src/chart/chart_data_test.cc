@@ -168,12 +168,12 @@ TEST_F(ChartDataTest, BlocksAndFilesAddUpAlike) {
     for (const DayRecord& r : data.days) EXPECT_TRUE(r.area_numbers);
 
     const DayNumbers totals = period_totals(data);
-    EXPECT_EQ(totals[kFirstTime], 3600u);
-    EXPECT_EQ(totals[kLastTime], 18040u);
-    EXPECT_EQ(totals[kEchoIn], 43u);
-    EXPECT_EQ(totals[kEchoSent], 45u);
-    EXPECT_EQ(totals[kDupes], 8u);
-    EXPECT_EQ(totals[kRuns], 5u);
+    EXPECT_EQ(totals.first_time, 3600u);
+    EXPECT_EQ(totals.last_time, 18040u);
+    EXPECT_EQ(totals.echo_in, 43u);
+    EXPECT_EQ(totals.echo_sent, 45u);
+    EXPECT_EQ(totals.dupes, 8u);
+    EXPECT_EQ(totals.runs, 5u);
 
     // Busiest first; DELTA, with duplicates only, last.
     expect_areas(data,
@@ -200,7 +200,7 @@ TEST_F(ChartDataTest, PeriodCutsFiles) {
   ChartData data = read("W?.DAT", middle);
   ASSERT_EQ(data.days.size(), 2u);
   EXPECT_EQ(day_text(data.days[0].day), "1994-03-08");
-  EXPECT_EQ(data.days[1].numbers[kEchoIn], 7u);
+  EXPECT_EQ(data.days[1].numbers.echo_in, 7u);
   EXPECT_EQ(data.files_cut, 2);
   EXPECT_EQ(data.days_outside, 2);
   // ALPHA and BETA tie: by tag.

@@ -2,6 +2,7 @@
 
 #include "chart/charts.h"
 #include "chart/svg.h"
+#include "output/report_header.h"
 #include "platform/console.h"
 
 namespace rendo {
@@ -30,12 +31,12 @@ footer { color: #718096; font-size: 12px; text-align: center; }
 )";
 
 std::string heading(const ChartData& data) {
-  return "EchoMail Processing Log of Activity for " + data.system_address;
+  return report_header_title(data.system_address);
 }
 
 std::string period(const ChartData& data) {
-  return "Period: " + day_text(data.days.front().day) + " to " +
-         day_text(data.days.back().day);
+  return period_text(day_text(data.days.front().day),
+                     day_text(data.days.back().day));
 }
 
 std::string totals_table(const ChartData& data) {
@@ -47,25 +48,25 @@ std::string totals_table(const ChartData& data) {
            xml_text(value) + "</td><td>" + xml_text(note) + "</td></tr>\n";
   };
   std::string ratio;
-  if (t[kEchoIn] > 0) {
-    ratio = format("1:%.1f", static_cast<double>(t[kEchoSent]) /
-                                 static_cast<double>(t[kEchoIn]));
+  if (t.echo_in > 0) {
+    ratio = format("1:%.1f", static_cast<double>(t.echo_sent) /
+                                 static_cast<double>(t.echo_in));
   }
   std::string out = "<table>\n";
   out += row("Days with a record", grouped(data.days.size()),
              format("of %d", span));
-  out += row("Inbound echomail", grouped(t[kEchoIn]));
-  out += row("Outbound echomail", grouped(t[kEchoSent]),
+  out += row("Inbound echomail", grouped(t.echo_in));
+  out += row("Outbound echomail", grouped(t.echo_sent),
              ratio.empty() ? "" : "inbound:outbound " + ratio);
-  out += row("Duplicate echomail", grouped(t[kDupes]));
-  out += row("Inbound netmail", grouped(t[kNetIn]));
-  out += row("Outbound netmail", grouped(t[kNetOut]));
-  out += row("Inbound packets", grouped(t[kPackets]),
-             grouped(t[kPacketBytes]) + " bytes");
-  out += row("Inbound compressed mail", grouped(t[kBundles]) + " bundles",
-             grouped(t[kBundleBytes]) + " bytes");
-  out += row("Number of runs", grouped(t[kRuns]),
-             format("%.1f minutes", static_cast<double>(t[kRunTime]) / 60.0));
+  out += row("Duplicate echomail", grouped(t.dupes));
+  out += row("Inbound netmail", grouped(t.net_in));
+  out += row("Outbound netmail", grouped(t.net_out));
+  out += row("Inbound packets", grouped(t.packets),
+             grouped(t.packet_bytes) + " bytes");
+  out += row("Inbound compressed mail", grouped(t.bundles) + " bundles",
+             grouped(t.bundle_bytes) + " bytes");
+  out += row("Number of runs", grouped(t.runs),
+             format("%.1f minutes", static_cast<double>(t.run_time) / 60.0));
   out += row("Areas with traffic", grouped(data.areas.size()));
   out += row("Links", grouped(data.links.size()),
              data.files_cut > 0 ? "of history files wholly in the period" : "");
@@ -192,12 +193,15 @@ std::string svg_file(const ChartData& data, const PageSettings& settings,
 
 std::string csv_file(const ChartData& data, const char* line_end) {
   std::string out = "date";
-  for (const char* name : kDayFieldNames) out += std::string(",") + name;
+  for (const auto& field : kDayFieldsOf<uint64_t>) {
+    out += std::string(",") + field.name;
+  }
   out += line_end;
   for (const DayRecord& r : data.days) {
     out += day_text(r.day);
-    for (uint64_t v : r.numbers) {
-      out += format(",%llu", static_cast<unsigned long long>(v));
+    for (const auto& field : kDayFieldsOf<uint64_t>) {
+      out += format(",%llu",
+                    static_cast<unsigned long long>(r.numbers.*field.member));
     }
     out += line_end;
   }

@@ -128,7 +128,10 @@ TEST(ChartPage, CsvHasEveryNumberOfTheDateRecords) {
   ChartData data;
   DayRecord r;
   parse_day("1994-03-07", &r.day);
-  for (int f = 0; f < kDayFieldCount; ++f) r.numbers[f] = 10 + f;
+  uint64_t value = 10;
+  for (const auto& field : kDayFieldsOf<uint64_t>) {
+    r.numbers.*field.member = value++;
+  }
   data.days.push_back(r);
   r.day += 2;
   r.numbers = DayNumbers{99999, 0, 4294967295u, 1};

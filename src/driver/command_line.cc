@@ -1,5 +1,9 @@
 #include "driver/command_line.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 #include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/scan.h"
@@ -76,41 +80,216 @@ std::string message_name(std::string_view value) {
   show_usage(1, 1, console);
 }
 
+// The sort letter of -d, -n and -s: `letter` in either case when `accepted`
+// (lower case) holds it, upper-cased; false for any other.
+bool sort_letter(char letter, std::string_view accepted, char* sort) {
+  if (accepted.find(ascii_lower(letter)) == std::string_view::npos) {
+    return false;
+  }
+  *sort = ascii_upper(letter);
+  return true;
+}
+
+// The report flags in the order the help lists their -r letters.
+constexpr std::pair<char, bool Options::*> kReportLetters[] = {
+    {'d', &Options::report_dupes},   {'n', &Options::report_network},
+    {'r', &Options::report_runtime}, {'t', &Options::report_traffic},
+    {'z', &Options::report_zero},
+};
+
+void set_all_reports(Options* o, bool on) {
+  for (const auto& [letter, flag] : kReportLetters) o->*flag = on;
+}
+
+// Each -r with letters starts from all reports off.
 void select_reports(std::string_view letters, Options* o, Console& console) {
-  o->report_runtime = o->report_network = o->report_dupes = 0;
-  o->report_traffic = o->report_zero = 0;
+  set_all_reports(o, false);
   for (char letter : letters) {
-    switch (ascii_lower(letter)) {
-      case 'd':
-        ++o->report_dupes;
-        break;
-      case 'n':
-        ++o->report_network;
-        break;
-      case 'r':
-        ++o->report_runtime;
-        break;
-      case 't':
-        ++o->report_traffic;
-        break;
-      case 'z':
-        ++o->report_zero;
-        break;
-      case 'a':
-        ++o->report_runtime;
-        ++o->report_network;
-        ++o->report_dupes;
-        ++o->report_traffic;
-        ++o->report_zero;
-        console.print("all reports selected\n");
-        break;
-      case 'x':
-        o->report_runtime = o->report_network = o->report_dupes = 0;
-        o->report_traffic = o->report_zero = 0;
-        break;
-      default:
+    const char key = ascii_lower(letter);
+    if (key == 'a') {
+      set_all_reports(o, true);
+      console.print("all reports selected\n");
+    } else if (key == 'x') {
+      set_all_reports(o, false);
+    } else {
+      const auto* found =
+          std::find_if(std::begin(kReportLetters), std::end(kReportLetters),
+                       [&](const auto& entry) { return entry.first == key; });
+      if (found == std::end(kReportLetters)) {
         reject("Report selection must be D|N|R|T|Z|A|X\n", console);
+      }
+      o->*found->second = true;
     }
+  }
+}
+
+// How a switch takes its value from the command line.
+enum class Takes {
+  kNothing,      // anything glued to it is ignored
+  kGlued,        // the text after the two switch characters, maybe none
+  kGluedIfAny,   // the same; with nothing glued the switch changes nothing
+  kGluedOrNext,  // glued; with nothing glued, the whole next argument
+  kRest,         // glued, then every later argument: nothing after is parsed
+};
+
+struct Switch {
+  char key;  // lower case: the switch is given in either case
+  Takes takes;
+  void (*apply)(std::string_view value, Options* o, Console& console);
+};
+
+// Every switch of the command line, by its character.
+constexpr Switch kSwitches[] = {
+    {'a', Takes::kGluedOrNext,
+     [](std::string_view v, Options* o, Console&) {
+       o->areas_name = to_upper(v);
+     }},
+    {'d', Takes::kGluedIfAny,
+     [](std::string_view v, Options* o, Console& console) {
+       if (!sort_letter(v[0], "cn", &o->dupe_sort)) {
+         reject("Dupe report sort order must be C|N\n", console);
+       }
+     }},
+    {'f', Takes::kGlued,
+     [](std::string_view v, Options* o, Console& console) {
+       if (v.size() == 1) {
+         o->filler = v[0];
+       } else {
+         console.print("-f switch requires exactly one character [-f.]\n");
+         o->command_line_errors = true;
+       }
+     }},
+    {'h', Takes::kNothing,
+     [](std::string_view, Options*, Console& console) {
+       show_usage(2, 0, console);
+     }},
+    {'?', Takes::kNothing,
+     [](std::string_view, Options*, Console& console) {
+       show_usage(2, 0, console);
+     }},
+    {'i', Takes::kGlued,
+     [](std::string_view v, Options* o, Console&) {
+       o->history_in = true;
+       if (!v.empty()) o->history_in_name = std::string(v);
+     }},
+    {'k', Takes::kNothing,
+     [](std::string_view, Options* o, Console&) { o->delete_logs = true; }},
+    {'l', Takes::kGlued,
+     [](std::string_view v, Options* o, Console&) {
+       o->history_out = true;
+       if (!v.empty()) o->history_out_name = std::string(v);
+     }},
+    {'m', Takes::kGluedOrNext,
+     [](std::string_view v, Options* o, Console&) {
+       o->message_mode = true;
+       o->msg_dir = to_upper(v);
+     }},
+    {'n', Takes::kGluedIfAny,
+     [](std::string_view v, Options* o, Console& console) {
+       // T, the old letter of I, is taken as I; unlike -sT, silently.
+       if (ascii_lower(v[0]) == 't') {
+         o->net_sort = 'I';
+       } else if (!sort_letter(v[0], "dinop0", &o->net_sort)) {
+         reject("Network traffic sort order must be D|I|N|O|P|0\n", console);
+       }
+     }},
+    {'o', Takes::kGluedOrNext,
+     [](std::string_view v, Options* o, Console&) {
+       o->report_name = to_upper(v);
+       o->report_to_file = true;
+     }},
+    {'q', Takes::kNothing,
+     [](std::string_view, Options* o, Console&) { ++o->debug_level; }},
+    {'r', Takes::kGluedIfAny, select_reports},
+    {'s', Takes::kGluedIfAny,
+     [](std::string_view v, Options* o, Console& console) {
+       if (ascii_lower(v[0]) == 't') {
+         console.print("T has been replaced by I. accepted as I.\n");
+         o->area_sort = 'I';
+       } else if (!sort_letter(v[0], "adin0", &o->area_sort)) {
+         reject("EchoMail area sort order must be A|D|I|N|0\n", console);
+       }
+     }},
+    {'t', Takes::kRest,
+     [](std::string_view v, Options* o, Console&) { o->title = v; }},
+    {'u', Takes::kGluedOrNext,
+     [](std::string_view v, Options* o, Console&) {
+       o->from_name = message_name(v);
+     }},
+    {'w', Takes::kNothing,
+     [](std::string_view, Options* o, Console&) { o->show_outbound = true; }},
+    {'x', Takes::kGluedOrNext,
+     [](std::string_view v, Options* o, Console&) {
+       o->to_name = message_name(v);
+     }},
+    {'z', Takes::kGluedIfAny,
+     [](std::string_view v, Options* o, Console&) {
+       // Read as a 16-bit int and widened with its sign.
+       const int16_t z = static_cast<int16_t>(parse_atoi(v));
+       o->zero_threshold = static_cast<uint32_t>(static_cast<int32_t>(z));
+     }},
+};
+
+const Switch* find_switch(char key) {
+  for (const Switch& s : kSwitches) {
+    if (s.key == key) return &s;
+  }
+  return nullptr;
+}
+
+// The first argument names the log; a later word is a mistake.
+void take_word(const std::vector<std::string>& args, size_t i, Options* o,
+               Console& console) {
+  const std::string& arg = args[i];
+  if (find_keyword(kHelpKeywords, arg) > 0) show_usage(2, 0, console);
+  if (i == 1) {
+    if (find_files(arg).empty()) {
+      console.fail("unable to locate file matching (%s)\n", arg.c_str());
+    }
+    o->log_name = to_upper(arg);
+    o->log_named = true;
+  } else {
+    console.print("unknown command line argument: %s\n", arg.c_str());
+    o->command_line_errors = true;
+  }
+}
+
+// Applies the switch args[*i], taking its value as its entry says; *i is
+// left at the last argument used.
+void take_switch(const std::vector<std::string>& args, size_t* i, Options* o,
+                 Console& console) {
+  const std::string& arg = args[*i];
+  const Switch* s = find_switch(arg.size() > 1 ? ascii_lower(arg[1]) : '\0');
+  if (s == nullptr) {
+    console.print("unknown command line switch: %s\n", arg.c_str());
+    o->command_line_errors = true;
+    return;
+  }
+  const std::string_view glued =
+      arg.size() > 2 ? std::string_view(arg).substr(2) : std::string_view();
+  switch (s->takes) {
+    case Takes::kNothing:
+      s->apply({}, o, console);
+      break;
+    case Takes::kGlued:
+      s->apply(glued, o, console);
+      break;
+    case Takes::kGluedIfAny:
+      if (!glued.empty()) s->apply(glued, o, console);
+      break;
+    case Takes::kGluedOrNext:
+      if (arg.size() != 2) {
+        s->apply(glued, o, console);
+      } else if (*i + 1 < args.size()) {
+        s->apply(args[++*i], o, console);
+      } else {
+        console.print("switch %s requires a value\n", arg.c_str());
+        o->command_line_errors = true;
+      }
+      break;
+    case Takes::kRest:
+      s->apply(title_from_rest(glued, args, i), o, console);
+      break;
   }
 }
 
@@ -141,160 +320,15 @@ void parse_command_line(const std::vector<std::string>& args, Options* o,
     // The long forms every command knows, exactly as written.
     if (arg == "--help") show_usage(2, 0, console);
     if (arg == "--version") throw ExitProgram{0};  // the banner says it
-    if (!is_switch(arg)) {
-      if (find_keyword(kHelpKeywords, arg) > 0) show_usage(2, 0, console);
-      if (i == 1) {
-        if (find_files(arg).empty()) {
-          console.fail("unable to locate file matching (%s)\n", arg.c_str());
-        }
-        o->log_name = to_upper(arg);
-        ++o->log_named;
-      } else {
-        console.print("unknown command line argument: %s\n", arg.c_str());
-        o->command_line_errors = true;
-      }
-      continue;
-    }
-    const char key = arg.size() > 1 ? ascii_lower(arg[1]) : '\0';
-    const std::string_view glued =
-        arg.size() > 2 ? std::string_view(arg).substr(2) : std::string_view();
-    const char letter = glued.empty() ? '\0' : glued[0];
-
-    // The value of -a, -m, -o, -u and -x: glued, or the whole next argument.
-    auto glued_or_next = [&](std::string* value) {
-      if (arg.size() != 2) {
-        *value = std::string(glued);
-        return true;
-      }
-      if (i + 1 >= args.size()) {
-        console.print("switch %s requires a value\n", arg.c_str());
-        o->command_line_errors = true;
-        return false;
-      }
-      *value = args[++i];
-      return true;
-    };
-
-    std::string value;
-    switch (key) {
-      case 'a':
-        if (glued_or_next(&value)) o->areas_name = to_upper(value);
-        break;
-      case 'd':
-        if (letter == '\0') break;
-        if (ascii_lower(letter) == 'c' || ascii_lower(letter) == 'n') {
-          o->dupe_sort = ascii_upper(letter);
-        } else {
-          reject("Dupe report sort order must be C|N\n", console);
-        }
-        break;
-      case 'f':
-        if (glued.size() == 1) {
-          o->filler = glued[0];
-        } else {
-          console.print("-f switch requires exactly one character [-f.]\n");
-          o->command_line_errors = true;
-        }
-        break;
-      case 'h':
-      case '?':
-        show_usage(2, 0, console);
-      case 'i':
-        ++o->history_in;
-        if (!glued.empty()) o->history_in_name = std::string(glued);
-        break;
-      case 'k':
-        ++o->delete_logs;
-        break;
-      case 'l':
-        ++o->history_out;
-        if (!glued.empty()) o->history_out_name = std::string(glued);
-        break;
-      case 'm':
-        if (glued_or_next(&value)) {
-          ++o->message_mode;
-          o->msg_dir = to_upper(value);
-        }
-        break;
-      case 'n':
-        if (letter == '\0') break;
-        switch (ascii_lower(letter)) {
-          case 'd':
-          case 'i':
-          case 'n':
-          case 'o':
-          case 'p':
-            o->net_sort = ascii_upper(letter);
-            break;
-          case '0':
-            o->net_sort = '0';
-            break;
-          case 't':
-            o->net_sort = 'I';
-            break;
-          default:
-            reject("Network traffic sort order must be D|I|N|O|P|0\n", console);
-        }
-        break;
-      case 'o':
-        if (glued_or_next(&value)) {
-          o->report_name = to_upper(value);
-          ++o->report_to_file;
-        }
-        break;
-      case 'q':
-        ++o->debug_level;
-        break;
-      case 'r':
-        if (!glued.empty()) select_reports(glued, o, console);
-        break;
-      case 's':
-        if (letter == '\0') break;
-        switch (ascii_lower(letter)) {
-          case 'a':
-          case 'd':
-          case 'i':
-          case 'n':
-            o->area_sort = ascii_upper(letter);
-            break;
-          case '0':
-            o->area_sort = '0';
-            break;
-          case 't':
-            console.print("T has been replaced by I. accepted as I.\n");
-            o->area_sort = 'I';
-            break;
-          default:
-            reject("EchoMail area sort order must be A|D|I|N|0\n", console);
-        }
-        break;
-      case 't':
-        o->title = title_from_rest(glued, args, &i);
-        break;
-      case 'u':
-        if (glued_or_next(&value)) o->from_name = message_name(value);
-        break;
-      case 'w':
-        ++o->show_outbound;
-        break;
-      case 'x':
-        if (glued_or_next(&value)) o->to_name = message_name(value);
-        break;
-      case 'z':
-        if (!glued.empty()) {
-          // Read as a 16-bit int and widened with its sign.
-          int16_t z = static_cast<int16_t>(parse_atoi(glued));
-          o->zero_threshold = static_cast<uint32_t>(static_cast<int32_t>(z));
-        }
-        break;
-      default:
-        console.print("unknown command line switch: %s\n", arg.c_str());
-        o->command_line_errors = true;
+    if (is_switch(arg)) {
+      take_switch(args, &i, o, console);
+    } else {
+      take_word(args, i, o, console);
     }
   }
   // The report goes to the report file unless messages were asked for;
   // with -m and -o it goes to both.
-  if (o->report_to_file == 0 && o->message_mode == 0) o->report_to_file = 1;
+  if (!o->report_to_file && !o->message_mode) o->report_to_file = true;
 }
 
 }  // namespace rendo

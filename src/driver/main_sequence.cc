@@ -50,7 +50,8 @@ struct Program {
   LogsRead logs_read;
   // The files -i read, which -l must not append to.
   std::vector<FileIdentity> history_read;
-  // -l could not store this run's block completely.
+  // A history file -i found could not be read, or -l could not store this
+  // run's block completely.
   bool history_failed = false;
   // This run's block, held until the run's outcome is known.
   PendingBlock history_block;
@@ -62,22 +63,25 @@ int run_phases(Program& p, const std::vector<std::string>& args) {
 
   // The day that log lines naming none count into: the history's last.
   int day = -1;
-  if (o.history_in != 0) {
+  if (o.history_in) {
+    int unread = 0;
     day = read_history_files(p.store, o.history_in_name, p.console,
-                             &p.history_read);
+                             &p.history_read, &unread);
+    // The reports and a block would lack its days: the logs must stay.
+    if (unread > 0) p.history_failed = true;
   }
   // With -i and no log named, the history stands alone.
-  if (o.history_in == 0 || o.log_named != 0) {
+  if (!o.history_in || o.log_named) {
     // The logs the history appended to counted already are passed over,
     // as those of the histories read.
-    if (o.history_out != 0) {
+    if (o.history_out) {
       read_history_ledger(p.store, o.history_out_name, p.console);
     }
     read_logs(o, day, p.store, p.console, &p.logs_read);
   }
 
   normalise_dates(p.store);
-  if (o.history_out != 0 &&
+  if (o.history_out &&
       (history_was_read(o.history_out_name, p.history_read, p.console) ||
        !write_history(p.store, o.history_out_name, p.console,
                       &p.history_block))) {
@@ -87,7 +91,7 @@ int run_phases(Program& p, const std::vector<std::string>& args) {
   // Only these two reports need the areas without traffic and the links.
   // Without an areas file the Zero Traffic report knows only the areas that
   // had traffic, and says so.
-  if (o.report_runtime != 0 || o.report_zero != 0) {
+  if (o.report_runtime || o.report_zero) {
     if (read_areas_files(o.areas_name, o.log_name, p.store, p.console)) {
       ++p.reporting.areas_read;
     }
@@ -106,20 +110,25 @@ int run_phases(Program& p, const std::vector<std::string>& args) {
   if (p.sink.write_failed()) return 1;
 
   return finish_run(o, p.history_failed, p.logs_read, p.history_block,
-                    p.console);
+                    p.console, &p.sink);
 }
 
 }  // namespace
 
+void take_back_run(PendingBlock& block, ReportSink* sink, Console& console) {
+  block.take_back(console);
+  if (sink != nullptr) sink->take_back();
+}
+
 int finish_run(const Options& options, bool history_failed,
                const LogsRead& logs_read, PendingBlock& block,
-               Console& console) {
-  const bool deleting = options.delete_logs != 0 && !logs_read.paths.empty();
+               Console& console, ReportSink* sink) {
+  const bool deleting = options.delete_logs && !logs_read.paths.empty();
   // With -k a log whose end was not read must stay: what follows its
   // end-of-file mark was never counted.
   if (history_failed || options.command_line_errors ||
       (deleting && logs_read.cut_short)) {
-    block.take_back(console);
+    take_back_run(block, sink, console);
     if (!history_failed && deleting) {
       if (options.command_line_errors) {
         console.print("not deleting log files: the command line had errors\n");
@@ -132,27 +141,33 @@ int finish_run(const Options& options, bool history_failed,
     return 1;
   }
   if (deleting && !can_delete_logs(logs_read.paths, console)) {
-    block.take_back(console);
+    take_back_run(block, sink, console);
     return 1;
   }
   // The block stays from here on; an interrupt waits until the logs it
   // counts are gone, so that none is left behind to be counted again.
   InterruptHold hold;
-  if (!block.keep(console)) return 1;
-  if (!deleting) return 0;
-  int status = 0;
-  for (const std::string& path : logs_read.paths) {
-    console.print("deleting log file %s\n", to_lower(path).c_str());
-    // The block stays: the ledger keeps the next run from counting a log
-    // that stayed once more.
-    if (!delete_file(path)) {
-      console.print("cannot delete log file %s\n", to_lower(path).c_str());
-      status = 1;
-    }
+  if (!block.keep(console)) {
+    take_back_run(block, sink, console);
+    return 1;
   }
-  // Else a power failure could bring a log back beside the block that
-  // counted it (which the ledger would then pass over, but not delete).
-  sync_directories(logs_read.paths);
+  int status = 0;
+  if (deleting) {
+    for (const std::string& path : logs_read.paths) {
+      console.print("deleting log file %s\n", to_lower(path).c_str());
+      // The block stays: the ledger keeps the next run from counting a log
+      // that stayed once more.
+      if (!delete_file(path)) {
+        console.print("cannot delete log file %s\n", to_lower(path).c_str());
+        status = 1;
+      }
+    }
+    // Else a power failure could bring a log back beside the block that
+    // counted it (which the ledger would then pass over, but not delete).
+    sync_directories(logs_read.paths);
+  }
+  // Before the hold ends: an interrupt that waited must not take them.
+  if (sink != nullptr) sink->keep_messages();
   return status;
 }
 
@@ -176,8 +191,10 @@ int run_program(const std::vector<std::string>& args, Console& console) {
       status = exit.status;
     }
     // However the run failed, its logs stay, so the block that counts them
-    // must go.
-    if (status != 0) program.history_block.take_back(console);
+    // and the messages that post them must go.
+    if (status != 0) {
+      take_back_run(program.history_block, &program.sink, console);
+    }
   }
   console.flush();
   return status;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <new>
 #include <optional>
@@ -61,6 +60,14 @@ class Fields {
   size_t pos_ = 0;
 };
 
+// A record's numbers, in the order of its table.
+template <class Record, class Table>
+Record read_numbers(Fields& f, const Table& fields) {
+  Record r;
+  for (const auto& field : fields) r.*field.member = f.next_number();
+  return r;
+}
+
 // Which store date the k-th date record of the current block stands for, so
 // that the per-date numbers of the block's area records land on the right
 // days whatever positions those days have in the store.
@@ -117,25 +124,14 @@ struct HistoryFile {
     const int i = find_or_add_day(store, key, console);
     block.add(i);
     last_date = i;
-    DateStats& d = store.dates[i];
-    d.first_time = std::min(d.first_time, f.next_number());
-    d.last_time = std::max(d.last_time, f.next_number());
-    for (uint32_t* counter :
-         {&d.echo_in, &d.echo_sent, &d.dupes, &d.bundle_bytes, &d.bundles,
-          &d.packet_bytes, &d.packets, &d.run_time, &d.runs, &d.net_in,
-          &d.net_out, &d.toss_time, &d.scan_time, &d.toss_scan_time}) {
-      *counter += f.next_number();
-    }
+    // The day's first and last time become the earlier and the later of
+    // the two, the other numbers add up.
+    store.dates[i] += read_numbers<DayCounters>(f, kDayFields);
   }
 
   void node_record(Fields& f, std::string_view key) {
     const int node = find_or_add_key(store.nodes, key, console);
-    NodeStats& n = store.nodes[node];
-    for (uint32_t* counter : {&n.echo_in, &n.echo_sent, &n.dupes, &n.reserved_1,
-                              &n.reserved_2, &n.packet_bytes, &n.packets,
-                              &n.packet_bytes_to, &n.net_in, &n.net_out}) {
-      *counter += f.next_number();
-    }
+    store.nodes[node] += read_numbers<NodeCounters>(f, kNodeFields);
     while (!f.used_up()) {
       std::string_view tag = f.next_text();
       if (!add_dupe(store, node, f.next_number(), tag)) {
@@ -146,9 +142,7 @@ struct HistoryFile {
 
   void area_record(Fields& f, std::string_view key) {
     AreaStats& a = store.areas[find_or_add_key(store.areas, key, console)];
-    a.echo_in += f.next_number();
-    a.echo_sent += f.next_number();
-    a.dupes += f.next_number();
+    a += read_numbers<AreaCounters>(f, kAreaFields);
     for (size_t position = 0; !f.used_up(); ++position) {
       uint32_t value = f.next_number();
       int slot = block.at(position);
@@ -293,12 +287,13 @@ void read_lines(TextReader& reader, HistoryFile& file, Console& console) {
 // Returns the index of the last date record read, or -1.
 int read_file_with(TextReader& reader, Store& store, std::string_view path,
                    Console& console, std::vector<FileIdentity>* read,
-                   Unopenable unopenable) {
+                   Unopenable unopenable, bool* opened = nullptr) {
   const std::string shown = to_lower(path);
   if (!reader.open(path)) {
     const char* const message = "can't open history file (%s) for read.\n";
     if (unopenable == Unopenable::kEndRun) console.fail(message, shown.c_str());
     console.print(message, shown.c_str());
+    if (opened != nullptr) *opened = false;
     return -1;
   }
   if (read != nullptr) {
@@ -321,7 +316,7 @@ std::unique_ptr<TextReader> make_reader(Console& console) {
 }  // namespace
 
 int read_history_files(Store& store, std::string_view pattern, Console& console,
-                       std::vector<FileIdentity>* read) {
+                       std::vector<FileIdentity>* read, int* unread) {
   std::unique_ptr<TextReader> reader = make_reader(console);
   const std::vector<MatchingPath> found = matching_paths(pattern);
   if (found.empty()) {
@@ -330,9 +325,11 @@ int read_history_files(Store& store, std::string_view pattern, Console& console,
   }
   int last_date = -1;
   for (const MatchingPath& file : found) {
+    bool opened = true;
     const int last = read_file_with(*reader, store, file.path, console, read,
-                                    Unopenable::kPassOver);
+                                    Unopenable::kPassOver, &opened);
     if (last >= 0) last_date = last;
+    if (!opened && unread != nullptr) ++*unread;
   }
   return last_date;
 }

@@ -22,9 +22,11 @@ namespace rendo {
 // match at all ends the program. Returns the store index of the day of the
 // last date record read (log lines that name no day count into it), or -1
 // when no date record was read. `read`, when given, receives the identity
-// of every file that was opened and read.
+// of every file that was opened and read; `unread` counts the matches that
+// could not be opened, which are reported and passed over.
 int read_history_files(Store& store, std::string_view pattern, Console& console,
-                       std::vector<FileIdentity>* read = nullptr);
+                       std::vector<FileIdentity>* read = nullptr,
+                       int* unread = nullptr);
 
 // What becomes of a history file that cannot be opened.
 enum class Unopenable {

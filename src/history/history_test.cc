@@ -33,13 +33,7 @@ void populate(Store& store, int dates) {
     DateStats& d = find_or_add_date(
         store, format("1994-%02d-%02d", 1 + i / 28, 1 + i % 28));
     uint32_t v = 1000u * (i + 1);
-    for (uint32_t* field :
-         {&d.first_time, &d.last_time, &d.echo_in, &d.echo_sent, &d.dupes,
-          &d.bundle_bytes, &d.bundles, &d.packet_bytes, &d.packets, &d.run_time,
-          &d.runs, &d.net_in, &d.net_out, &d.toss_time, &d.scan_time,
-          &d.toss_scan_time}) {
-      *field = v++;
-    }
+    for (const auto& field : kDayFields) d.*field.member = v++;
     if (i == 1) d.first_time = kNoTimeYet;
     if (i == 1) d.last_time = 0;
     if (i == 2) d.packet_bytes = 4294967295u;
@@ -48,11 +42,7 @@ void populate(Store& store, int dates) {
   for (int i = 0; i < 4; ++i) {
     NodeStats& n = find_or_add_node(store, addresses[i]);
     uint32_t v = 100u * (i + 1);
-    for (uint32_t* field : {&n.echo_in, &n.echo_sent, &n.dupes, &n.reserved_1,
-                            &n.reserved_2, &n.packet_bytes, &n.packets,
-                            &n.packet_bytes_to, &n.net_in, &n.net_out}) {
-      *field = v++;
-    }
+    for (const auto& field : kNodeFields) n.*field.member = v++;
   }
   add_dupe(store, 0, 4, "FIDO.B");
   add_dupe(store, 0, 4294967295u, "FIDO.A");
@@ -71,6 +61,14 @@ void populate(Store& store, int dates) {
   store.areas[2].echo_sent = 4294967295u;
 }
 
+template <class Record, class Fields>
+void expect_same_numbers(const Record& x, const Record& y,
+                         const Fields& fields) {
+  for (const auto& field : fields) {
+    EXPECT_EQ(x.*field.member, y.*field.member) << field.name;
+  }
+}
+
 void expect_same_store(const Store& a, const Store& b) {
   ASSERT_EQ(a.dates.count(), b.dates.count());
   for (int i = 0; i < a.dates.count(); ++i) {
@@ -78,22 +76,7 @@ void expect_same_store(const Store& a, const Store& b) {
     const DateStats& y = b.dates[i];
     SCOPED_TRACE(x.date);
     EXPECT_EQ(x.date, y.date);
-    EXPECT_EQ(x.first_time, y.first_time);
-    EXPECT_EQ(x.last_time, y.last_time);
-    EXPECT_EQ(x.echo_in, y.echo_in);
-    EXPECT_EQ(x.echo_sent, y.echo_sent);
-    EXPECT_EQ(x.dupes, y.dupes);
-    EXPECT_EQ(x.bundle_bytes, y.bundle_bytes);
-    EXPECT_EQ(x.bundles, y.bundles);
-    EXPECT_EQ(x.packet_bytes, y.packet_bytes);
-    EXPECT_EQ(x.packets, y.packets);
-    EXPECT_EQ(x.run_time, y.run_time);
-    EXPECT_EQ(x.runs, y.runs);
-    EXPECT_EQ(x.net_in, y.net_in);
-    EXPECT_EQ(x.net_out, y.net_out);
-    EXPECT_EQ(x.toss_time, y.toss_time);
-    EXPECT_EQ(x.scan_time, y.scan_time);
-    EXPECT_EQ(x.toss_scan_time, y.toss_scan_time);
+    expect_same_numbers(x, y, kDayFields);
   }
   ASSERT_EQ(a.nodes.count(), b.nodes.count());
   for (int i = 0; i < a.nodes.count(); ++i) {
@@ -101,16 +84,7 @@ void expect_same_store(const Store& a, const Store& b) {
     const NodeStats& y = b.nodes[i];
     SCOPED_TRACE(x.address);
     EXPECT_EQ(x.address, y.address);
-    EXPECT_EQ(x.echo_in, y.echo_in);
-    EXPECT_EQ(x.echo_sent, y.echo_sent);
-    EXPECT_EQ(x.dupes, y.dupes);
-    EXPECT_EQ(x.reserved_1, y.reserved_1);
-    EXPECT_EQ(x.reserved_2, y.reserved_2);
-    EXPECT_EQ(x.packet_bytes, y.packet_bytes);
-    EXPECT_EQ(x.packets, y.packets);
-    EXPECT_EQ(x.packet_bytes_to, y.packet_bytes_to);
-    EXPECT_EQ(x.net_in, y.net_in);
-    EXPECT_EQ(x.net_out, y.net_out);
+    expect_same_numbers(x, y, kNodeFields);
     const auto& xl = x.dupe_list.entries();
     const auto& yl = y.dupe_list.entries();
     ASSERT_EQ(xl.size(), yl.size());
@@ -125,9 +99,7 @@ void expect_same_store(const Store& a, const Store& b) {
     const AreaStats& y = b.areas[i];
     SCOPED_TRACE(x.name);
     EXPECT_EQ(x.name, y.name);
-    EXPECT_EQ(x.echo_in, y.echo_in);
-    EXPECT_EQ(x.echo_sent, y.echo_sent);
-    EXPECT_EQ(x.dupes, y.dupes);
+    expect_same_numbers(x, y, kAreaFields);
     EXPECT_EQ(x.daily_in, y.daily_in);
   }
 }

@@ -1,6 +1,7 @@
 #include "history/history_writer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -13,24 +14,27 @@ namespace rendo {
 
 namespace {
 
+// ",%lu" for each of the record's fields, in the table's order.
+template <class Record, class Fields>
+void append_numbers(const Record& r, const Fields& fields, std::string* out) {
+  for (const auto& field : fields) {
+    char number[16];
+    const int n =
+        std::snprintf(number, sizeof number, ",%lu", lu(r.*field.member));
+    out->append(number, static_cast<size_t>(n));
+  }
+}
+
 void append_date_record(const DateStats& d, std::string* out) {
-  out->append(format(
-      "1,%s,%lu,%lu,%lu,%lu,%lu,%lu,%lu,%lu,%lu,%lu,%lu,%lu,%lu,%lu,%lu,%lu",
-      d.date.c_str(), lu(d.first_time), lu(d.last_time), lu(d.echo_in),
-      lu(d.echo_sent), lu(d.dupes), lu(d.bundle_bytes), lu(d.bundles),
-      lu(d.packet_bytes), lu(d.packets), lu(d.run_time), lu(d.runs),
-      lu(d.net_in), lu(d.net_out), lu(d.toss_time), lu(d.scan_time),
-      lu(d.toss_scan_time)));
+  out->append("1,").append(d.date.c_str());
+  append_numbers(d, kDayFields, out);
   out->append(kTextLineEnd);
 }
 
 void append_node_record(const NodeStats& n, const TextIds& tags,
                         std::string* out) {
-  out->append(format("2,%s,%lu,%lu,%lu,%lu,%lu,%lu,%lu,%lu,%lu,%lu",
-                     n.address.c_str(), lu(n.echo_in), lu(n.echo_sent),
-                     lu(n.dupes), lu(n.reserved_1), lu(n.reserved_2),
-                     lu(n.packet_bytes), lu(n.packets), lu(n.packet_bytes_to),
-                     lu(n.net_in), lu(n.net_out)));
+  out->append("2,").append(n.address.c_str());
+  append_numbers(n, kNodeFields, out);
   for (const DupeEntry& entry : n.dupe_list.entries()) {
     const std::string_view tag = tags.text(entry.tag);
     out->append(format(",%.*s,%lu", static_cast<int>(tag.size()), tag.data(),
@@ -40,8 +44,8 @@ void append_node_record(const NodeStats& n, const TextIds& tags,
 }
 
 void append_area_record(const AreaStats& a, int slots, std::string* out) {
-  out->append(format("3,%s,%lu,%lu,%lu", a.name.c_str(), lu(a.echo_in),
-                     lu(a.echo_sent), lu(a.dupes)));
+  out->append("3,").append(a.name.c_str());
+  append_numbers(a, kAreaFields, out);
   for (int i = 0; i < slots; ++i) {
     out->append(format(",%lu", lu(a.daily_in[i])));
   }

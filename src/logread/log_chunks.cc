@@ -167,7 +167,7 @@ void ChunkPipeline::tally(Slot& slot, int worker) {
     slot.end = w.reader.read_chunk(
         file_, from_, slot.index, plan_.chunk_bytes, plan_.overrun,
         [&](const TextPiece& p) {
-          return w.tallier.piece(p.text, log_piece_bytes(p));
+          return w.tallier.piece(log_piece_text(p), log_piece_bytes(p));
         },
         [&](const char* at, const char* end, bool* more) {
           return w.tallier.echomail_line(at, end, more);
@@ -284,11 +284,11 @@ DataEnd ChunkPipeline::run(LogParser* parser, LogProgress* progress,
       // counted straight into the store.
       merger.settle_dupes();
       end = workers_[caller]->reader.read_from(
-          file_, end.stopped_at(), from_ + (index + 1) * plan_.chunk_bytes,
-          UINT64_MAX,
+          file_, end.stopped_at(), end.in_line,
+          from_ + (index + 1) * plan_.chunk_bytes, UINT64_MAX,
           [&](const TextPiece& p) {
             progress->piece(log_piece_bytes(p));
-            parse_log_line(p.text, parser, store, console);
+            parse_log_line(log_piece_text(p), parser, store, console);
             return true;
           });
     }

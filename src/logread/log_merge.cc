@@ -141,16 +141,15 @@ void TallyMerger::merge_segment(const Segment& s, WorkerKeys& keys,
     areas_[i] = keys.area_index[s.areas[i].id];
     if (areas_[i] < 0) pending_areas_.push_back(i);
   }
-  const size_t inherited_node = s.inherited_node;
   pending_nodes_.clear();
   for (size_t i = 0; i < s.nodes.size(); ++i) {
-    if (i == inherited_node) continue;
+    if (s.nodes[i].id == kInheritedNode) continue;
     nodes_[i] = keys.node_index[s.nodes[i].id];
     if (nodes_[i] < 0) pending_nodes_.push_back(i);
   }
-  const bool has_inherited = inherited_node != kNoSlot;
+  const bool has_inherited = s.inherited_echo != kNoSlot;
   Seq inherited_first =
-      has_inherited ? s.nodes[inherited_node].first : UINT64_MAX;
+      has_inherited ? s.nodes[s.inherited_echo].first : UINT64_MAX;
   int echo_target = inherited.origin;  // of the inherited origin's echomail
   size_t a = 0, n = 0, d = body ? 0 : s.days.size(), u = 0;
   for (;;) {
@@ -198,7 +197,9 @@ void TallyMerger::merge_segment(const Segment& s, WorkerKeys& keys,
       ++u;
     }
   }
-  if (has_inherited) nodes_[inherited_node] = echo_target;
+  if (has_inherited) nodes_[s.inherited_echo] = echo_target;
+  // Netmail counts only for an origin that was known.
+  if (s.inherited_net != kNoSlot) nodes_[s.inherited_net] = inherited.origin;
 
   // The store's records are met in no order and are mostly out of the
   // cache: each is fetched some areas ahead of its turn.
@@ -216,9 +217,7 @@ void TallyMerger::merge_segment(const Segment& s, WorkerKeys& keys,
     }
     const AreaCount& c = s.areas[i];
     AreaStats& area = store_.areas[areas_[i]];
-    area.echo_in += c.echo_in;
-    area.echo_sent += c.echo_sent;
-    area.dupes += c.dupes;
+    area += c;
     if (c.day_in != 0) {
       const int day = days_[c.day];
       if (day < kDailySlots) area.daily_in[day] += c.day_in;
@@ -230,48 +229,14 @@ void TallyMerger::merge_segment(const Segment& s, WorkerKeys& keys,
       store_.areas[areas_[c.area]].daily_in[day] += c.echo_in;
   }
   for (size_t i = 0; i < s.days.size(); ++i) {
-    const DayCount& c = s.days[i];
-    DateStats& day = store_.dates[days_[i]];
-    day.first_time = std::min(day.first_time, c.first_time);
-    day.last_time = std::max(day.last_time, c.last_time);
-    day.echo_in += c.echo_in;
-    day.echo_sent += c.echo_sent;
-    day.dupes += c.dupes;
-    day.bundle_bytes += c.bundle_bytes;
-    day.bundles += c.bundles;
-    day.packet_bytes += c.packet_bytes;
-    day.packets += c.packets;
-    day.run_time += c.run_time;
-    day.runs += c.runs;
-    day.net_in += c.net_in;
-    day.net_out += c.net_out;
-    day.toss_time += c.toss_time;
-    day.scan_time += c.scan_time;
-    day.toss_scan_time += c.toss_scan_time;
+    store_.dates[days_[i]] += s.days[i];
   }
   if (body && s.inherited_kind_day >= 0) {
     DateStats& day = store_.dates[days_[s.inherited_kind_day]];
     add_kind_time(day, inherited.run_kind, s.inherited_kind_seconds);
   }
   for (size_t i = 0; i < s.nodes.size(); ++i) {
-    const NodeCount& c = s.nodes[i];
-    const int echo = nodes_[i];
-    // Netmail counts only for an origin that was known.
-    const int net = i == inherited_node ? inherited.origin : echo;
-    if (echo >= 0) {
-      NodeStats& node = store_.nodes[echo];
-      node.echo_in += c.echo_in;
-      node.echo_sent += c.echo_sent;
-      node.dupes += c.dupes;
-      node.packet_bytes += c.packet_bytes;
-      node.packets += c.packets;
-      node.packet_bytes_to += c.packet_bytes_to;
-    }
-    if (net >= 0) {
-      NodeStats& node = store_.nodes[net];
-      node.net_in += c.net_in;
-      node.net_out += c.net_out;
-    }
+    if (nodes_[i] >= 0) store_.nodes[nodes_[i]] += s.nodes[i];
   }
   if (s.pairs.empty()) return;
   try {

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "logread/log_count.h"
 #include "logread/log_event.h"
 #include "logread/log_scan.h"
 #include "platform/ascii.h"
@@ -117,28 +118,62 @@ void decode_day(std::string_view line, std::string_view rest, bool end,
   if (end && number_after(line, " (", &e.n[1])) e.flags |= kHasNumber;
 }
 
-// What parse_log_line hands to apply_log_event: the texts of the line.
-struct TextKeys {
-  const DecodedLine& line;
+// The store as parse_log_line counts into it, with the parser's state.
+struct StoreCounting {
+  using Area = int;  // the store's indices
+  using Node = int;
+  LogParser* parser;
   Store& store;
   Console& console;
-  int area(const LogEvent&) {
-    return find_or_add_key(store.areas, line.tag, console);
-  }
-  void dupes(const LogEvent&, int node, uint32_t count) {
-    if (!add_dupe(store, node, count, line.tag)) {
-      console.fail("%s", kDupeEntryFailure);
+  // The tag of the line's area, as the duplicate lists compare it.
+  std::string_view tag;
+
+  bool has_day() {
+    // A day carried from the history's ledger is had at the first line
+    // that counts into it.
+    if (parser->day < 0 && !parser->carried_day.empty()) {
+      parser->day = find_or_add_day(store, parser->carried_day, console);
     }
+    return parser->day >= 0;
   }
-  int dest(const LogEvent&) {
-    return find_or_add_key(store.nodes, line.tag, console);
+  DateStats& day() { return store.dates[parser->day]; }
+  Area area(std::string_view upper_tag) {
+    tag = upper_tag;
+    return find_or_add_key(store.areas, upper_tag, console);
   }
-  int origin(const LogEvent&) {
-    return find_or_add_key(store.nodes, line.origin, console);
+  AreaCounters& area_counts(Area a) { return store.areas[a]; }
+  void add_day_in(Area a, uint32_t n) {
+    if (parser->day < kDailySlots) store.areas[a].daily_in[parser->day] += n;
   }
-  int local() { return find_or_add_key(store.nodes, kLocalOrigin, console); }
-  int date(const LogEvent&) {
-    return find_or_add_day(store, line.date, console);
+  Node echo_origin() { return parser->origin >= 0 ? parser->origin : local(); }
+  bool net_origin(Node* node) {
+    *node = parser->origin;
+    return parser->origin >= 0;
+  }
+  Node local() { return find_or_add_key(store.nodes, kLocalOrigin, console); }
+  Node node(std::string_view address) {
+    return find_or_add_key(store.nodes, address, console);
+  }
+  NodeCounters& node_counts(Node n) { return store.nodes[n]; }
+  void set_origin(Node n) { parser->origin = n; }
+  void clear_origin() { parser->origin = -1; }
+  void add_dupes(Area, Node n, uint32_t count) {
+    if (!add_dupe(store, n, count, tag)) console.fail("%s", kDupeEntryFailure);
+  }
+  void set_run_kind(uint32_t kind) {
+    parser->run_kind = static_cast<int16_t>(kind);
+  }
+  DateStats& start_day(std::string_view date) {
+    parser->day = find_or_add_day(store, date, console);
+    parser->day_named = true;
+    return store.dates[parser->day];
+  }
+  void add_kind_time(DateStats& d, uint32_t seconds) {
+    rendo::add_kind_time(d, parser->run_kind, seconds);
+  }
+  void unusual_time(uint32_t seconds) {
+    console.print("    unusual execute time of %lu seconds ignored\n",
+                  static_cast<unsigned long>(seconds));
   }
 };
 
@@ -218,8 +253,8 @@ void parse_log_line(std::string_view line, LogParser* parser, Store& store,
                     Console& console) {
   DecodedLine decoded;
   decode_log_line(line, &parser->tag, &decoded);
-  TextKeys keys{decoded, store, console};
-  apply_log_event(decoded.event, keys, parser, store, console);
+  StoreCounting target{parser, store, console, {}};
+  count_log_event(decoded, target);
 }
 
 }  // namespace rendo

@@ -56,7 +56,7 @@ void read_logs(const Options& options, int start_day, Store& store,
                Console& console, LogsRead* logs) {
   const std::vector<MatchingPath> found = matching_paths(options.log_name);
   if (found.empty()) {
-    if (options.history_in != 0) return;
+    if (options.history_in) return;
     console.fail("cannot locate log filename matching (%s)\n",
                  to_lower(options.log_name).c_str());
   }

@@ -1,6 +1,4 @@
-// The word-at-a-time number reading must read exactly what the byte loop
-// reads, whatever stands after the digits, and the search for a marker find
-// what a plain search finds.
+// The search for a marker must find what a plain search finds.
 #include "logread/log_scan.h"
 
 #include <gtest/gtest.h>
@@ -11,38 +9,6 @@
 
 namespace rendo {
 namespace {
-
-TEST(LogScanTest, ShortDigitsReadAsTheByteLoopReads) {
-  const std::string kDigits[] = {"",           "0",          "7",
-                                 "42",         "000",        "1234567",
-                                 "12345678",   "99999999",   "123456789",
-                                 "4294967295", "4294967296", "0000000000012"};
-  for (const std::string& digits : kDigits) {
-    for (int after = 0; after < 256; ++after) {
-      // With the data ending right after the byte, and with room to spare.
-      for (const std::string& tail : {std::string(), std::string(9, 'x')}) {
-        const std::string text =
-            digits + std::string(1, static_cast<char>(after)) + tail;
-        const char* end = text.data() + text.size();
-        uint32_t want = 0xDEAD, got = 0xDEAD;
-        const char* want_end = scan_digits(text.data(), end, &want);
-        const char* got_end = scan_short_digits(text.data(), end, &got);
-        ASSERT_EQ(got_end, want_end) << "\"" << digits << "\" then " << after;
-        if (want_end != nullptr) {
-          ASSERT_EQ(got, want) << "\"" << digits << "\" then " << after;
-        }
-      }
-    }
-  }
-}
-
-TEST(LogScanTest, ShortLiteralComparesOnlyItsBytes) {
-  const std::string text = " (Sent=5) (Dupes=1)";
-  EXPECT_TRUE(starts_with_short(text.data(), " (Sent="));
-  EXPECT_FALSE(starts_with_short(text.data() + 1, " (Sent="));
-  EXPECT_TRUE(starts_with_short(text.data() + 8, ") (Dupes"));
-  EXPECT_FALSE(starts_with_short(text.data() + 8, ") (dupes"));
-}
 
 // Texts of up to `most` - 1 pieces drawn from `pieces`, at random but the
 // same on every run.

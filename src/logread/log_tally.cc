@@ -4,7 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "logread/log_scan.h"
 #include "store/store.h"
 
 namespace rendo {
@@ -22,7 +21,8 @@ void Segment::clear() {
   area_days.clear();
   pairs.clear();
   unusual.clear();
-  inherited_node = kNoSlot;
+  inherited_echo = kNoSlot;
+  inherited_net = kNoSlot;
   inherited_kind_day = -1;
   inherited_kind_seconds = 0;
   first_dated = UINT64_MAX;
@@ -75,7 +75,7 @@ void Tallier::start(ChunkTally* tally) {
   // day, the prefix's only one.
   tally->prefix.days.emplace_back();
   day_ = 0;
-  set_origin(kInherited);
+  set_origin(kInherited, kNoSlot);
   run_kind_ = kInherited;
   piece_index_ = 0;
 }
@@ -112,7 +112,7 @@ uint32_t Tallier::first_area_use(AreaTags::Entry& e, Seq seq) {
   const uint32_t slot = static_cast<uint32_t>(areas_now_.size());
   // Counted from the current day on: the day changes seldom, and so the
   // test for it stays predictable.
-  AreaCount& area = areas_now_.emplace_back(AreaCount{seq, e.id});
+  AreaCount& area = areas_now_.emplace_back(AreaCount{{}, e.id, seq});
   area.day = day_;
   e.stamp = stamp_;
   e.slot = slot;
@@ -123,7 +123,7 @@ uint32_t Tallier::node_slot(uint32_t id, Seq seq) {
   SlotOf& of = node_slots_[id];
   if (of.stamp != stamp_) {
     of = SlotOf{stamp_, static_cast<uint32_t>(nodes_now_.size())};
-    nodes_now_.push_back(NodeCount{id, seq});
+    nodes_now_.push_back(NodeCount{{}, id, seq});
   }
   return of.slot;
 }
@@ -170,14 +170,13 @@ uint32_t Tallier::origin_slot(Seq seq, bool echomail) {
   if (origin_ == -1) return local_slot(seq);
   // The origin the chunk before left: "local/unk" for echomail when it had
   // none, so what matters is where echomail first counted for it.
-  Segment& s = segment();
-  if (s.inherited_node == kNoSlot) {
-    s.inherited_node = nodes_now_.size();
-    nodes_now_.push_back(NodeCount{kInheritedNode, UINT64_MAX});
+  size_t& slot = echomail ? segment().inherited_echo : segment().inherited_net;
+  if (slot == kNoSlot) {
+    slot = nodes_now_.size();
+    nodes_now_.push_back(
+        NodeCount{{}, kInheritedNode, echomail ? seq : UINT64_MAX});
   }
-  NodeCount& inherited = nodes_now_[s.inherited_node];
-  if (echomail && inherited.first == UINT64_MAX) inherited.first = seq;
-  return static_cast<uint32_t>(s.inherited_node);
+  return static_cast<uint32_t>(slot);
 }
 
 uint32_t Tallier::day_slot(std::string_view date, Seq seq) {
@@ -200,116 +199,13 @@ void Tallier::next_stamp() {
   }
 }
 
-void Tallier::other_piece(std::string_view text, uint64_t piece) {
-  if (text.size() > 4 && std::memcmp(text.data(), "+ E ", 4) == 0 &&
-      !is_blank(text[4])) {
-    // An echomail line in some other shape.
-    std::string_view tag;
-    uint32_t n[3];
-    if (scan_echomail(text, 4, &tag, n)) {
-      tag = copy_upper(tag, &tag_buffer_);
-      count_echomail(area_slot(tag, piece_seq(piece, 0)), n, piece);
-    }
-    return;
-  }
+bool Tallier::piece(std::string_view text, uint32_t bytes) {
+  add_piece(bytes);
   DecodedLine line;
   decode_log_line(text, &tag_buffer_, &line);
-  if (line.event.kind != LineKind::kNone) apply(line, piece);
-}
-
-void Tallier::apply(const DecodedLine& line, uint64_t piece) {
-  const LogEvent& e = line.event;
-  if (!tally_->has_body && needs_day(e.kind) &&
-      tally_->prefix.first_dated == UINT64_MAX) {
-    tally_->prefix.first_dated = piece_seq(piece, 0);
-  }
-  switch (e.kind) {
-    case LineKind::kNone:
-      return;
-    case LineKind::kEchomail:
-      count_echomail(area_slot(line.tag, piece_seq(piece, 0)), e.n, piece);
-      return;
-    case LineKind::kPacketClear:
-      set_origin(-1);
-      return;
-    case LineKind::kPacketNoSize: {
-      set_origin(-1);
-      nodes_now_[local_slot(piece_seq(piece, 0))].packets += 1;
-      return;
-    }
-    case LineKind::kPacket: {
-      Segment& s = segment();
-      set_origin(-1);
-      const uint32_t size = e.n[0];
-      DayCount& day = s.days[day_];
-      day.packet_bytes += size;
-      day.packets += 1;
-      if (e.flags & kHasDest) {
-        nodes_now_[node_slot(line.tag, piece_seq(piece, 0))].packet_bytes_to +=
-            size;
-      }
-      if (e.flags & kHasOrigin) {
-        const uint32_t o = node_slot(line.origin, piece_seq(piece, 1));
-        NodeCount& origin = nodes_now_[o];
-        origin.packet_bytes += size;
-        origin.packets += 1;
-        set_origin(origin.id);
-      }
-      return;
-    }
-    case LineKind::kBundle: {
-      Segment& s = segment();
-      set_origin(-1);
-      if (e.flags & kHasNumber) {
-        s.days[day_].bundle_bytes += e.n[0];
-        s.days[day_].bundles += 1;
-      }
-      return;
-    }
-    case LineKind::kNetmailIn:
-    case LineKind::kNetmailOut: {
-      Segment& s = segment();
-      const bool in = e.kind == LineKind::kNetmailIn;
-      (in ? s.days[day_].net_in : s.days[day_].net_out) += e.n[0];
-      // Without a known origin netmail counts for no address.
-      if (origin_ == -1) return;
-      NodeCount& node = nodes_now_[origin_slot(piece_seq(piece, 0), false)];
-      (in ? node.net_in : node.net_out) += e.n[0];
-      return;
-    }
-    case LineKind::kTotals:
-      run_kind_ = static_cast<int32_t>(e.n[0]);
-      return;
-    case LineKind::kBegin:
-    case LineKind::kEnd:
-      break;
-  }
-  if (!tally_->has_body) begin_body();
-  Segment& s = tally_->body;
-  set_origin(-1);
-  day_ = static_cast<int32_t>(day_slot(line.date, piece_seq(piece, 0)));
-  DayCount& day = s.days[day_];
-  if (e.flags & kHasTime) {
-    if (e.n[0] < day.first_time) day.first_time = e.n[0];
-    if (e.n[0] > day.last_time) day.last_time = e.n[0];
-  }
-  if (e.kind == LineKind::kBegin) return;
-  day.runs += 1;
-  if (e.flags & kHasNumber) {
-    const uint32_t seconds = e.n[1];
-    if (seconds > kLongestRun) {
-      s.unusual.push_back(UnusualTime{piece_seq(piece, 1), seconds});
-    } else {
-      day.run_time += seconds;
-      if (run_kind_ == kInherited) {
-        s.inherited_kind_day = day_;
-        s.inherited_kind_seconds = seconds;
-      } else {
-        add_kind_time(day, run_kind_, seconds);
-      }
-    }
-  }
-  run_kind_ = 0;
+  Counting counting{*this};
+  count_log_event(line, counting);
+  return tally_->piece_bytes.size() < kMostPieces;
 }
 
 }  // namespace rendo

@@ -13,17 +13,16 @@
 #pragma once
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "logread/area_tags.h"
+#include "logread/echomail_scan.h"
+#include "logread/log_count.h"
 #include "logread/log_event.h"
-#include "logread/log_scan.h"
 #include "platform/text_mode.h"
 #include "store/store.h"
 #include "store/text_ids.h"
@@ -40,10 +39,9 @@ inline constexpr uint64_t seq_piece(Seq seq) { return seq / 4; }
 
 // The counters of one area, address or day that a chunk adds, and where
 // the chunk first used it.
-struct AreaCount {
-  Seq first;
+struct AreaCount : AreaCounters {
   uint32_t id;  // the worker's area id
-  uint32_t echo_in = 0, echo_sent = 0, dupes = 0;
+  Seq first;
   // The inbound count of the day the area was last counted on (a slot of
   // the segment's days), not in AreaDayCount: days change seldom within a
   // chunk, and most areas of a chunk are counted on one day only.
@@ -51,23 +49,13 @@ struct AreaCount {
   uint32_t day_in = 0;
 };
 
-struct NodeCount {
+struct NodeCount : NodeCounters {
   uint32_t id;  // the worker's address id, or kInheritedNode
-  Seq first;    // for kInheritedNode: its first echomail line
-  uint32_t echo_in = 0, echo_sent = 0, dupes = 0;
-  uint32_t packet_bytes = 0, packets = 0, packet_bytes_to = 0;
-  uint32_t net_in = 0, net_out = 0;
+  Seq first;    // for the inherited origin's echomail: its first line
 };
 
-// The counters of a day (DateStats from first_time on).
-struct DayCount {
-  std::string date;  // empty for the inherited day
+struct DayCount : DateStats {  // date empty for the inherited day
   Seq first = 0;
-  uint32_t first_time = kNoTimeYet, last_time = 0;
-  uint32_t echo_in = 0, echo_sent = 0, dupes = 0;
-  uint32_t bundle_bytes = 0, bundles = 0, packet_bytes = 0, packets = 0;
-  uint32_t run_time = 0, runs = 0, net_in = 0, net_out = 0;
-  uint32_t toss_time = 0, scan_time = 0, toss_scan_time = 0;
 };
 
 // The inbound count of an area on a day before the last it was counted on.
@@ -102,15 +90,19 @@ struct Segment {
   // lists add up a pair's counts themselves.
   std::vector<PairCount> pairs;
   std::vector<UnusualTime> unusual;
-  // The slot in `nodes` of kInheritedNode, or kNoSlot.
-  size_t inherited_node = kNoSlot;
+  // The slots in `nodes` of the origin the chunk before left (kInheritedNode),
+  // or kNoSlot: one for its echomail, which counts for "local/unk" when it
+  // had none, one for its netmail, which then counts for no address.
+  size_t inherited_echo = kNoSlot;
+  size_t inherited_net = kNoSlot;
   // The seconds of an End line met before any totals line of the chunk:
   // which of the three run times they add to is what the chunk before left.
   int32_t inherited_kind_day = -1;
   uint32_t inherited_kind_seconds = 0;
-  // The prefix's first packet, bundle or netmail line, which would count
-  // into the inherited day (its first echomail line is where its first
-  // area was used): where a day carried from the history's ledger is had.
+  // Where the prefix's first line that counts into the inherited day
+  // stands, of those the decoder reads (an echomail line of the fast scan
+  // stands where its area was first used): where a day carried from the
+  // history's ledger is had.
   Seq first_dated = UINT64_MAX;
   void clear();
 
@@ -166,28 +158,22 @@ class Tallier {
   // One piece (as the parser takes it), with what it adds to bytes_read.
   // False once the chunk holds kMostPieces pieces: the rest of it is left to
   // the merge, so that a tally's memory stays bounded.
-  bool piece(std::string_view text, uint32_t bytes) {
-    std::vector<uint16_t>& pieces = tally_->piece_bytes;
-    pieces.push_back(static_cast<uint16_t>(bytes));
-    const uint64_t piece = piece_index_++;
-    // Only an echomail line is worth the call of the scan for its shape.
-    if (text.size() < 13 || text[0] != '+' || !vorn_echomail(text, piece)) {
-      other_piece(text, piece);
-    }
-    return pieces.size() < kMostPieces;
-  }
+  bool piece(std::string_view text, uint32_t bytes);
   // The line that begins at `at` in a block of raw log data ending at `end`
   // (CR LF not yet taken as LF), when it is an echomail line in the shape
   // Vorn writes and the block holds it whole: counted as piece() counts it,
   // and its length, line end included, returned; *more as piece() returns.
   // 0 for every other line, which is then left to piece(). Saves finding
-  // the line's end before scanning it, for the lines most of a log is.
+  // the line's end before decoding it, for the lines most of a log is.
   [[gnu::always_inline]] size_t echomail_line(const char* at, const char* end,
                                               bool* more);
   // Ends the chunk: `tally` is complete.
   void finish();
 
  private:
+  // What log_count.h counts into: the current segment of the tally.
+  struct Counting;
+
   // The slot of each id in the current segment, valid while its stamp is
   // the segment's.
   struct SlotOf {
@@ -196,44 +182,25 @@ class Tallier {
   };
 
   Segment& segment() { return *segment_; }
-  // Counts an echomail line in the shape Vorn writes, scanning it once;
-  // false for every other line, which the decoder then reads.
-  bool vorn_echomail(std::string_view text, uint64_t piece);
-  // What scan_vorn takes from a line's tag.
-  struct ScannedTag {
-    size_t len;
-    AreaTags::Key key;
-    uint32_t hash;  // AreaTags::hash_of the tag
-  };
-  // Scans "+ E TAG ..... 12 (Sent=24) (Dupes=1" at p, reading no byte at
-  // or past `end`: the tag as written (beyond 16 bytes in fast_tag_), and
-  // the numbers. The tag is not upper-cased: the ids of one area in other
-  // cases count into the one area, which the merge finds by the
-  // upper-cased text. Returns where the last number ends, or nullptr for
-  // any other shape (scan_echomail reads every shape, and this one the
-  // same).
-  [[gnu::always_inline]] const char* scan_vorn(const char* p, const char* end,
-                                               ScannedTag* tag, uint32_t n[3]);
-  // scan_vorn for the usual line, a tag shorter than kFastTagMax, counts of up
-  // to four digits, with kRoomyBytes readable at `at`, where "+ E "
-  // stands: no test for the end of the data. nullptr for every other
-  // line, which scan_vorn then reads with care.
-  static constexpr ptrdiff_t kRoomyBytes = 128;
-  [[gnu::always_inline]] const char* scan_vorn_roomy(const char* at,
-                                                     ScannedTag* tag,
-                                                     uint32_t n[3]);
-  void other_piece(std::string_view text, uint64_t piece);
-  // The slot of the tag scan_vorn took, whose text beyond its first
-  // sixteen bytes is in fast_tag_.
-  uint32_t area_slot(const ScannedTag& tag, Seq seq) {
-    AreaTags::Entry* e = areas_.find(tag.key, tag.len, tag.hash, fast_tag_);
+  // A new piece, whose key uses are noted from step 0 on; returns its
+  // index.
+  uint64_t add_piece(uint32_t bytes) {
+    tally_->piece_bytes.push_back(static_cast<uint16_t>(bytes));
+    const uint64_t piece = piece_index_++;
+    use_ = piece_seq(piece, 0);
+    return piece;
+  }
+  // Where the current piece uses its next key.
+  Seq next_use() { return use_++; }
+  // The slot of the tag the fast scan took.
+  uint32_t area_slot(const EchomailScan& tag, Seq seq) {
+    AreaTags::Entry* e = areas_.find(tag.key, tag.tag_len, tag.hash, tag.tag);
     if (e == nullptr) {
-      std::memcpy(fast_tag_, &tag.key, 16);
-      e = &new_area(std::string_view(fast_tag_, tag.len), tag.key, tag.hash);
+      e = &new_area(std::string_view(tag.tag, tag.tag_len), tag.key, tag.hash);
     }
     return e->stamp == stamp_ ? e->slot : first_area_use(*e, seq);
   }
-  // A tag upper-cased by a slower path.
+  // A tag upper-cased by the decoder.
   uint32_t area_slot(std::string_view tag, Seq seq) {
     const AreaTags::Key key = AreaTags::key_of(tag);
     const uint32_t hash = AreaTags::hash_of(tag);
@@ -253,12 +220,9 @@ class Tallier {
   // Hands the current segment's area and address counts to the tally.
   void end_segment();
   void begin_body();
-  [[gnu::always_inline]] void count_echomail(uint32_t area, const uint32_t n[3],
-                                             uint64_t piece);
-  void apply(const DecodedLine& line, uint64_t piece);
-  void set_origin(int64_t origin) {
+  void set_origin(int64_t origin, size_t echo_node) {
     origin_ = origin;
-    echo_node_ = kNoSlot;
+    echo_node_ = echo_node;
   }
 
   size_t most_keys_;
@@ -293,234 +257,101 @@ class Tallier {
   // The slot echomail counts for while the origin stays, or kNoSlot.
   size_t echo_node_ = kNoSlot;
   uint64_t piece_index_ = 0;
+  Seq use_ = 0;
   std::string tag_buffer_;
-  // The tag of the line as written, where scan_vorn copies it.
-  char fast_tag_[kFastTagMax];
 };
 
-// The high bit of the first byte below 0x21 in w (a blank or a control
-// byte), and perhaps of later bytes.
-inline uint64_t below_0x21(uint64_t w) {
-  return (w - kOnes * 0x21) & ~w & kHighBits;
-}
+// The target of log_count.h's counting (which tells what each call must
+// do): the records are the current segment's slots; what the chunk before
+// left stands as kInherited, for the merge to resolve.
+struct Tallier::Counting {
+  using Area = uint32_t;  // a slot of areas_now_
+  using Node = uint32_t;  // a slot of nodes_now_
+  Tallier& t;
 
-// The bytes at p (sixteen readable) up to the first below 0x21, at most
-// sixteen of them, as two words zero after them; returns how many (16 also
-// when the tag runs on).
-inline size_t tag_words(const char* p, uint64_t* w0, uint64_t* w1) {
-  const uint64_t a = load8(p), b = load8(p + 8);
-  if (const uint64_t low = below_0x21(a)) {
-    const size_t len = std::countr_zero(low) >> 3;
-    *w0 = len == 0 ? 0 : low_bytes(a, len);
-    *w1 = 0;
-    return len;
-  }
-  *w0 = a;
-  if (const uint64_t low = below_0x21(b)) {
-    const size_t len = 8 + (std::countr_zero(low) >> 3);
-    *w1 = b & ((uint64_t{1} << (8 * (len - 8))) - 1);
-    return len;
-  }
-  *w1 = b;
-  return 16;
-}
-
-inline const char* Tallier::scan_vorn_roomy(const char* at, ScannedTag* tag,
-                                            uint32_t n[3]) {
-  const char* p = at + 4;
-  uint64_t w0, w1;
-  size_t len = tag_words(p, &w0, &w1);
-  if (len == 0) return nullptr;
-  uint32_t tag_hash;
-  if (len < 16) {
-    tag_hash = AreaTags::short_hash(AreaTags::Key{w0, w1});
-  } else {
-    // A longer tag goes on into fast_tag_ a word at a time.
-    std::memcpy(fast_tag_, &w0, 8);
-    std::memcpy(fast_tag_ + 8, &w1, 8);
-    for (;;) {
-      if (len + 8 > kFastTagMax) return nullptr;
-      const uint64_t w = load8(p + len);
-      const uint64_t low = below_0x21(w);
-      std::memcpy(fast_tag_ + len, &w, 8);
-      const size_t k = low != 0 ? std::countr_zero(low) >> 3 : 8;
-      len += k;
-      if (k < 8) break;
+  // Before its first Begin or End line a chunk counts into the inherited
+  // day, which the merge passes over when there was none, or has where the
+  // first line that counts into it stands when the log is read on from
+  // where a history counted it to.
+  bool has_day() {
+    Segment& prefix = t.tally_->prefix;
+    if (!t.tally_->has_body && prefix.first_dated == UINT64_MAX) {
+      prefix.first_dated = t.use_;
     }
-    tag_hash = AreaTags::hash_of(std::string_view(fast_tag_, len));
-  }
-  if (p[len] != ' ') return nullptr;
-  // The tag's place in the table loads while the numbers are read.
-  areas_.prefetch(tag_hash);
-  p += len + 1;
-  if (*p == '.') {
-    for (;;) {
-      if (const uint64_t other = load8(p) ^ (kOnes * '.')) {
-        p += std::countr_zero(other) >> 3;
-        break;
-      }
-      p += 8;
-      if (p - at > 64) return nullptr;
-    }
-    if (*p == ' ') ++p;
-  }
-  // A count of one to four digits, as the counts of a line nearly always
-  // are; any other is read with care.
-  auto count = [&p](uint32_t* value) {
-    const uint64_t d = load8(p) - kOnes * '0';
-    const uint64_t not_digit = (d | (d + kOnes * 0x76)) & kHighBits;
-    const unsigned k = static_cast<unsigned>(std::countr_zero(not_digit)) >> 3;
-    if (k - 1 >= 4) return false;
-    // The digits moved to the top of four bytes, then combined in pairs.
-    uint32_t v = static_cast<uint32_t>(d) << (8 * (4 - k));
-    v = (v * 10 + (v >> 8)) & 0x00FF00FFu;
-    v = (v * 100 + (v >> 16)) & 0xFFFFu;
-    *value = v;
-    p += k;
     return true;
-  };
-  constexpr uint64_t kSent = literal_word(" (Sent=");
-  constexpr uint64_t kDupes = literal_word(") (Dupes");
-  if (!count(&n[0]) || (load8(p) ^ kSent) << 8 != 0) return nullptr;
-  p += 7;
-  if (!count(&n[1]) || load8(p) != kDupes || p[8] != '=') return nullptr;
-  p += 9;
-  // Most lines have no duplicates: "0)" is told at once.
-  if (static_cast<uint16_t>(load8(p)) ==
-      static_cast<uint16_t>(literal_word("0)"))) {
-    n[2] = 0;
-    ++p;
-  } else if (!count(&n[2])) {
-    return nullptr;
   }
-  tag->len = len;
-  tag->key = AreaTags::Key{w0, w1};
-  tag->hash = tag_hash;
-  return p;
-}
-
-inline const char* Tallier::scan_vorn(const char* p, const char* end,
-                                      ScannedTag* tag, uint32_t n[3]) {
-  if (end - p < 13 || !starts_with_short(p, "+ E ")) return nullptr;
-  if (end - p >= kRoomyBytes) {
-    if (const char* q = scan_vorn_roomy(p, tag, n)) return q;
-  }
-  p += 4;
-  // The tag runs up to the first byte below 0x21, which must be a blank.
-  // The lines that come here are few (near a block's end, other shapes):
-  // it is taken byte by byte.
-  size_t len = 0;
-  for (; len < kFastTagMax && p + len < end; ++len) {
-    if (static_cast<unsigned char>(p[len]) <= 0x20) break;
-    fast_tag_[len] = p[len];
-  }
-  if (len == 0 || len >= kFastTagMax) return nullptr;
-  if (p + len >= end || p[len] != ' ') return nullptr;
-  const std::string_view text(fast_tag_, len);
-  const AreaTags::Key key = AreaTags::key_of(text);
-  const uint32_t tag_hash = AreaTags::hash_of(text);
-  p += len + 1;
-  // The tag's place in the table loads while the numbers are read.
-  areas_.prefetch(tag_hash);
-  // Dots (perhaps none), at most one blank, then the numbers.
-  if (p < end && *p == '.') {
-    for (;;) {
-      if (end - p < 8) {
-        while (p < end && *p == '.') ++p;
-        break;
+  DateStats& day() { return t.segment().days[t.day_]; }
+  Area area(std::string_view tag) { return t.area_slot(tag, t.next_use()); }
+  AreaCounters& area_counts(Area a) { return t.areas_now_[a]; }
+  void add_day_in(Area a, uint32_t n_in) {
+    AreaCount& area = t.areas_now_[a];
+    if (area.day != t.day_) {
+      if (area.day_in != 0) {
+        t.segment().area_days.push_back(
+            AreaDayCount{a, static_cast<uint32_t>(area.day), area.day_in});
       }
-      const uint64_t other = load8(p) ^ (kOnes * '.');
-      if (other != 0) {
-        p += std::countr_zero(other) >> 3;
-        break;
-      }
-      p += 8;
+      area.day = t.day_;
+      area.day_in = 0;
     }
-    if (p < end && *p == ' ') ++p;
+    area.day_in += n_in;
   }
-  p = scan_short_digits(p, end, &n[0]);
-  if (p == nullptr || end - p < 8 || !starts_with_short(p, " (Sent=")) {
-    return nullptr;
+  Node echo_origin() {
+    if (t.echo_node_ == kNoSlot) {
+      t.echo_node_ = t.origin_slot(t.next_use(), true);
+    }
+    return static_cast<Node>(t.echo_node_);
   }
-  p = scan_short_digits(p + 7, end, &n[1]);
-  if (p == nullptr || end - p < 9 || !starts_with_short(p, ") (Dupes") ||
-      p[8] != '=') {
-    return nullptr;
+  bool net_origin(Node* node) {
+    if (t.origin_ == -1) return false;
+    *node = t.origin_slot(t.next_use(), false);
+    return true;
   }
-  p = scan_short_digits(p + 9, end, &n[2]);
-  if (p == nullptr) return nullptr;
-  tag->len = len;
-  tag->key = key;
-  tag->hash = tag_hash;
-  return p;
-}
-
-inline bool Tallier::vorn_echomail(std::string_view text, uint64_t piece) {
-  ScannedTag tag;
-  uint32_t n[3];
-  if (scan_vorn(text.data(), text.data() + text.size(), &tag, n) == nullptr) {
-    return false;
+  Node local() { return t.local_slot(t.next_use()); }
+  Node node(std::string_view address) {
+    return t.node_slot(address, t.next_use());
   }
-  count_echomail(area_slot(tag, piece_seq(piece, 0)), n, piece);
-  return true;
-}
+  NodeCounters& node_counts(Node n) { return t.nodes_now_[n]; }
+  // Within the segment, the origin's echomail counts into its slot.
+  void set_origin(Node n) { t.set_origin(t.nodes_now_[n].id, n); }
+  void clear_origin() { t.set_origin(-1, kNoSlot); }
+  void add_dupes(Area a, Node n, uint32_t count) {
+    t.segment().pairs.push_back(PairCount{n, a, count});
+  }
+  void set_run_kind(uint32_t kind) { t.run_kind_ = static_cast<int32_t>(kind); }
+  DateStats& start_day(std::string_view date) {
+    if (!t.tally_->has_body) t.begin_body();
+    t.day_ = static_cast<int32_t>(t.day_slot(date, t.next_use()));
+    return t.tally_->body.days[t.day_];
+  }
+  void add_kind_time(DateStats& day, uint32_t seconds) {
+    if (t.run_kind_ == kInherited) {
+      // Which time this is, the chunk before tells.
+      Segment& s = t.tally_->body;
+      s.inherited_kind_day = t.day_;
+      s.inherited_kind_seconds = seconds;
+    } else {
+      rendo::add_kind_time(day, t.run_kind_, seconds);
+    }
+  }
+  void unusual_time(uint32_t seconds) {
+    t.tally_->body.unusual.push_back(UnusualTime{t.next_use(), seconds});
+  }
+};
 
 inline size_t Tallier::echomail_line(const char* at, const char* end,
                                      bool* more) {
-  ScannedTag tag;
-  uint32_t n[3];
-  const char* p = scan_vorn(at, end, &tag, n);
-  // The line must end right after the duplicates' count, and be short
-  // enough to be one piece.
-  if (p == nullptr || end - p < 3 || p[0] != ')') return 0;
-  const size_t text = p + 1 - at;  // without the line end
-  size_t bytes;
-  if (p[1] == '\n') {
-    bytes = text + 1;
-  } else if (p[1] == '\r' && p[2] == '\n') {
-    bytes = text + 2;
-  } else {
+  EchomailScan scan;
+  // The tag's place in the table loads while the numbers are read.
+  if (!scan_vorn_echomail(at, end, &scan,
+                          [this](uint32_t hash) { areas_.prefetch(hash); }) ||
+      scan.text >= kLogPieceMax) {
     return 0;
   }
-  if (text >= kLogPieceMax) return 0;
-  std::vector<uint16_t>& pieces = tally_->piece_bytes;
-  pieces.push_back(static_cast<uint16_t>(bytes));
-  const uint64_t piece = piece_index_++;
-  count_echomail(area_slot(tag, piece_seq(piece, 0)), n, piece);
-  *more = pieces.size() < kMostPieces;
-  return bytes;
-}
-
-inline void Tallier::count_echomail(uint32_t a, const uint32_t n[3],
-                                    uint64_t piece) {
-  Segment& s = segment();
-  const uint32_t n_in = n[0], n_sent = n[1], n_dupes = n[2];
-  AreaCount& area = areas_now_[a];
-  area.echo_in += n_in;
-  area.echo_sent += n_sent;
-  area.dupes += n_dupes;
-  if (area.day != day_) {
-    if (area.day_in != 0) {
-      s.area_days.push_back(
-          AreaDayCount{a, static_cast<uint32_t>(area.day), area.day_in});
-    }
-    area.day = day_;
-    area.day_in = 0;
-  }
-  area.day_in += n_in;
-  DayCount& day = s.days[day_];
-  day.echo_in += n_in;
-  day.echo_sent += n_sent;
-  day.dupes += n_dupes;
-  if (echo_node_ == kNoSlot)
-    echo_node_ = origin_slot(piece_seq(piece, 1), true);
-  NodeCount& node = nodes_now_[echo_node_];
-  node.echo_in += n_in;
-  node.echo_sent += n_sent;
-  node.dupes += n_dupes;
-  if (n_dupes > 0) {
-    s.pairs.push_back(PairCount{static_cast<uint32_t>(echo_node_), a, n_dupes});
-  }
+  add_piece(static_cast<uint32_t>(scan.bytes));
+  Counting counting{*this};
+  count_echomail(counting, area_slot(scan, next_use()), scan.n);
+  *more = tally_->piece_bytes.size() < kMostPieces;
+  return scan.bytes;
 }
 
 }  // namespace rendo

@@ -13,37 +13,37 @@ inline constexpr const char* kVersionText = "Rendo v1.0";
 inline constexpr size_t kNameFieldMax = 35;  // -u and -x
 inline constexpr size_t kTitleMax = 255;     // -t
 
-// Switch flags count how often their switch was given; the program only
-// tests them for non-zero, except debug_level.
+// A flag is set by its switch however often it is given; debug_level
+// counts, since -q twice shows more than -q once.
 struct Options {
   int16_t debug_level = 0;  // -q: 1 log read time, 2 per-area console lines
   // -o; also set by the parser when neither -o nor -m was given, so that
   // the report goes to the report file unless messages were asked for.
-  int16_t report_to_file = 0;
+  bool report_to_file = false;
   char filler = ' ';                     // -f
   std::string from_name = kVersionText;  // -u
   std::string to_name = "All";           // -x
   std::string title;                     // -t
   std::string areas_name = "AREAS.BBS";  // -a, upper-cased
   std::string log_name = "VORN.LOG";     // first argument, upper-cased
-  int16_t log_named = 0;
-  int16_t delete_logs = 0;                     // -k
+  bool log_named = false;
+  bool delete_logs = false;                    // -k
   std::string report_name = "RENDO.RPT";       // -o, upper-cased
   std::string history_in_name = "RENDO.DAT";   // -i, as typed
   std::string history_out_name = "RENDO.DAT";  // -l, as typed
   std::string msg_dir;                         // -m, upper-cased
-  int16_t message_mode = 0;
+  bool message_mode = false;
   char area_sort = 'N';         // -s: N A D I 0
   char dupe_sort = 'N';         // -d: N C
   char net_sort = 'P';          // -n: P D I N O 0
-  int16_t report_runtime = 1;   // -r r
-  int16_t report_network = 1;   // -r n
-  int16_t report_dupes = 1;     // -r d
-  int16_t report_traffic = 1;   // -r t
-  int16_t report_zero = 1;      // -r z
-  int16_t show_outbound = 0;    // -w
-  int16_t history_out = 0;      // -l
-  int16_t history_in = 0;       // -i
+  bool report_runtime = true;   // -r r
+  bool report_network = true;   // -r n
+  bool report_dupes = true;     // -r d
+  bool report_traffic = true;   // -r t
+  bool report_zero = true;      // -r z
+  bool show_outbound = false;   // -w
+  bool history_out = false;     // -l
+  bool history_in = false;      // -i
   uint32_t zero_threshold = 0;  // -z, compared unsigned
   // The parser passed over something it could not take (an unknown switch
   // or word, a bad -f, a value missing): the run goes on, but a mistyped

@@ -19,6 +19,7 @@ bool TextReader::open(std::string_view path, uint64_t from) {
   at_end_ = false;
   begin_ = end_ = 0;
   buffer_at_ = from;
+  in_line_ = false;
   nul_.reset();
   if (!file_.open(path)) return false;
   if (from > 0) file_.seek(from);

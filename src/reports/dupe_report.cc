@@ -4,6 +4,7 @@
 
 #include "platform/ascii.h"
 #include "reports/exchange_sort.h"
+#include "reports/inbound_report.h"
 #include "reports/table_cells.h"
 
 namespace rendo {
@@ -15,23 +16,6 @@ constexpr size_t kNameColumns = 12;
 constexpr int kEntriesPerLine = 3;
 constexpr uint32_t kLargestTotal = 99999;
 constexpr const char* kIndent = "             ";  // " %12s" of " "
-
-void sort_addresses(Reporting& r) {
-  const bool by_count = r.options.dupe_sort == 'C';
-  r.store.nodes.reorder([&](std::vector<std::unique_ptr<NodeStats>>& rows) {
-    // Purely textual: 1:105/6 sorts before 1:28/9.
-    exchange_sort(
-        rows, [](const auto& node) { return std::string_view(node->address); },
-        [](std::string_view a, std::string_view b) {
-          return compare_folded(a, b) > 0;
-        });
-    if (by_count) {
-      exchange_sort(
-          rows, [](const auto& node) { return node->dupes; },
-          [](uint32_t a, uint32_t b) { return a < b; });
-    }
-  });
-}
 
 struct DupeWriter {
   Reporting& r;
@@ -107,6 +91,25 @@ struct DupeWriter {
 
 }  // namespace
 
+NodeOrder dupe_order(const Store& store, const Options& options) {
+  NodeOrder rows = options.report_network
+                       ? inbound_order(store, options.net_sort)
+                       : table_order(store.nodes);
+  // Purely textual: 1:105/6 sorts before 1:28/9.
+  exchange_sort(
+      rows,
+      [](const NodeStats* node) { return std::string_view(node->address); },
+      [](std::string_view a, std::string_view b) {
+        return compare_folded(a, b) > 0;
+      });
+  if (options.dupe_sort == 'C') {
+    exchange_sort(
+        rows, [](const NodeStats* node) { return node->dupes; },
+        [](uint32_t a, uint32_t b) { return a < b; });
+  }
+  return rows;
+}
+
 void write_dupe_report(Reporting& r) {
   ReportSink& sink = r.sink;
   sink.set_report_title("Duplicate Statistics");
@@ -119,12 +122,11 @@ void write_dupe_report(Reporting& r) {
   // work space"; running out of it ends the run with the report's own
   // message, the heading already written.
   try {
-    sort_addresses(r);
+    const NodeOrder order = dupe_order(r.store, r.options);
     sink.reset_part_lines();
     DupeWriter writer{r, sink};
-    for (int i = 0; i < r.store.nodes.count(); ++i) {
-      const NodeStats& node = r.store.nodes[i];
-      if (!node.dupe_list.empty()) writer.write_block(node);
+    for (const NodeStats* node : order) {
+      if (!node->dupe_list.empty()) writer.write_block(*node);
     }
     writer.write_closing_lines();
   } catch (const std::bad_alloc&) {

@@ -6,8 +6,13 @@
 
 namespace rendo {
 
-// Leaves the address table sorted by address (and by duplicate count under
-// -dC) for the rest of the run.
 void write_dupe_report(Reporting& r);
+
+// Every address, by its text (-dN) or by its duplicate count (-dC). The
+// sort is stable and starts from the Inbound Distribution's order when that
+// report is selected, from the order the addresses came in otherwise: so
+// ties (two addresses that read the same once their zones are repaired)
+// come out as they always have.
+NodeOrder dupe_order(const Store& store, const Options& options);
 
 }  // namespace rendo

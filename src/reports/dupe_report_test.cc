@@ -86,11 +86,14 @@ TEST_F(DupeReportTest, AddressBlocksFillersNameLengthsAndTotal) {
             "  processing 1994-01-01\n  processing 1994-01-02\n"
             "generating report to file RENDO.RPT\n");
 
-  // Purely textual order, kept for the rest of the run with a working index.
-  EXPECT_EQ(addresses(), (std::vector<std::string>{"1:105/6", "1:28/9",
-                                                   "2:280/1000", "local/unk"}));
+  // Purely textual order; the table and its index keep the order the
+  // addresses came in.
+  EXPECT_EQ(addresses(dupe_order(store, options)),
+            (std::vector<std::string>{"1:105/6", "1:28/9", "2:280/1000",
+                                      "local/unk"}));
+  EXPECT_EQ(addresses().front(), "2:280/1000");
   EXPECT_EQ(store.nodes.find("LOCAL/unk"), -1);
-  EXPECT_EQ(store.nodes.find("Local/unk"), 3);
+  EXPECT_EQ(store.nodes.find("Local/unk"), 1);
   EXPECT_EQ(sink.report_title(), "Duplicate Statistics (continued)");
 }
 
@@ -185,8 +188,9 @@ TEST_F(DupeReportTest, ByCountDescendingTiesKeepTextOrder) {
   node_with("1:1/10", {{"X", 1}}).dupes = 9;
   node_with("1:1/99", {});
   write_dupe_report(reporting);
-  EXPECT_EQ(addresses(), (std::vector<std::string>{"1:1/10", "1:1/2", "1:1/1",
-                                                   "1:1/3", "1:1/99"}));
+  EXPECT_EQ(addresses(dupe_order(store, options)),
+            (std::vector<std::string>{"1:1/10", "1:1/2", "1:1/1", "1:1/3",
+                                      "1:1/99"}));
   std::string file = report_file();
   EXPECT_NE(file.find(" 1:1/10      X" + std::string(12, ' ') +
                       "    1  \n\n"

@@ -1,4 +1,4 @@
-// The reports order their tables with a stable exchange sort: passes over
+// The reports order their rows with a stable exchange sort: passes over
 // the adjacent pairs (i-1, i), a pair swapped only when strictly out of
 // order, until a pass makes no swap. Each row's key is computed once, so
 // comparisons are cheap.

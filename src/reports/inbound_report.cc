@@ -13,14 +13,6 @@ namespace {
 
 constexpr size_t kAddressColumns = 16;
 
-struct InboundTotals {
-  uint32_t packet_bytes = 0;
-  uint32_t echo_in = 0;
-  uint32_t echo_sent = 0;
-  uint32_t dupes = 0;
-  uint32_t net_in = 0;
-};
-
 // -nN: zone:net/node numerically when both addresses read as three
 // numbers, their folded texts otherwise. Mixing the two is not transitive
 // (1:28/9 < 1:105/6 as numbers, 1:105/6 < 1:20 < 1:28/9 as texts), so the
@@ -31,8 +23,7 @@ struct AddressKey {
   int text_rank;   // position among the folded texts
 };
 
-std::vector<AddressKey> address_keys(
-    const std::vector<std::unique_ptr<NodeStats>>& rows) {
+std::vector<AddressKey> address_keys(const NodeOrder& rows) {
   const int n = static_cast<int>(rows.size());
   std::vector<int> by_text(n);
   std::iota(by_text.begin(), by_text.end(), 0);
@@ -66,35 +57,11 @@ bool address_out_of_order(const AddressKey& a, const AddressKey& b) {
   return a.text_rank > b.text_rank;
 }
 
-template <uint32_t NodeStats::*Counter>
-void sort_descending(std::vector<std::unique_ptr<NodeStats>>& rows) {
+template <uint32_t NodeCounters::*Counter>
+void sort_descending(NodeOrder& rows) {
   exchange_sort(
-      rows, [](const auto& node) { return (*node).*Counter; },
+      rows, [](const NodeStats* node) { return node->*Counter; },
       [](uint32_t a, uint32_t b) { return a < b; });
-}
-
-void sort_addresses(Reporting& r) {
-  const char letter = r.options.net_sort;
-  if (letter == '0') return;  // the order the addresses came in
-  r.store.nodes.reorder([&](std::vector<std::unique_ptr<NodeStats>>& rows) {
-    sort_descending<&NodeStats::packet_bytes>(rows);
-    switch (letter) {
-      case 'D':
-        sort_descending<&NodeStats::dupes>(rows);
-        break;
-      case 'I':
-        sort_descending<&NodeStats::echo_in>(rows);
-        break;
-      case 'O':
-        sort_descending<&NodeStats::echo_sent>(rows);
-        break;
-      case 'N':
-        exchange_sort_passes(rows, address_keys(rows), address_out_of_order);
-        break;
-      default:
-        break;
-    }
-  });
 }
 
 bool is_listed(const NodeStats& node) {
@@ -102,7 +69,7 @@ bool is_listed(const NodeStats& node) {
          node.echo_sent != 0 || node.dupes != 0;
 }
 
-float row_share(const NodeStats& node, const InboundTotals& totals,
+float row_share(const NodeStats& node, const NodeCounters& totals,
                 char letter) {
   if (letter == 'D' && totals.dupes != 0) {
     return share_percent(node.dupes, totals.dupes);
@@ -116,28 +83,50 @@ float row_share(const NodeStats& node, const InboundTotals& totals,
   return 0.0f;
 }
 
-void write_row(Reporting& r, std::string_view cell, uint32_t packet_bytes,
-               uint32_t echo_in, uint32_t echo_sent, uint32_t dupes,
-               uint32_t net_in, float share) {
+void write_row(Reporting& r, std::string_view cell, const NodeCounters& n,
+               float share) {
   ReportSink& sink = r.sink;
   sink.report_text(format(" %-16s %12lu %8lu ", std::string(cell).c_str(),
-                          lu(packet_bytes), lu(echo_in)));
-  if (r.options.show_outbound != 0) {
-    sink.report_text(format("%8lu ", lu(echo_sent)));
+                          lu(n.packet_bytes), lu(n.echo_in)));
+  if (r.options.show_outbound) {
+    sink.report_text(format("%8lu ", lu(n.echo_sent)));
   }
-  sink.report_text(format("%8lu %8lu %7.2f%%", lu(dupes), lu(net_in),
+  sink.report_text(format("%8lu %8lu %7.2f%%", lu(n.dupes), lu(n.net_in),
                           static_cast<double>(share)));
   sink.report_end_line();
 }
 
 }  // namespace
 
+NodeOrder inbound_order(const Store& store, char net_sort) {
+  NodeOrder rows = table_order(store.nodes);
+  if (net_sort == '0') return rows;  // the order the addresses came in
+  sort_descending<&NodeStats::packet_bytes>(rows);
+  switch (net_sort) {
+    case 'D':
+      sort_descending<&NodeStats::dupes>(rows);
+      break;
+    case 'I':
+      sort_descending<&NodeStats::echo_in>(rows);
+      break;
+    case 'O':
+      sort_descending<&NodeStats::echo_sent>(rows);
+      break;
+    case 'N':
+      exchange_sort_passes(rows, address_keys(rows), address_out_of_order);
+      break;
+    default:
+      break;
+  }
+  return rows;
+}
+
 void inbound_heading(Reporting& r) {
   ReportSink& sink = r.sink;
   sink.report_end_line();
   sink.report_end_line();
   sink.report_title_block();
-  const bool wide = r.options.show_outbound != 0;
+  const bool wide = r.options.show_outbound;
   sink.report_text(
       format(" %-16s %12s %8s ", "NET ADDRESS", "PACKETS", "ECHO IN"));
   if (wide) sink.report_text(format("%8s ", "ECHO OUT"));
@@ -160,22 +149,15 @@ void write_inbound_report(Reporting& r) {
   sink.mark_title_continued();
 
   // Over every address, listed or not.
-  InboundTotals totals;
-  for (int i = 0; i < r.store.nodes.count(); ++i) {
-    const NodeStats& node = r.store.nodes[i];
-    totals.packet_bytes += node.packet_bytes;
-    totals.echo_in += node.echo_in;
-    totals.echo_sent += node.echo_sent;
-    totals.dupes += node.dupes;
-    totals.net_in += node.net_in;
-  }
+  NodeCounters totals;
+  for (int i = 0; i < r.store.nodes.count(); ++i) totals += r.store.nodes[i];
 
-  sort_addresses(r);
+  const NodeOrder order = inbound_order(r.store, o.net_sort);
 
   // Table rows count towards a message part.
   sink.reset_part_lines();
-  for (int i = 0; i < r.store.nodes.count(); ++i) {
-    const NodeStats& node = r.store.nodes[i];
+  for (const NodeStats* row : order) {
+    const NodeStats& node = *row;
     // Only all five counters zero hide a row (a sum that wraps to 0 does
     // not).
     if (!is_listed(node)) continue;
@@ -183,16 +165,14 @@ void write_inbound_report(Reporting& r) {
     const std::string cell =
         filled_cell(node.address, kAddressColumns, o.filler);
     sink.break_part_if_full(PartEnd::kFooter, [&] { inbound_heading(r); });
-    write_row(r, cell, node.packet_bytes, node.echo_in, node.echo_sent,
-              node.dupes, node.net_in, share);
+    write_row(r, cell, node, share);
     sink.count_part_line();
   }
 
   sink.report_end_line();
   // The label is padded with spaces, never the filler.
-  write_row(r, "TOTALS:", totals.packet_bytes, totals.echo_in, totals.echo_sent,
-            totals.dupes, totals.net_in, 100.0f);
-  if (o.message_mode != 0) sink.message_close_part();
+  write_row(r, "TOTALS:", totals, 100.0f);
+  if (o.message_mode) sink.message_close_part();
 }
 
 }  // namespace rendo

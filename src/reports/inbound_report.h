@@ -7,9 +7,11 @@
 
 namespace rendo {
 
-// Leaves the address table in the -n order for the rest of the run. In
-// message mode the table breaks into parts of at most 101 rows.
+// In message mode the table breaks into parts of at most 101 rows.
 void write_inbound_report(Reporting& r);
+
+// Every address, shown or not, in the order of `net_sort` (-n).
+NodeOrder inbound_order(const Store& store, char net_sort);
 
 // The heading block: two line ends, the title and its underline, the
 // period line, an empty line and the two column-head lines (ECHO OUT with

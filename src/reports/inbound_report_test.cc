@@ -97,9 +97,11 @@ TEST_F(InboundReportTest, RowsFillerSharesAndTotals) {
       });
   EXPECT_EQ(report_file(), lines(expected));
   EXPECT_EQ(sink.report_title(), "Inbound Distribution Statistics (continued)");
-  // The packet order stays, and the index follows it.
-  EXPECT_EQ(addresses(), (std::vector<std::string>{"2:280/1000", "1:105/6",
-                                                   "2:280/1", "local/unk"}));
+  EXPECT_EQ(addresses(inbound_order(store, 'P')),
+            (std::vector<std::string>{"2:280/1000", "1:105/6", "2:280/1",
+                                      "local/unk"}));
+  // The table and its index keep the order the addresses came in.
+  EXPECT_EQ(addresses().front(), "1:105/6");
   EXPECT_EQ(store.nodes.find("local/UNK"), 3);
 }
 
@@ -170,7 +172,7 @@ TEST_F(InboundReportTest, EachSortLetterAndItsShare) {
     add_node(env.store, "1:1/2", {300, 5, 10, 7, 0});
     env.options.net_sort = c.letter;
     write_inbound_report(env.reporting);
-    EXPECT_EQ(env.addresses(), c.order);
+    EXPECT_EQ(env.addresses(inbound_order(env.store, c.letter)), c.order);
     std::string file = env.report_file();
     const std::string row_b = format(" %-16s %12d %8d %8d %8d %s%%", "1:1/2",
                                      300, 5, 7, 0, c.share_of_b);
@@ -208,7 +210,7 @@ TEST_F(InboundReportTest, AddressOrderNumericAgainstNumericTextOtherwise) {
   node("1:105/6", {100, 0, 0, 0, 0});
   write_inbound_report(reporting);
   // 1:105/6.1 and 1:105/6 are equal as numbers and keep their packet order.
-  EXPECT_EQ(addresses(),
+  EXPECT_EQ(addresses(inbound_order(store, options.net_sort)),
             (std::vector<std::string>{"1:105/6.1", "1:105/6", "2:28/9",
                                       "2:280/1000", "local/unk"}));
 }
@@ -219,7 +221,7 @@ TEST_F(InboundReportTest, AddressNumbersCompareAsSigned16BitValues) {
   node("1:40000/1", {200, 0, 0, 0, 0});     // net -25536
   node("65535:250/10", {100, 0, 0, 0, 0});  // zone -1
   write_inbound_report(reporting);
-  EXPECT_EQ(addresses(),
+  EXPECT_EQ(addresses(inbound_order(store, options.net_sort)),
             (std::vector<std::string>{"65535:250/10", "1:40000/1", "1:1/1"}));
 }
 
@@ -233,7 +235,7 @@ TEST_F(InboundReportTest, AddressOrderIsWhatTheExchangePassesLeave) {
   node("1:28/9", {200, 0, 0, 0, 0});
   node("1:105/6", {300, 0, 0, 0, 0});
   write_inbound_report(reporting);
-  EXPECT_EQ(addresses(),
+  EXPECT_EQ(addresses(inbound_order(store, options.net_sort)),
             (std::vector<std::string>{"1:28/9", "1:105/6", "1:20"}));
 }
 

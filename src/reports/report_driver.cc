@@ -27,16 +27,10 @@ int read_address_numbers(std::string_view address, int16_t* zone, int16_t* net,
 }
 
 std::string system_address(const Store& store) {
-  std::string address;
-  uint32_t most = 0;
-  for (int i = 0; i < store.nodes.count(); ++i) {
-    const NodeStats& node = store.nodes[i];
-    if (node.packet_bytes_to > most) {
-      most = node.packet_bytes_to;
-      address = node.address.substr(0, kSystemAddressMax);
-    }
-  }
-  return address;
+  return system_address(store.nodes.count(), [&](size_t i) {
+    const NodeStats& node = store.nodes[static_cast<int>(i)];
+    return AddressBytes{node.address, node.packet_bytes_to};
+  });
 }
 
 SystemAddress choose_system_address(const Store& store) {
@@ -92,12 +86,12 @@ void run_reports(Reporting& r) {
   if (dates.count() > 0) {
     r.sink.set_period(dates[0].date, dates[dates.count() - 1].date);
   }
-  if (o.report_runtime != 0) write_runtime_report(r);
-  if (o.report_network != 0) write_inbound_report(r);
-  if (o.report_dupes != 0) write_dupe_report(r);
-  if (o.report_traffic != 0 || o.report_zero != 0) compute_traffic_totals(r);
-  if (o.report_traffic != 0) write_traffic_report(r);
-  if (o.report_zero != 0) write_zero_report(r);
+  if (o.report_runtime) write_runtime_report(r);
+  if (o.report_network) write_inbound_report(r);
+  if (o.report_dupes) write_dupe_report(r);
+  if (o.report_traffic || o.report_zero) compute_traffic_totals(r);
+  if (o.report_traffic) write_traffic_report(r);
+  if (o.report_zero) write_zero_report(r);
   r.sink.message_close_part();
 }
 

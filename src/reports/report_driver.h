@@ -5,16 +5,17 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "options/options.h"
 #include "output/message_writer.h"
+#include "output/report_header.h"
 #include "output/sink.h"
 #include "platform/console.h"
 #include "store/store.h"
 
 namespace rendo {
 
-inline constexpr size_t kSystemAddressMax = 63;
 inline constexpr int16_t kHighestZone = 4095;
 
 // What the reports work with: the store, the sink and the values the driver
@@ -34,11 +35,24 @@ struct Reporting {
   uint32_t traffic_dupes_total = 0;
 };
 
+// A report's order of the areas or addresses. Each report sorts one of its
+// own and leaves the store's tables in the order their entries came in.
+using AreaOrder = std::vector<const AreaStats*>;
+using NodeOrder = std::vector<const NodeStats*>;
+
+// The entries of `table` in the order they came in.
+template <class Record, std::string Record::*Key>
+std::vector<const Record*> table_order(const Table<Record, Key>& table) {
+  std::vector<const Record*> order;
+  order.reserve(table.count());
+  for (int i = 0; i < table.count(); ++i) order.push_back(&table[i]);
+  return order;
+}
+
 // Runs once per run when the date table is not empty.
 void run_reports(Reporting& r);
 
-// The address text of the first node entry with the most packet bytes sent
-// to it, cut to kSystemAddressMax characters; empty when no entry has any.
+// The system_address of the address table.
 std::string system_address(const Store& store);
 // system_address with its zone, net and node.
 SystemAddress choose_system_address(const Store& store);

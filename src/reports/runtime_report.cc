@@ -11,43 +11,14 @@ constexpr double kPerMinute = 1.0 / 60;
 constexpr double kPerDay = 1.0 / 24;
 constexpr float kHoursInDay = 24.0f;
 
-struct RunTotals {
-  uint32_t echo_in = 0;
-  uint32_t echo_sent = 0;
-  uint32_t dupes = 0;
-  uint32_t bundle_bytes = 0;
-  uint32_t bundles = 0;
-  uint32_t packet_bytes = 0;
-  uint32_t packets = 0;
-  uint32_t run_time = 0;
-  uint32_t runs = 0;
-  uint32_t net_in = 0;
-  uint32_t net_out = 0;
-  uint32_t toss_time = 0;
-  uint32_t scan_time = 0;
-  uint32_t toss_scan_time = 0;
+// The day counters summed over the period, and the calculated outbound.
+struct RunTotals : DayCounters {
   uint32_t calc_out = 0;
 };
 
 RunTotals sum_dates(const Store& store) {
   RunTotals t;
-  for (int i = 0; i < store.dates.count(); ++i) {
-    const DateStats& d = store.dates[i];
-    t.echo_in += d.echo_in;
-    t.echo_sent += d.echo_sent;
-    t.dupes += d.dupes;
-    t.bundle_bytes += d.bundle_bytes;
-    t.bundles += d.bundles;
-    t.packet_bytes += d.packet_bytes;
-    t.packets += d.packets;
-    t.run_time += d.run_time;
-    t.runs += d.runs;
-    t.net_in += d.net_in;
-    t.net_out += d.net_out;
-    t.toss_time += d.toss_time;
-    t.scan_time += d.scan_time;
-    t.toss_scan_time += d.toss_scan_time;
-  }
+  for (int i = 0; i < store.dates.count(); ++i) t += store.dates[i];
   return t;
 }
 

@@ -13,42 +13,6 @@ namespace {
 constexpr size_t kNameColumns = 24;
 constexpr uint32_t kNoMinimumYet = 99999999;
 
-void sort_areas(Reporting& r) {
-  const char letter = r.options.area_sort;
-  if (letter == '0') return;  // the order the areas came in
-  const uint32_t days = static_cast<uint32_t>(r.store.dates.count());
-  const auto descending = [](uint32_t a, uint32_t b) { return a < b; };
-  r.store.areas.reorder([&](std::vector<std::unique_ptr<AreaStats>>& rows) {
-    exchange_sort(
-        rows, [](const auto& area) { return std::string_view(area->name); },
-        [](std::string_view a, std::string_view b) {
-          return compare_folded(a, b) > 0;
-        });
-    switch (letter) {
-      case 'D':
-        exchange_sort(
-            rows, [](const auto& area) { return area->dupes; }, descending);
-        break;
-      case 'I':
-        exchange_sort(
-            rows, [](const auto& area) { return area->echo_in; }, descending);
-        break;
-      case 'A':
-        // Truncated averages: equal ones keep the name order even when the
-        // totals differ.
-        exchange_sort(
-            rows,
-            [&](const auto& area) {
-              return days == 0 ? 0 : area->echo_in / days;
-            },
-            descending);
-        break;
-      default:
-        break;
-    }
-  });
-}
-
 void write_legend_line(ReportSink& sink, const char* text, uint32_t count) {
   sink.report_text(format("%s (in %lu area", text, lu(count)));
   sink.report_text(count > 1 ? "s)" : ")");
@@ -56,6 +20,42 @@ void write_legend_line(ReportSink& sink, const char* text, uint32_t count) {
 }
 
 }  // namespace
+
+AreaOrder traffic_order(const Store& store, char area_sort) {
+  AreaOrder rows = table_order(store.areas);
+  if (area_sort == '0') return rows;  // the order the areas came in
+  const uint32_t days = static_cast<uint32_t>(store.dates.count());
+  const auto descending = [](uint32_t a, uint32_t b) { return a < b; };
+  exchange_sort(
+      rows, [](const AreaStats* area) { return std::string_view(area->name); },
+      [](std::string_view a, std::string_view b) {
+        return compare_folded(a, b) > 0;
+      });
+  switch (area_sort) {
+    case 'D':
+      exchange_sort(
+          rows, [](const AreaStats* area) { return area->dupes; }, descending);
+      break;
+    case 'I':
+      exchange_sort(
+          rows, [](const AreaStats* area) { return area->echo_in; },
+          descending);
+      break;
+    case 'A':
+      // Truncated averages: equal ones keep the name order even when the
+      // totals differ.
+      exchange_sort(
+          rows,
+          [&](const AreaStats* area) {
+            return days == 0 ? 0 : area->echo_in / days;
+          },
+          descending);
+      break;
+    default:
+      break;
+  }
+  return rows;
+}
 
 void traffic_heading(Reporting& r) {
   ReportSink& sink = r.sink;
@@ -81,7 +81,7 @@ void write_traffic_report(Reporting& r) {
   traffic_heading(r);
   sink.mark_title_continued();
 
-  sort_areas(r);
+  const AreaOrder order = traffic_order(r.store, o.area_sort);
   // Table rows count towards a message part.
   sink.reset_part_lines();
 
@@ -96,8 +96,8 @@ void write_traffic_report(Reporting& r) {
 
   uint32_t dupe_area_count = 0;
   uint32_t silent_area_count = 0;
-  for (int i = 0; i < r.store.areas.count(); ++i) {
-    const AreaStats& area = r.store.areas[i];
+  for (const AreaStats* row : order) {
+    const AreaStats& area = *row;
     if (is_zero_traffic(area, o.zero_threshold)) continue;
     char dupe_marker = ' ';
     if (area.dupes != 0) {

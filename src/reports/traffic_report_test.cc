@@ -117,10 +117,12 @@ TEST_F(TrafficReportTest, RowsMarkersNameCellsTotalAndLegend) {
   EXPECT_EQ(report_file(), lines(expected));
   EXPECT_EQ(sink.report_title(), "EchoMail Traffic (continued)");
   EXPECT_EQ(console.captured().find("only the first"), std::string::npos);
-  // The name order stays for the rest of the run; the index follows it.
-  EXPECT_EQ(area_names().front(), "EMPTY");
+  EXPECT_EQ(area_names(traffic_order(store, 'N')).front(), "EMPTY");
+  // The report sorted a view of its own: the table and its index keep the
+  // order the areas came in.
+  EXPECT_EQ(area_names().front(), "SYSOP_CHAT");
   EXPECT_EQ(store.areas.find("net_dev"), -1);  // first byte exact
-  EXPECT_EQ(store.areas.find("NET_dev"), 3);
+  EXPECT_EQ(store.areas.find("NET_dev"), 1);
 }
 
 TEST_F(TrafficReportTest, ZeroThresholdAndSingularLegend) {
@@ -193,7 +195,7 @@ TEST_F(TrafficReportTest, EachSortLetterAndItsShare) {
     add_area(env.store, "BZ", {0, 0, 3});
     env.options.area_sort = c.letter;
     write_traffic(env.reporting);
-    EXPECT_EQ(env.area_names(), c.order);
+    EXPECT_EQ(env.area_names(traffic_order(env.store, c.letter)), c.order);
     std::string file = env.report_file();
     EXPECT_NE(file.find(std::string(" NET_DEV                       10       3 "
                                     "      5       0       0 ") +

@@ -1,5 +1,7 @@
 #include "reports/zero_report.h"
 
+#include "reports/traffic_report.h"
+
 namespace rendo {
 
 namespace {
@@ -15,8 +17,8 @@ void write_names(Reporting& r) {
   // Ended lines count towards a message part, the empty one under the count
   // line too: the first part holds at most 100 names lines, later ones 101.
   sink.reset_part_lines();
-  for (int i = 0; i < r.store.areas.count(); ++i) {
-    const AreaStats& area = r.store.areas[i];
+  for (const AreaStats* row : zero_order(r.store, r.options)) {
+    const AreaStats& area = *row;
     if (!is_zero_traffic(area, z)) continue;
     if (names_on_line >= kNamesPerLine) {
       sink.report_end_line();
@@ -33,6 +35,11 @@ void write_names(Reporting& r) {
 }
 
 }  // namespace
+
+AreaOrder zero_order(const Store& store, const Options& options) {
+  if (options.report_traffic) return traffic_order(store, options.area_sort);
+  return table_order(store.areas);
+}
 
 void write_zero_report(Reporting& r) {
   ReportSink& sink = r.sink;

@@ -11,4 +11,8 @@ namespace rendo {
 // message; otherwise it starts a message of its own and ends it.
 void write_zero_report(Reporting& r);
 
+// Every area, in the order the names are listed in: that of the EchoMail
+// Traffic report when it is selected, else the order they came in.
+AreaOrder zero_order(const Store& store, const Options& options);
+
 }  // namespace rendo

@@ -10,7 +10,7 @@
 
 namespace rendo {
 
-void note_time_of_day(DateStats& day, std::string_view time) {
+void note_time_of_day(DayCounters& day, std::string_view time) {
   uint32_t t;
   if (read_time_of_day(time, &t)) note_seconds_of_day(day, t);
 }
@@ -27,7 +27,7 @@ bool read_time_of_day(std::string_view time, uint32_t* seconds) {
   return true;
 }
 
-void note_seconds_of_day(DateStats& day, uint32_t seconds) {
+void note_seconds_of_day(DayCounters& day, uint32_t seconds) {
   if (seconds < day.first_time) day.first_time = seconds;
   if (seconds > day.last_time) day.last_time = seconds;
 }

@@ -19,6 +19,7 @@
 
 #include "platform/ascii.h"
 #include "platform/console.h"  // format
+#include "store/counters.h"
 #include "store/dupe_list.h"
 #include "store/key_index.h"
 #include "store/ledger.h"
@@ -27,52 +28,23 @@
 namespace rendo {
 
 inline constexpr int kDailySlots = 40;
-inline constexpr uint32_t kNoTimeYet = 99999;  // above any time of day
 inline constexpr size_t kDateTextMax = 10;
 
-struct AreaStats {
-  std::string name;  // upper-case tag
-  uint32_t echo_in = 0;
-  uint32_t echo_sent = 0;
-  uint32_t dupes = 0;
+// The tag comes last: dist then fills the counters' last word.
+struct AreaStats : AreaCounters {
   uint16_t dist = 0;  // links the area's mail goes on to (from the areas file)
   // Inbound echomail counted while the current date was slot i.
   std::array<uint32_t, kDailySlots> daily_in{};
+  std::string name;  // upper-case tag
 };
 
-struct NodeStats {
+struct NodeStats : NodeCounters {
   std::string address;  // as written in the log, or "local/unk"
-  uint32_t echo_in = 0;
-  uint32_t echo_sent = 0;
-  uint32_t dupes = 0;
-  uint32_t reserved_1 = 0;  // carried through the history file only
-  uint32_t reserved_2 = 0;
-  uint32_t packet_bytes = 0;     // of packets from this address
-  uint32_t packets = 0;          // from this address
-  uint32_t packet_bytes_to = 0;  // of packets addressed to it
-  uint32_t net_in = 0;
-  uint32_t net_out = 0;
   DupeList dupe_list;
 };
 
-struct DateStats {
-  std::string date;                  // at most kDateTextMax characters
-  uint32_t first_time = kNoTimeYet;  // seconds after midnight
-  uint32_t last_time = 0;
-  uint32_t echo_in = 0;
-  uint32_t echo_sent = 0;
-  uint32_t dupes = 0;
-  uint32_t bundle_bytes = 0;
-  uint32_t bundles = 0;
-  uint32_t packet_bytes = 0;
-  uint32_t packets = 0;
-  uint32_t run_time = 0;  // seconds of the runs that ended this day
-  uint32_t runs = 0;
-  uint32_t net_in = 0;
-  uint32_t net_out = 0;
-  uint32_t toss_time = 0;
-  uint32_t scan_time = 0;
-  uint32_t toss_scan_time = 0;
+struct DateStats : DayCounters {
+  std::string date;  // at most kDateTextMax characters
 };
 
 // `Key` names the record's key text. Keys longer than `key_max` are cut to
@@ -173,11 +145,11 @@ struct Store {
 
 // Folds a time of day "h:m:s" into the day's first and last time. A text
 // that does not read as three numbers notes nothing.
-void note_time_of_day(DateStats& day, std::string_view time);
+void note_time_of_day(DayCounters& day, std::string_view time);
 // The two halves of note_time_of_day, for readers that take the text apart
 // before they touch the store: (h * 60 + m) * 60 + s modulo 2^32, or false.
 bool read_time_of_day(std::string_view time, uint32_t* seconds);
-void note_seconds_of_day(DateStats& day, uint32_t seconds);
+void note_seconds_of_day(DayCounters& day, uint32_t seconds);
 
 // Rewrites month-first dates ("12-31-1993") year-first ("1993-12-31") and
 // sorts the date table stably by text; every area's daily slots follow their

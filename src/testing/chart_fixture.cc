@@ -16,13 +16,13 @@ ChartData made_up_data(const MadeUp& shape) {
     }
     DayRecord r;
     r.day = first + i;
-    r.numbers[kFirstTime] = 7200;
-    r.numbers[kLastTime] = 80000;
-    r.numbers[kEchoIn] = 100 + static_cast<uint64_t>((i * 37) % 90);
-    r.numbers[kEchoSent] = 150 + static_cast<uint64_t>((i * 53) % 120);
-    r.numbers[kDupes] = static_cast<uint64_t>((i * 7) % 6);
-    r.numbers[kRuns] = 3;
-    r.numbers[kRunTime] = 240;
+    r.numbers.first_time = 7200;
+    r.numbers.last_time = 80000;
+    r.numbers.echo_in = 100 + static_cast<uint64_t>((i * 37) % 90);
+    r.numbers.echo_sent = 150 + static_cast<uint64_t>((i * 53) % 120);
+    r.numbers.dupes = static_cast<uint64_t>((i * 7) % 6);
+    r.numbers.runs = 3;
+    r.numbers.run_time = 240;
     r.area_numbers = i < shape.kept_days;
     data.days.push_back(r);
   }

@@ -15,22 +15,34 @@
 
 namespace rendo::testing {
 
+namespace {
+
+// " name=value" for each of the record's fields.
+template <class Record, class Fields>
+void dump_numbers(const Record& r, const Fields& fields, std::ostream& out) {
+  for (const auto& field : fields) {
+    out << " " << field.name << "=" << r.*field.member;
+  }
+}
+
+}  // namespace
+
 std::string dump_store(const Store& store, const LogParser& parser) {
   std::ostringstream out;
   out << "day " << parser.day << "\n";
   for (int i = 0; i < store.areas.count(); ++i) {
     const AreaStats& a = store.areas[i];
-    out << "area " << i << " [" << a.name << "] " << a.echo_in << " "
-        << a.echo_sent << " " << a.dupes << " " << a.dist << " daily";
+    out << "area " << i << " [" << a.name << "]";
+    dump_numbers(a, kAreaFields, out);
+    out << " dist=" << a.dist << " daily";
     for (uint32_t n : a.daily_in) out << " " << n;
     out << "\n";
   }
   for (int i = 0; i < store.nodes.count(); ++i) {
     const NodeStats& n = store.nodes[i];
-    out << "node " << i << " [" << n.address << "] " << n.echo_in << " "
-        << n.echo_sent << " " << n.dupes << " " << n.reserved_1 << " "
-        << n.reserved_2 << " " << n.packet_bytes << " " << n.packets << " "
-        << n.packet_bytes_to << " " << n.net_in << " " << n.net_out << " dupes";
+    out << "node " << i << " [" << n.address << "]";
+    dump_numbers(n, kNodeFields, out);
+    out << " dupes";
     for (const DupeEntry& d : n.dupe_list.entries()) {
       out << " [" << store.dupe_tags.text(d.tag) << "]=" << d.dupes;
     }
@@ -38,12 +50,9 @@ std::string dump_store(const Store& store, const LogParser& parser) {
   }
   for (int i = 0; i < store.dates.count(); ++i) {
     const DateStats& d = store.dates[i];
-    out << "date " << i << " [" << d.date << "] " << d.first_time << " "
-        << d.last_time << " " << d.echo_in << " " << d.echo_sent << " "
-        << d.dupes << " " << d.bundle_bytes << " " << d.bundles << " "
-        << d.packet_bytes << " " << d.packets << " " << d.run_time << " "
-        << d.runs << " " << d.net_in << " " << d.net_out << " " << d.toss_time
-        << " " << d.scan_time << " " << d.toss_scan_time << "\n";
+    out << "date " << i << " [" << d.date << "]";
+    dump_numbers(d, kDayFields, out);
+    out << "\n";
   }
   std::string records;
   store.ledger.append_block_records(&records, "\n");
@@ -116,7 +125,7 @@ LogReading read_log_files(const std::vector<std::string>& files,
       TextPiece piece;
       while (reader.read_text(&piece, kLogPieceMax)) {
         progress.piece(log_piece_bytes(piece));
-        parse_log_line(piece.text, &parser, store, console);
+        parse_log_line(log_piece_text(piece), &parser, store, console);
       }
       end_log(input, begun, data_end_of(file, begun.from), parser, store,
               console);

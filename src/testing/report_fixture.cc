@@ -114,18 +114,22 @@ std::vector<MessagePart> ReportEnv::message_parts() {
 }
 
 std::vector<std::string> ReportEnv::addresses() const {
-  std::vector<std::string> result;
-  for (int i = 0; i < store.nodes.count(); ++i) {
-    result.push_back(store.nodes[i].address);
-  }
-  return result;
+  return addresses(table_order(store.nodes));
 }
 
 std::vector<std::string> ReportEnv::area_names() const {
+  return area_names(table_order(store.areas));
+}
+
+std::vector<std::string> ReportEnv::addresses(const NodeOrder& order) {
   std::vector<std::string> result;
-  for (int i = 0; i < store.areas.count(); ++i) {
-    result.push_back(store.areas[i].name);
-  }
+  for (const NodeStats* node : order) result.push_back(node->address);
+  return result;
+}
+
+std::vector<std::string> ReportEnv::area_names(const AreaOrder& order) {
+  std::vector<std::string> result;
+  for (const AreaStats* area : order) result.push_back(area->name);
   return result;
 }
 

@@ -69,9 +69,12 @@ struct ReportEnv {
   // must end in its NUL.
   std::vector<MessagePart> message_parts();
 
-  // The tables in their current order.
+  // The tables in the order their entries came in.
   std::vector<std::string> addresses() const;
   std::vector<std::string> area_names() const;
+  // The texts of a report's order.
+  static std::vector<std::string> addresses(const NodeOrder& order);
+  static std::vector<std::string> area_names(const AreaOrder& order);
 
   // Declared first: put back after everything else has gone.
   ScopedEnv tz_env{"TZ", "UTC"};

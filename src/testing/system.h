@@ -130,6 +130,24 @@ bool make_hard_link(const std::string& target, const std::string& link);
 // false where the system has none (Windows).
 bool make_fifo(const std::string& path);
 
+// The reading end of a FIFO made by make_fifo, opened without waiting for
+// a writer and made to hold as little as the system allows (one page on
+// Linux), so that a program writing into it soon waits until it is read.
+// POSIX only: check opened().
+class FifoReader {
+ public:
+  explicit FifoReader(const std::string& path);
+  ~FifoReader();
+  FifoReader(const FifoReader&) = delete;
+  FifoReader& operator=(const FifoReader&) = delete;
+  bool opened() const { return fd_ >= 0; }
+  // Appends what has arrived to *text, without waiting for more.
+  void read_available(std::string* text);
+
+ private:
+  int fd_ = -1;
+};
+
 // `content` in a file on which cutting back fails, named by path(): on
 // Linux a memory file sealed against shrinking, reached through its
 // descriptor's path; on Windows the file `name` with a view of it mapped,

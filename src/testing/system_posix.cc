@@ -207,6 +207,25 @@ bool make_fifo(const std::string& path) {
   return mkfifo(path.c_str(), 0644) == 0;
 }
 
+FifoReader::FifoReader(const std::string& path) {
+  fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+#if defined(F_SETPIPE_SZ)
+  if (fd_ >= 0) (void)fcntl(fd_, F_SETPIPE_SZ, 1);
+#endif
+}
+
+FifoReader::~FifoReader() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void FifoReader::read_available(std::string* text) {
+  char block[4096];
+  ssize_t n;
+  while (fd_ >= 0 && (n = read(fd_, block, sizeof block)) > 0) {
+    text->append(block, static_cast<size_t>(n));
+  }
+}
+
 UnshrinkableFile::UnshrinkableFile(const std::string&,
                                    std::string_view content) {
 #if defined(__linux__)
