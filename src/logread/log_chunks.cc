@@ -24,8 +24,7 @@ bool ChunkReader::fill(const InputFile& file, uint64_t at) {
 }
 
 uint64_t ChunkReader::line_start(const InputFile& file, uint64_t from,
-                                 uint64_t before, bool* data_ends,
-                                 uint64_t* data_end) {
+                                 uint64_t before, bool* data_ends) {
   // A line begins after every line feed: the first one at or after
   // from - 1 ends the line the chunk before holds last.
   *data_ends = false;
@@ -38,7 +37,6 @@ uint64_t ChunkReader::line_start(const InputFile& file, uint64_t from,
     }
     if (n < want) {
       *data_ends = true;
-      *data_end = at + n;
       return UINT64_MAX;
     }
     at += n;
@@ -279,12 +277,12 @@ DataEnd ChunkPipeline::run(LogParser* parser, LogProgress* progress,
       fail_no_memory(console);
     }
     ChunkEnd end = slot.end;
-    if (end.stopped_at() != UINT64_MAX) {
+    if (end.stopped()) {
       // A line that runs on and on: the rest of the chunk piece by piece,
       // counted straight into the store.
       merger.settle_dupes();
       end = workers_[caller]->reader.read_from(
-          file_, end.stopped_at(), end.in_line,
+          file_, end.stopped_at, end.in_line,
           from_ + (index + 1) * plan_.chunk_bytes, UINT64_MAX,
           [&](const TextPiece& p) {
             progress->piece(log_piece_bytes(p));
@@ -319,7 +317,8 @@ DataEnd ChunkedLogReader::read(const InputFile& file, uint64_t from,
                                LogProgress* progress, Store& store,
                                Console& console) {
   // No more threads than the file has chunks.
-  const uint64_t chunks = (size > from ? size - from : 0) / plan_.chunk_bytes + 1;
+  const uint64_t chunks =
+      (size > from ? size - from : 0) / plan_.chunk_bytes + 1;
   const int threads =
       static_cast<int>(std::min<uint64_t>(plan_.threads, chunks));
   std::unique_ptr<ChunkPipeline> pipeline;

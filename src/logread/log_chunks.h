@@ -66,16 +66,17 @@ struct DataEnd {
 
 // How reading a chunk ended.
 struct ChunkEnd {
-  bool last = false;     // the data ends in this chunk (end of file, Ctrl-Z)
-  bool in_line = false;  // not last: stopped_at() lies inside a line
-  bool mark = false;     // last: a Ctrl-Z ends the data, at `at`
-  // When last, where the data ends. Else where the pieces stopped when the
-  // chunk's last line ran on too far: the rest is read from here (a piece
-  // boundary); UINT64_MAX when complete.
-  uint64_t at = UINT64_MAX;
+  bool last = false;  // the data ends in this chunk (end of file, Ctrl-Z)
+  // Not last: where the pieces stopped when the chunk's last line ran on
+  // too far, the rest being read from here (a piece boundary); UINT64_MAX
+  // when complete. Last: where the data ends (UINT64_MAX in a chunk that
+  // holds no line, after the chunk whose last line met the end).
+  uint64_t stopped_at = UINT64_MAX;
+  bool in_line = false;  // not last: stopped_at lies inside a line
+  bool mark = false;     // last: a Ctrl-Z ends the data, at stopped_at
 
-  uint64_t stopped_at() const { return last ? UINT64_MAX : at; }
-  DataEnd data() const { return DataEnd{at, mark}; }
+  bool stopped() const { return !last && stopped_at != UINT64_MAX; }
+  DataEnd data() const { return DataEnd{stopped_at, mark}; }
 };
 
 // What of a piece the parser takes: nothing of one that continues a line.
@@ -127,21 +128,20 @@ class ChunkReader {
   // byte is left there. Sets at_end_ when the data ends within the buffer.
   bool fill(const InputFile& file, uint64_t at);
   // Where the first line at or after `from` begins, if one does before
-  // `before`; UINT64_MAX otherwise, also when the data ends first (at
-  // *data_end).
+  // `before`; UINT64_MAX otherwise, also when the data ends first.
   uint64_t line_start(const InputFile& file, uint64_t from, uint64_t before,
-                      bool* data_ends, uint64_t* data_end);
+                      bool* data_ends);
   // The data ends at the end of the buffer's data.
   ChunkEnd data_end() const {
     const uint64_t at = buffer_at_ + size_;
-    return ChunkEnd{true, false, at < buffer_at_ + read_, at};
+    return ChunkEnd{true, at, false, at < buffer_at_ + read_};
   }
 
   std::vector<char> buffer_;
   uint64_t buffer_at_ = 0;  // the file offset of buffer_[0]
   size_t size_ = 0;         // bytes of data in the buffer
-  size_t read_ = 0;         // bytes read into it: more when a Ctrl-Z ends it
   bool at_end_ = false;     // the data ends at buffer_[size_]
+  size_t read_ = 0;         // bytes read into it: more when a Ctrl-Z ends it
   NulCutter nul_;
 };
 
@@ -177,9 +177,10 @@ ChunkEnd ChunkReader::read_chunk(const InputFile& file, uint64_t from,
   uint64_t start = from;
   if (index > 0) {
     bool data_ends;
-    uint64_t data_end = UINT64_MAX;
-    start = line_start(file, begin, limit, &data_ends, &data_end);
-    if (start == UINT64_MAX) return ChunkEnd{data_ends, false, false, data_end};
+    start = line_start(file, begin, limit, &data_ends);
+    // Data that ends before a line begins here ends in the last line of
+    // the chunk before, whose reading tells where.
+    if (start == UINT64_MAX) return ChunkEnd{data_ends};
   }
   return read_from(file, start, false, limit, overrun, piece, line);
 }
@@ -208,7 +209,7 @@ ChunkEnd ChunkReader::read_from(const InputFile& file, uint64_t from,
       pos += n;
       at = buffer_at_ + pos;
       if (at >= limit) return ChunkEnd{false};
-      if (!line_more) return ChunkEnd{false, false, false, at};
+      if (!line_more) return ChunkEnd{false, at};
       continue;
     }
     if (next_piece(file, limit, overrun, false, piece, &at, &pos, &line_end,
@@ -248,7 +249,7 @@ inline bool ChunkReader::next_piece(const InputFile& file, uint64_t limit,
     return true;
   }
   if (!more || (*at >= limit && *at - limit >= overrun)) {
-    *end = ChunkEnd{false, !*line_end, false, *at};
+    *end = ChunkEnd{false, *at, !*line_end};
     return true;
   }
   return false;
