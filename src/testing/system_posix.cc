@@ -263,6 +263,17 @@ int signal_number(Signal signal) {
   return SIGTERM;
 }
 
+// In a child process: becomes the built program with `args`.
+[[noreturn]] void exec_rendo(const std::vector<std::string>& args) {
+  std::string program = RENDO_BINARY;
+  std::vector<std::string> copies = args;
+  std::vector<char*> argv = {program.data()};
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
 // Runs the program in a child whose standard output is `out`, its files
 // limited to `max_file_bytes` (0: no limit); its end as run_binary_* give it.
 int run_binary_into(const std::vector<std::string>& args, int out,
@@ -280,13 +291,7 @@ int run_binary_into(const std::vector<std::string>& args, int out,
       limit.rlim_cur = static_cast<rlim_t>(max_file_bytes);
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    std::string program = RENDO_BINARY;
-    std::vector<std::string> copies = args;
-    std::vector<char*> argv = {program.data()};
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    exec_rendo(args);
   }
   close(out);
   int wstatus = 0;
@@ -312,13 +317,7 @@ BackgroundRun::BackgroundRun(const std::vector<std::string>& args,
   dup2(out, STDOUT_FILENO);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
   if (hangup_ignored) std::signal(SIGHUP, SIG_IGN);
-  std::string program = RENDO_BINARY;
-  std::vector<std::string> copies = args;
-  std::vector<char*> argv = {program.data()};
-  for (std::string& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  execv(program.c_str(), argv.data());
-  _exit(127);
+  exec_rendo(args);
 }
 
 BackgroundRun::~BackgroundRun() {
