@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "driver/main_sequence.h"
+#include "history/history_reader.h"
 #include "fuzz_util.h"
 #include "platform/ascii.h"
 #include "platform/console.h"
@@ -151,9 +152,13 @@ int whole_run(const uint8_t* data, size_t size) {
   // -i and -l on one file: refused.
   check(!same || status == 1, "a run wrote to the history it read");
   check(contents("run/IN.DAT") == history, "the history read was changed");
-  // A good run only appends.
+  // A good run only appends, but for a last block that a run which died
+  // cut short, which it removes first.
+  Console scan_console;
+  const uint64_t cut = cut_short_block_start("run/IN.DAT", scan_console);
+  const std::string kept = cut == UINT64_MAX ? history : history.substr(0, cut);
   check(status != 0 ||
-            contents("run/OUT.DAT").compare(0, history.size(), history) == 0,
+            contents("run/OUT.DAT").compare(0, kept.size(), kept) == 0,
         "a good run changed what the history held");
 
   Console again_console;
