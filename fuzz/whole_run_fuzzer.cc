@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "driver/main_sequence.h"
-#include "history/history_reader.h"
 #include "fuzz_util.h"
+#include "history/history_reader.h"
 #include "platform/ascii.h"
 #include "platform/console.h"
 
@@ -157,9 +157,9 @@ int whole_run(const uint8_t* data, size_t size) {
   Console scan_console;
   const uint64_t cut = cut_short_block_start("run/IN.DAT", scan_console);
   const std::string kept = cut == UINT64_MAX ? history : history.substr(0, cut);
-  check(status != 0 ||
-            contents("run/OUT.DAT").compare(0, kept.size(), kept) == 0,
-        "a good run changed what the history held");
+  check(
+      status != 0 || contents("run/OUT.DAT").compare(0, kept.size(), kept) == 0,
+      "a good run changed what the history held");
 
   Console again_console;
   const int again = run_program(

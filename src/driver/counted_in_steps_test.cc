@@ -153,7 +153,8 @@ Stopped stopped(bool killed) {
   const std::string history =
       file_exists("H.DAT") ? read_file("H.DAT") : std::string();
   if (history.empty()) return Stopped::kBeforeTheBlock;
-  if (history.size() < 2 || history.compare(history.size() - 2, 2, "9\n") != 0) {
+  if (history.size() < 2 ||
+      history.compare(history.size() - 2, 2, "9\n") != 0) {
     return Stopped::kInTheBlock;
   }
   return file_exists("VORN.LOG") ? Stopped::kBeforeDeleting
@@ -192,10 +193,9 @@ TEST(CountedInStepsTest, RunKilledAtAnyMomentCountsTheLogOnce) {
     ASSERT_EQ(run_binary(args).status, 0);
     appended = history_totals("H.DAT");
   }
-  const int64_t span = std::chrono::duration_cast<std::chrono::microseconds>(
-                           elapsed)
-                           .count() +
-                       1;
+  const int64_t span =
+      std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() +
+      1;
   uint64_t random = 1994;
   std::map<Stopped, int> counts;
   for (int trial = 0; trial < trials; ++trial) {

@@ -52,24 +52,32 @@ const std::string kLogRecords =
 const std::string kHeader = "\n0,2,1994-01-01,Rendo v1.0\n";
 
 // The log record of the first `bytes` of `log`, with its line end.
-std::string record(const std::string& log, size_t bytes,
-                   const std::string& day, const std::string& name) {
+std::string record(const std::string& log, size_t bytes, const std::string& day,
+                   const std::string& name) {
   return testing::log_record_for(log, bytes, day, name) + "\n";
 }
 
 std::string reading(const std::string& shown, size_t size) {
-  return "\rreading log file " + shown + " (" + std::to_string(size) +
+  return "reading log file " + shown + " (" + std::to_string(size) +
          " bytes)\n";
 }
 
 std::string reading_from(const std::string& shown, size_t size, size_t from) {
-  return "\rreading log file " + shown + " (" + std::to_string(size) +
+  return "reading log file " + shown + " (" + std::to_string(size) +
          " bytes) from byte " + std::to_string(from) + " on\n";
 }
 
 std::string passed_over(const std::string& shown) {
   return "log file " + shown + " was counted before: passed over\n";
 }
+
+// The names of the test's files as the console shows them.
+std::string vorn() { return testing::on_console("VORN.LOG"); }
+std::string h_dat() { return testing::on_console("H.DAT"); }
+std::string old1() { return testing::on_console("OLD1.LOG"); }
+std::string old_dat() { return testing::on_console("OLD.DAT"); }
+std::string log_a() { return testing::on_console("LOGS/A.LOG"); }
+std::string log_b() { return testing::on_console("LOGS/B.LOG"); }
 
 void append_file(const std::string& path, const std::string& more) {
   write_file(path, read_file(path) + more);
@@ -89,17 +97,19 @@ TEST_F(CountedOnceTest, LogCountedBeforeIsPassedOver) {
   write_file("VORN.LOG", kLog);
   RunResult r = run_rendo({"VORN.LOG", "-lH.DAT", "-rx"});
   ASSERT_EQ(r.status, 0) << r.console;
-  const std::string first =
-      kHeader + kLogRecords +
-      record(kLog, kLog.size(), "1993-12-30", "vorn.log") + "9\n";
+  const std::string first = kHeader + kLogRecords +
+                            record(kLog, kLog.size(), "1993-12-30", vorn()) +
+                            "9\n";
   EXPECT_EQ(read_text_output("H.DAT"), first);
 
   r = run_rendo({"VORN.LOG", "-lH.DAT", "-rx", "-k"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console, banner() + passed_over("vorn.log") +
-                           "writing to history file (h.dat)\n"
+  EXPECT_EQ(r.console, banner() + passed_over(vorn()) +
+                           "writing to history file (" + h_dat() +
+                           ")\n"
                            "No log data found!\n"
-                           "deleting log file vorn.log\n");
+                           "deleting log file " +
+                           vorn() + "\n");
   EXPECT_FALSE(file_exists("VORN.LOG"));
   // A block of nothing: a log passed over gets no record.
   EXPECT_EQ(read_text_output("H.DAT"), first + kHeader + "9\n");
@@ -107,10 +117,11 @@ TEST_F(CountedOnceTest, LogCountedBeforeIsPassedOver) {
   write_file("VORN.LOG", kLog);
   r = run_rendo({"VORN.LOG", "-iH.DAT", "-rx"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console, banner() +
-                           "collecting data from history file (h.dat)\n"
+  EXPECT_EQ(r.console, banner() + "collecting data from history file (" +
+                           h_dat() +
+                           ")\n"
                            "  processing 1993-12-30\n" +
-                           passed_over("vorn.log"));
+                           passed_over(vorn()));
 
   // Rotated: the log under another name is known by its bytes, and the new
   // one beside it is read.
@@ -119,12 +130,17 @@ TEST_F(CountedOnceTest, LogCountedBeforeIsPassedOver) {
   write_file("VORN.LOG", next);
   r = run_rendo({"*.LOG", "-lH.DAT", "-rx", "-k"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console, banner() + passed_over("old1.log") +
-                           reading("vorn.log", next.size()) +
+  EXPECT_EQ(r.console, banner() + passed_over(old1()) +
+                           reading(vorn(), next.size()) +
                            "  processing 12-31-1993\n"
-                           "writing to history file (h.dat)\n"
-                           "deleting log file old1.log\n"
-                           "deleting log file vorn.log\n");
+                           "writing to history file (" +
+                           h_dat() +
+                           ")\n"
+                           "deleting log file " +
+                           old1() +
+                           "\n"
+                           "deleting log file " +
+                           vorn() + "\n");
   EXPECT_FALSE(file_exists("OLD1.LOG"));
 }
 
@@ -172,7 +188,7 @@ TEST_F(CountedOnceTest, GrowingLogIsReadOnFromWhereItWasCounted) {
        "3,FIDO.B,2,0,0,2\n",
        "1993-12-30"},
       {"nothing that counts", ": chatter\n",
-       "writing to history file (h.dat)\nNo log data found!\n", "",
+       "writing to history file (" + h_dat() + ")\nNo log data found!\n", "",
        "1993-12-30"},
   };
   for (const auto& c : cases) {
@@ -186,13 +202,13 @@ TEST_F(CountedOnceTest, GrowingLogIsReadOnFromWhereItWasCounted) {
     RunResult r = run_rendo({"VORN.LOG", "-lH.DAT", "-rx"});
     EXPECT_EQ(r.status, 0);
     const bool counts = !c.records.empty();
-    EXPECT_EQ(r.console,
-              banner() + reading_from("vorn.log", whole.size(), kLog.size()) +
-                  c.console +
-                  (counts ? "writing to history file (h.dat)\n" : ""));
+    EXPECT_EQ(
+        r.console,
+        banner() + reading_from(vorn(), whole.size(), kLog.size()) + c.console +
+            (counts ? "writing to history file (" + h_dat() + ")\n" : ""));
     EXPECT_EQ(read_text_output("H.DAT"),
               first + kHeader + c.records +
-                  record(whole, whole.size(), c.day, "vorn.log") + "9\n");
+                  record(whole, whole.size(), c.day, vorn()) + "9\n");
   }
 }
 
@@ -203,27 +219,25 @@ TEST_F(CountedOnceTest, PartCountedToNoDayGoesOnInTheDayOfTheRun) {
   write_file("VORN.LOG", part);
   ASSERT_EQ(run_rendo({"VORN.LOG", "-lH.DAT", "-rx"}).status, 0);
   EXPECT_EQ(read_text_output("H.DAT"),
-            kHeader + record(part, part.size(), "", "vorn.log") + "9\n");
+            kHeader + record(part, part.size(), "", vorn()) + "9\n");
   const std::string more = "+ E FIDO.B ..... 2 (Sent=0) (Dupes=0)\n";
   append_file("VORN.LOG", more);
-  write_file("OLD.DAT", "\n0,1,1993-12-29,Rendo v1.0\n1,1993-12-29,3600,7200\n");
+  write_file("OLD.DAT",
+             "\n0,1,1993-12-29,Rendo v1.0\n1,1993-12-29,3600,7200\n");
   RunResult r = run_rendo({"VORN.LOG", "-iOLD.DAT", "-lH.DAT", "-rx"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.console,
-            banner() +
-                "collecting data from history file (old.dat)\n"
+            banner() + "collecting data from history file (" + old_dat() +
+                ")\n"
                 "  processing 1993-12-29\n" +
-                reading_from("vorn.log", part.size() + more.size(),
-                             part.size()) +
-                "writing to history file (h.dat)\n");
+                reading_from(vorn(), part.size() + more.size(), part.size()) +
+                "writing to history file (" + h_dat() + ")\n");
   EXPECT_EQ(read_text_output("H.DAT"),
-            kHeader + record(part, part.size(), "", "vorn.log") + "9\n" +
-                kHeader +
+            kHeader + record(part, part.size(), "", vorn()) + "9\n" + kHeader +
                 "1,1993-12-29,3600,7200,2,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
                 "2,local/unk,2,0,0,0,0,0,0,0,0,0\n"
                 "3,FIDO.B,2,0,0,2\n" +
-                record(part + more, part.size() + more.size(), "",
-                       "vorn.log") +
+                record(part + more, part.size() + more.size(), "", vorn()) +
                 "9\n");
 }
 
@@ -234,25 +248,28 @@ TEST_F(CountedOnceTest, EndOfFileMarkAtTheEnd) {
   write_file("VORN.LOG", marked);
   RunResult r = run_rendo({"VORN.LOG", "-lH.DAT", "-rx"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console, banner() + reading("vorn.log", marked.size()) +
+  EXPECT_EQ(r.console, banner() + reading(vorn(), marked.size()) +
                            "  processing 12-30-1993\n"
-                           "writing to history file (h.dat)\n");
+                           "writing to history file (" +
+                           h_dat() + ")\n");
   const std::string first =
       kHeader + kLogRecords +
-      record(marked, marked.size(), "1993-12-30", "vorn.log") + "9\n";
+      record(marked, marked.size(), "1993-12-30", vorn()) + "9\n";
   EXPECT_EQ(read_text_output("H.DAT"), first);
 
   const std::string more = "Begin 12-31-1993 10:00:00 Vorn\n";
   append_file("VORN.LOG", more);
   r = run_rendo({"VORN.LOG", "-lH.DAT", "-rx", "-k"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console,
-            banner() +
-                reading_from("vorn.log", marked.size() + more.size(),
-                             marked.size()) +
-                "  processing 12-31-1993\n"
-                "writing to history file (h.dat)\n"
-                "deleting log file vorn.log\n");
+  EXPECT_EQ(r.console, banner() +
+                           reading_from(vorn(), marked.size() + more.size(),
+                                        marked.size()) +
+                           "  processing 12-31-1993\n"
+                           "writing to history file (" +
+                           h_dat() +
+                           ")\n"
+                           "deleting log file " +
+                           vorn() + "\n");
 }
 
 // A Ctrl-Z with more after it ends the reading early: said after the log's
@@ -263,26 +280,34 @@ TEST_F(CountedOnceTest, EndOfFileMarkWithMoreAfterIt) {
   const std::string rest = "Begin 12-31-1993 10:00:00\n+ E FIDO.Z 9\n";
   const std::string log = kLog + "\x1a" + rest;
   const std::string goes_on =
-      "log file vorn.log goes on after its end-of-file mark: the rest was "
+      "log file " + vorn() +
+      " goes on after its end-of-file mark: the rest was "
       "not read\n";
-  const std::string read_to_mark = reading("vorn.log", log.size()) +
-                                   "  processing 12-30-1993\n" + goes_on;
+  const std::string read_to_mark =
+      reading(vorn(), log.size()) + "  processing 12-30-1993\n" + goes_on;
   write_file("EARLIER.DAT", "\n0,1,1993-12-29,Rendo v1.0\n");
   const struct {
     const char* what;
     std::vector<std::string> more;
     std::string console;  // after the log's reading
   } failing[] = {
-      {"-k", {"-k"},
-       "writing to history file (h.dat)\n"
-       "removing this run's block from history file (h.dat)\n"
-       "not deleting log files: a log was not read to its end\n"},
+      {"-k",
+       {"-k"},
+       "writing to history file (" + h_dat() +
+           ")\n"
+           "removing this run's block from history file (" +
+           h_dat() +
+           ")\n"
+           "not deleting log files: a log was not read to its end\n"},
       {"-k and a command line error",
        {"-k", "extra"},
-       "writing to history file (h.dat)\n"
-       "removing this run's block from history file (h.dat)\n"
-       "not deleting log files: the command line had errors\n"
-       "not deleting log files: a log was not read to its end\n"},
+       "writing to history file (" + h_dat() +
+           ")\n"
+           "removing this run's block from history file (" +
+           h_dat() +
+           ")\n"
+           "not deleting log files: the command line had errors\n"
+           "not deleting log files: a log was not read to its end\n"},
   };
   for (const auto& c : failing) {
     SCOPED_TRACE(c.what);
@@ -304,22 +329,22 @@ TEST_F(CountedOnceTest, EndOfFileMarkWithMoreAfterIt) {
   write_file("H.DAT", "");
   RunResult r = run_rendo({"VORN.LOG", "-lH.DAT", "-rx"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console,
-            banner() + read_to_mark + "writing to history file (h.dat)\n");
-  const std::string first =
-      kHeader + kLogRecords +
-      record(log, kLog.size(), "1993-12-30", "vorn.log") + "9\n";
+  EXPECT_EQ(r.console, banner() + read_to_mark + "writing to history file (" +
+                           h_dat() + ")\n");
+  const std::string first = kHeader + kLogRecords +
+                            record(log, kLog.size(), "1993-12-30", vorn()) +
+                            "9\n";
   EXPECT_EQ(read_text_output("H.DAT"), first);
   r = run_rendo({"VORN.LOG", "-lH.DAT", "-rx"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.console, banner() +
-                           reading_from("vorn.log", log.size(), kLog.size()) +
-                           goes_on +
-                           "writing to history file (h.dat)\n"
+                           reading_from(vorn(), log.size(), kLog.size()) +
+                           goes_on + "writing to history file (" + h_dat() +
+                           ")\n"
                            "No log data found!\n");
-  EXPECT_EQ(read_text_output("H.DAT"),
-            first + kHeader +
-                record(log, kLog.size(), "1993-12-30", "vorn.log") + "9\n");
+  EXPECT_EQ(
+      read_text_output("H.DAT"),
+      first + kHeader + record(log, kLog.size(), "1993-12-30", vorn()) + "9\n");
 }
 
 // A log that -k could not delete stays counted: when the system can tell
@@ -333,11 +358,12 @@ TEST_F(CountedOnceTest, LogThatCannotBeDeleted) {
   write_file("LOGS/A.LOG", kLog);
   const std::string other = "Begin 12-31-1993 10:00:00 Vorn\n";
   write_file("LOGS/B.LOG", other);
-  const std::string read_both = reading("logs/a.log", kLog.size()) +
+  const std::string read_both = reading(log_a(), kLog.size()) +
                                 "  processing 12-30-1993\n" +
-                                reading("logs/b.log", other.size()) +
+                                reading(log_b(), other.size()) +
                                 "  processing 12-31-1993\n"
-                                "writing to history file (h.dat)\n";
+                                "writing to history file (" +
+                                h_dat() + ")\n";
   {
     SCOPED_TRACE("foreseen");
     write_file("H.DAT", earlier);
@@ -351,13 +377,14 @@ TEST_F(CountedOnceTest, LogThatCannotBeDeleted) {
     const std::string b_too =
         testing::kOnWindows
             ? ""
-            : "log file logs/b.log cannot be deleted: not deleting log files\n";
-    EXPECT_EQ(r.console,
-              banner() + read_both +
-                  "log file logs/a.log cannot be deleted: not deleting log "
-                  "files\n" +
-                  b_too +
-                  "removing this run's block from history file (h.dat)\n");
+            : "log file " + log_b() +
+                  " cannot be deleted: not deleting log files\n";
+    EXPECT_EQ(r.console, banner() + read_both + "log file " + log_a() +
+                             " cannot be deleted: not deleting log "
+                             "files\n" +
+                             b_too +
+                             "removing this run's block from history file (" +
+                             h_dat() + ")\n");
     EXPECT_EQ(read_file("H.DAT"), earlier);
     EXPECT_TRUE(file_exists("LOGS/A.LOG"));
     EXPECT_TRUE(file_exists("LOGS/B.LOG"));
@@ -371,10 +398,13 @@ TEST_F(CountedOnceTest, LogThatCannotBeDeleted) {
     }
     RunResult r = run_rendo({"LOGS/*.LOG", "-lH.DAT", "-rx", "-k"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.console, banner() + read_both +
-                             "deleting log file logs/a.log\n"
-                             "cannot delete log file logs/a.log\n"
-                             "deleting log file logs/b.log\n");
+    EXPECT_EQ(r.console, banner() + read_both + "deleting log file " + log_a() +
+                             "\n"
+                             "cannot delete log file " +
+                             log_a() +
+                             "\n"
+                             "deleting log file " +
+                             log_b() + "\n");
     EXPECT_TRUE(file_exists("LOGS/A.LOG"));
     EXPECT_FALSE(file_exists("LOGS/B.LOG"));
     const std::string kept = read_file("H.DAT");
@@ -383,11 +413,15 @@ TEST_F(CountedOnceTest, LogThatCannotBeDeleted) {
 
     r = run_rendo({"LOGS/*.LOG", "-lH.DAT", "-rx", "-k"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.console, banner() + passed_over("logs/a.log") +
-                             "writing to history file (h.dat)\n"
+    EXPECT_EQ(r.console, banner() + passed_over(log_a()) +
+                             "writing to history file (" + h_dat() +
+                             ")\n"
                              "No log data found!\n"
-                             "deleting log file logs/a.log\n"
-                             "cannot delete log file logs/a.log\n");
+                             "deleting log file " +
+                             log_a() +
+                             "\n"
+                             "cannot delete log file " +
+                             log_a() + "\n");
     EXPECT_EQ(read_file("H.DAT"),
               kept + testing::native_line_ends(kHeader + "9\n"));
   }
@@ -428,8 +462,8 @@ TEST_F(CountedOnceTest, ConsoleThatFailsWhileTheLogsAreDeleted) {
     } else {
       const uint64_t limit = 1 << 20;
       write_file("CONSOLE.OUT", std::string(limit - 100, '-'));
-      status = testing::run_binary_with_file_size_limit(args, "CONSOLE.OUT",
-                                                        limit);
+      status =
+          testing::run_binary_with_file_size_limit(args, "CONSOLE.OUT", limit);
       EXPECT_EQ(read_file("CONSOLE.OUT").size(), limit);
     }
     EXPECT_EQ(status, 0);

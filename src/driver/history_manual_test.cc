@@ -83,7 +83,7 @@ TEST(HistoryManualTest, AwkOneLinerSumsWhatTheRuntimeReportShows) {
 
   ASSERT_EQ(run_rendo({"-i", "-rr", "-oweek.rpt"}).status, 0);
   std::string shown;
-  for (const std::string& line : split_lines(read_file("WEEK.RPT"))) {
+  for (const std::string& line : split_lines(read_file("week.rpt"))) {
     const std::string label = "Inbound echomail: ";
     if (trimmed(line).rfind(label, 0) == 0) {
       shown = trimmed(line).substr(label.size());

@@ -24,10 +24,12 @@ namespace rendo {
 namespace {
 
 using namespace std::string_literals;
+using testing::as_kept;
 using testing::banner;
 using testing::expect_exit;
 using testing::file_exists;
 using testing::make_dir;
+using testing::on_console;
 using testing::read_file;
 using testing::read_text_output;
 using testing::run_rendo;
@@ -62,7 +64,9 @@ std::string block(const std::vector<std::string>& records,
   for (const std::string& r : records) out += r + "\n";
   if (log_day != nullptr) {
     const std::string log = read_file("VORN.LOG");
-    out += testing::log_record_for(log, log.size(), log_day, "vorn.log") + "\n";
+    out += testing::log_record_for(log, log.size(), log_day,
+                                   testing::on_console("VORN.LOG")) +
+           "\n";
   }
   return out + "9\n";
 }
@@ -95,8 +99,9 @@ TEST_F(HostileInputTest, NulEndsTheLineInEveryInput) {
   RunResult r =
       run_rendo({"VORN.LOG", "-iIN.DAT", "-lOUT.DAT", "-rz", "-oREPORT.TXT"});
   EXPECT_EQ(r.status, 0) << r.console;
-  EXPECT_TRUE(contains(
-      r.console, "collecting additional areas from areas.bbs ... 2 areas\n"))
+  EXPECT_TRUE(contains(r.console, "collecting additional areas from " +
+                                      on_console("AREAS.BBS") +
+                                      " ... 2 areas\n"))
       << r.console;
   EXPECT_EQ(read_text_output("OUT.DAT"),
             block({"1,1993-12-31,50,36000,6,7" + zeros(12),
@@ -151,8 +156,9 @@ TEST_F(HostileInputTest, LinesOfManyMegabytesInEveryInput) {
   RunResult r =
       run_rendo({"VORN.LOG", "-iIN.DAT", "-lOUT.DAT", "-rz", "-oREPORT.TXT"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(contains(
-      r.console, "collecting additional areas from areas.bbs ... 5 areas\n"));
+  EXPECT_TRUE(contains(r.console, "collecting additional areas from " +
+                                      on_console("AREAS.BBS") +
+                                      " ... 5 areas\n"));
   EXPECT_TRUE(read_text_output("OUT.DAT") ==
               block({"1,1993-12-31,36000,36000,3" + zeros(13),
                      "2,local/unk,3" + zeros(9), "3," + long_tag + ",1,0,0,0",
@@ -204,9 +210,9 @@ TEST_F(HostileInputTest, PiecesThatContinueALongLineCountNothing) {
   EXPECT_EQ(without_log_records(read_file("LONG.LOG.DAT")),
             without_log_records(read_file("SHORT.LOG.DAT")));
   // All of it counted, its long line too.
-  EXPECT_TRUE(contains(read_file("LONG.LOG.DAT"),
-                       "\n4," + std::to_string(read_file("LONG.LOG").size()) +
-                           ","));
+  EXPECT_TRUE(
+      contains(read_file("LONG.LOG.DAT"),
+               "\n4," + std::to_string(read_file("LONG.LOG").size()) + ","));
 
   // 200 MB of random text in one line, read by the program itself (under
   // valgrind at full speed): 1 MiB of it, written over and over, cut at
@@ -281,8 +287,10 @@ TEST_F(HostileInputTest, BytesFrom128To255PassUnchanged) {
              "D\xc9RATION,7,0,0,7",
              "3,F\xc9"
              "D\xc9RATION,1,0,0,1"}));
-  ASSERT_TRUE(file_exists("R\xe9PORT.TXT"));
-  EXPECT_TRUE(contains(read_file("R\xe9PORT.TXT"),
+  // The report has the name given; bytes 128-255 are not letters to it.
+  const std::string report = as_kept("r\xe9port.txt");
+  ASSERT_TRUE(file_exists(report));
+  EXPECT_TRUE(contains(read_file(report),
                        "B\xe9"
                        "b\xe9"));
 }
@@ -308,9 +316,11 @@ TEST_F(HostileInputTest, FullTablesEndTheRunAndKeepTheLogs) {
       {"log dates", numbered("Begin D%04d 10:00:00\n", 371), "", "",
        "  processing D0369\nunable to allocate space for date D0370 (#370)\n"},
       {"areas file", day, "header\n" + numbered("P A%04d\n", 4097), "",
-       "collecting additional areas from areas.bbs ... "
-       "unable to allocate space for area A4096 (#4096)\n"
-       "removing this run's block from history file (out.dat)\n"},
+       "collecting additional areas from " + on_console("AREAS.BBS") +
+           " ... "
+           "unable to allocate space for area A4096 (#4096)\n"
+           "removing this run's block from history file (" +
+           on_console("OUT.DAT") + ")\n"},
       {"history areas", day, "", numbered("3,A%04d,1\n", 4097),
        "unable to allocate space for area A4096 (#4096)\n"},
       {"history addresses", day, "", numbered("2,1:1/%d\n", 4097),
@@ -352,19 +362,22 @@ TEST_F(HostileInputTest, DirectoriesAreNeverTakenForInputFiles) {
 
   RunResult r = run_rendo({"VORN.LOG", "-rz", "-oREPORT.TXT"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(contains(r.console,
-                       "no filename matching (areas.bbs)\n"
-                       "  using only 1 areas identified in vorn.log\n"));
+  EXPECT_TRUE(contains(r.console, "no filename matching (" +
+                                      on_console("AREAS.BBS") +
+                                      ")\n"
+                                      "  using only 1 areas identified in " +
+                                      on_console("VORN.LOG") + "\n"));
 
   r = run_rendo({"-iDIR.DAT"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.console,
-            banner() + "cannot locate history filename matching (dir.dat)\n");
+  EXPECT_EQ(r.console, banner() + "cannot locate history filename matching (" +
+                           on_console("DIR.DAT") + ")\n");
 
   r = run_rendo({"-i*.DAT", "-rx"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console, banner() +
-                           "collecting data from history file (file.dat)\n"
+  EXPECT_EQ(r.console, banner() + "collecting data from history file (" +
+                           on_console("FILE.DAT") +
+                           ")\n"
                            "  processing 1994-01-01\n");
 
   ASSERT_TRUE(make_dir("LOGDIR"));
@@ -383,7 +396,8 @@ TEST_F(HostileInputTest, OutputsThatAreDirectoriesFailAndKeepTheLogs) {
     std::string message;
   };
   const Case cases[] = {
-      {{"-lOUT.DAT", "-rx"}, "Can't open history file (out.dat) for write\n"},
+      {{"-lOUT.DAT", "-rx"},
+       "Can't open history file (" + on_console("OUT.DAT") + ") for write\n"},
       {{"-oOUT.RPT"}, "cannot open report file (OUT.RPT) for output\n"},
       {{"-mNOTADIR"},
        testing::native_separators("Could not create message in NOTADIR/")},
@@ -413,17 +427,20 @@ TEST_F(HostileInputTest, FilesThatVanishAfterTheSearch) {
   Store store;
   read_history_file(store, found_then_gone("GONE.DAT"), console);
   read_areas_file(found_then_gone("GONE.BBS"), store, console);
-  EXPECT_EQ(console.captured(),
-            "can't open history file (gone.dat) for read.\n"
-            "cannot open area definition file gone.bbs.\n");
+  EXPECT_EQ(console.captured(), "can't open history file (" +
+                                    on_console("GONE.DAT") +
+                                    ") for read.\n"
+                                    "cannot open area definition file " +
+                                    on_console("GONE.BBS") + ".\n");
 
   Console log_console;
   LogParser parser;
   expect_exit(1, [&] {
     read_log_file(found_then_gone("GONE.LOG"), 0, &parser, store, log_console);
   });
-  EXPECT_EQ(log_console.captured(),
-            "cannot open log file (gone.log) for input\n");
+  EXPECT_EQ(
+      log_console.captured(),
+      "cannot open log file (" + on_console("GONE.LOG") + ") for input\n");
 }
 
 // Counters wrap modulo 2^32; a '-' negates modulo 2^32; more than 32 bits
@@ -526,10 +543,9 @@ TEST_F(HostileInputTest, DateAndTimeWordsOfOddShapes) {
     unlink("OUT.DAT");
     write_file("VORN.LOG", std::string(c.line) + "\n");
     ASSERT_EQ(run_rendo({"VORN.LOG", "-lOUT.DAT", "-rx"}).status, 0);
-    EXPECT_EQ(
-        read_text_output("OUT.DAT"),
-        block({format("1,%s,%u,%u", c.date, c.first, c.last) + zeros(14)},
-              c.date));
+    EXPECT_EQ(read_text_output("OUT.DAT"),
+              block({format("1,%s,%u,%u", c.date, c.first, c.last) + zeros(14)},
+                    c.date));
   }
 }
 

@@ -7,7 +7,6 @@
 #include "logread/log_reader.h"
 #include "options/options.h"
 #include "output/sink.h"
-#include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/interrupt.h"
 #include "reports/report_driver.h"
@@ -24,7 +23,7 @@ bool can_delete_logs(const std::vector<std::string>& paths, Console& console) {
   for (const std::string& path : paths) {
     if (!can_delete_file(path)) {
       console.print("log file %s cannot be deleted: not deleting log files\n",
-                    to_lower(path).c_str());
+                    shown_name(path).c_str());
       all = false;
     }
   }
@@ -121,8 +120,8 @@ void take_back_run(PendingBlock& block, ReportSink* sink, Console& console) {
 }
 
 int finish_run(const Options& options, bool history_failed,
-               const LogsRead& logs_read, PendingBlock& block,
-               Console& console, ReportSink* sink) {
+               const LogsRead& logs_read, PendingBlock& block, Console& console,
+               ReportSink* sink) {
   const bool deleting = options.delete_logs && !logs_read.paths.empty();
   // With -k a log whose end was not read must stay: what follows its
   // end-of-file mark was never counted.
@@ -154,11 +153,11 @@ int finish_run(const Options& options, bool history_failed,
   int status = 0;
   if (deleting) {
     for (const std::string& path : logs_read.paths) {
-      console.print("deleting log file %s\n", to_lower(path).c_str());
+      console.print("deleting log file %s\n", shown_name(path).c_str());
       // The block stays: the ledger keeps the next run from counting a log
       // that stayed once more.
       if (!delete_file(path)) {
-        console.print("cannot delete log file %s\n", to_lower(path).c_str());
+        console.print("cannot delete log file %s\n", shown_name(path).c_str());
         status = 1;
       }
     }

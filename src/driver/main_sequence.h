@@ -36,8 +36,8 @@ void take_back_run(PendingBlock& block, ReportSink* sink, Console& console);
 // 1. A deletion that fails all the same keeps the block and the messages
 // and ends the run with status 1. Returns the exit status.
 int finish_run(const Options& options, bool history_failed,
-               const LogsRead& logs_read, PendingBlock& block,
-               Console& console, ReportSink* sink = nullptr);
+               const LogsRead& logs_read, PendingBlock& block, Console& console,
+               ReportSink* sink = nullptr);
 
 // Runs the whole program on `args` (args[0] is the program's name) and
 // returns its exit status. All state lives inside the call.

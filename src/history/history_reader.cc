@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/text_reader.h"
 
@@ -81,6 +80,8 @@ class BlockDates {
   void add(int store_index) {
     if (count_ < index_.size()) index_[count_++] = store_index;
   }
+  // The position the next date record takes.
+  int next_position() const { return static_cast<int>(count_); }
   // The store index of the block's date `position`, or -1.
   int at(size_t position) const {
     return position < count_ ? index_[position] : -1;
@@ -101,27 +102,33 @@ enum class HistoryUse {
 // What reading one file works with: the store, where failures go, the day
 // the last date record named.
 struct HistoryFile {
-  HistoryFile(Store& store, Console& console, HistoryUse use,
-              std::string shown)
-      : store(store), console(console), use(use), shown(std::move(shown)) {}
+  HistoryFile(Store& store, Console& console, HistoryUse use, std::string shown,
+              BlockDays* days = nullptr)
+      : store(store),
+        console(console),
+        use(use),
+        shown(std::move(shown)),
+        days(days) {}
   Store& store;
   Console& console;
   const HistoryUse use;
   const std::string shown;  // the file's name as messages show it
+  BlockDays* days;
   BlockDates block;
   int last_date = -1;
   // A version-2 block is held from its header until its end record says
   // it is complete: a block that a run which died cut short is passed over
   // whole, so that none of it counts the logs that run kept.
   bool holding = false;
-  std::string held;  // its record lines, each ended by '\n'
-  uint64_t held_start = UINT64_MAX;  // where it begins, its empty line too
+  std::string held;                     // its record lines, each ended by '\n'
+  uint64_t held_start = UINT64_MAX;     // where it begins, its empty line too
   uint64_t empty_line_at = UINT64_MAX;  // the line before, when empty
   // Where the last block begins, once finish() found it cut short.
   uint64_t last_cut_short = UINT64_MAX;
 
   void date_record(Fields& f, std::string_view key) {
     const int i = find_or_add_day(store, key, console);
+    if (days != nullptr) days->date_in_block(i, block.next_position());
     block.add(i);
     last_date = i;
     // The day's first and last time become the earlier and the later of
@@ -141,15 +148,24 @@ struct HistoryFile {
   }
 
   void area_record(Fields& f, std::string_view key) {
-    AreaStats& a = store.areas[find_or_add_key(store.areas, key, console)];
+    const int area = find_or_add_key(store.areas, key, console);
+    AreaStats& a = store.areas[area];
     a += read_numbers<AreaCounters>(f, kAreaFields);
+    bool to_slots = true;
     for (size_t position = 0; !f.used_up(); ++position) {
       uint32_t value = f.next_number();
-      int slot = block.at(position);
-      // Past the block's dates, or on a day without a slot, the numbers no
-      // longer line up with any slot: this one and the rest are dropped.
-      if (slot < 0 || slot >= kDailySlots) break;
-      a.daily_in[slot] += value;
+      int date = block.at(position);
+      // Past the block's dates the numbers no longer line up with any day.
+      if (date < 0) break;
+      // From a day without a slot on, they line up with no slot: this one
+      // and the rest are dropped.
+      to_slots = to_slots && date < kDailySlots;
+      if (to_slots) a.daily_in[date] += value;
+      if (days != nullptr && position < kDailySlots) {
+        days->area_day(area, date, value);
+      } else if (!to_slots) {
+        break;
+      }
     }
   }
 
@@ -181,8 +197,8 @@ struct HistoryFile {
         return;  // not a record
     }
     if (holding) {
-      if (use == HistoryUse::kAll || (use == HistoryUse::kLedger &&
-                                      line[0] == '4')) {
+      if (use == HistoryUse::kAll ||
+          (use == HistoryUse::kLedger && line[0] == '4')) {
         held.append(line);
         held.push_back('\n');
       }
@@ -287,8 +303,9 @@ void read_lines(TextReader& reader, HistoryFile& file, Console& console) {
 // Returns the index of the last date record read, or -1.
 int read_file_with(TextReader& reader, Store& store, std::string_view path,
                    Console& console, std::vector<FileIdentity>* read,
-                   Unopenable unopenable, bool* opened = nullptr) {
-  const std::string shown = to_lower(path);
+                   Unopenable unopenable, BlockDays* days,
+                   bool* opened = nullptr) {
+  const std::string shown = shown_name(path);
   if (!reader.open(path)) {
     const char* const message = "can't open history file (%s) for read.\n";
     if (unopenable == Unopenable::kEndRun) console.fail(message, shown.c_str());
@@ -302,7 +319,7 @@ int read_file_with(TextReader& reader, Store& store, std::string_view path,
     }
   }
   console.print("collecting data from history file (%s)\n", shown.c_str());
-  HistoryFile file(store, console, HistoryUse::kAll, shown);
+  HistoryFile file(store, console, HistoryUse::kAll, shown, days);
   read_lines(reader, file, console);
   return file.last_date;
 }
@@ -321,13 +338,13 @@ int read_history_files(Store& store, std::string_view pattern, Console& console,
   const std::vector<MatchingPath> found = matching_paths(pattern);
   if (found.empty()) {
     console.fail("cannot locate history filename matching (%s)\n",
-                 to_lower(pattern).c_str());
+                 shown_name(pattern).c_str());
   }
   int last_date = -1;
   for (const MatchingPath& file : found) {
     bool opened = true;
     const int last = read_file_with(*reader, store, file.path, console, read,
-                                    Unopenable::kPassOver, &opened);
+                                    Unopenable::kPassOver, nullptr, &opened);
     if (last >= 0) last_date = last;
     if (!opened && unread != nullptr) ++*unread;
   }
@@ -335,9 +352,10 @@ int read_history_files(Store& store, std::string_view pattern, Console& console,
 }
 
 int read_history_file(Store& store, std::string_view path, Console& console,
-                      Unopenable unopenable) {
+                      Unopenable unopenable, BlockDays* block_days) {
   std::unique_ptr<TextReader> reader = make_reader(console);
-  return read_file_with(*reader, store, path, console, nullptr, unopenable);
+  return read_file_with(*reader, store, path, console, nullptr, unopenable,
+                        block_days);
 }
 
 void read_history_ledger(Store& store, std::string_view path,

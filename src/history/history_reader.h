@@ -34,16 +34,29 @@ enum class Unopenable {
   kEndRun,    // reported, ending the run (a chart without it would be wrong)
 };
 
+// Each block's per-area numbers of single days, for a reader that wants
+// them for every day: the store keeps them only for its first 40 dates.
+class BlockDays {
+ public:
+  virtual ~BlockDays() = default;
+  // A date record for store date `date` stands at `position` of its block
+  // (0 for the first); a block's first 40 carry per-area numbers.
+  virtual void date_in_block(int date, int position) = 0;
+  // Area `area` had `count` inbound messages on store date `date`.
+  virtual void area_day(int area, int date, uint32_t count) = 0;
+};
+
 // Reads one history file. Lines are read whole, however long. Returns as
-// read_history_files.
+// read_history_files. `block_days`, when given, sees every block's per-area
+// numbers of single days.
 int read_history_file(Store& store, std::string_view path, Console& console,
-                      Unopenable unopenable = Unopenable::kPassOver);
+                      Unopenable unopenable = Unopenable::kPassOver,
+                      BlockDays* block_days = nullptr);
 
 // The log records of the history `path` that this run appends to, into the
 // ledger for the lookups only, without a message. A name that is not a
 // regular file (missing, a device, a pipe) gives none.
-void read_history_ledger(Store& store, std::string_view path,
-                         Console& console);
+void read_history_ledger(Store& store, std::string_view path, Console& console);
 
 // Where the last block of the history `path` begins (its empty line
 // included) when it was cut short; UINT64_MAX when it was not, or the file

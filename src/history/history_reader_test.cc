@@ -10,6 +10,7 @@ namespace {
 
 using testing::expect_exit;
 using testing::make_dir;
+using testing::on_console;
 using testing::ScratchDir;
 using testing::write_file;
 
@@ -78,11 +79,12 @@ TEST_F(HistoryReaderTest, BlocksOfDifferentDaysPutPerDateNumbersOnTheirDays) {
   EXPECT_EQ(store_.dates[3].echo_in, 8u);
   EXPECT_EQ(area("FIDO.A").echo_in, 15u);
   EXPECT_EQ(slots(area("FIDO.A"), 5), (std::vector<uint32_t>{0, 1, 6, 8, 0}));
-  EXPECT_EQ(console_.captured(),
-            "collecting data from history file (h.dat)\n"
-            "  processing 1994-01-01\n"
-            "  processing 1994-01-02\n"
-            "  processing 1994-01-03\n");
+  EXPECT_EQ(console_.captured(), "collecting data from history file (" +
+                                     on_console("H.DAT") +
+                                     ")\n"
+                                     "  processing 1994-01-01\n"
+                                     "  processing 1994-01-02\n"
+                                     "  processing 1994-01-03\n");
 }
 
 TEST_F(HistoryReaderTest, SameDayInTwoBlocksAddsUpAndWidensItsTimes) {
@@ -155,7 +157,8 @@ TEST_F(HistoryReaderTest, LinesThatAreNotRecordsChangeNothing) {
   EXPECT_EQ(store_.dates.count(), 0);
   EXPECT_EQ(store_.nodes.count(), 0);
   EXPECT_EQ(store_.areas.count(), 0);
-  EXPECT_EQ(console_.captured(), "collecting data from history file (h.dat)\n");
+  EXPECT_EQ(console_.captured(), "collecting data from history file (" +
+                                     on_console("H.DAT") + ")\n");
 }
 
 TEST_F(HistoryReaderTest, OnlyTheFirstCharacterOfTheTypeFieldCounts) {
@@ -190,6 +193,32 @@ TEST_F(HistoryReaderTest, DayWithoutSlotDropsThatNumberAndTheRest) {
   std::vector<uint32_t> b(40, 0);
   b[0] = 7;
   EXPECT_EQ(slots(area("FIDO.B"), 40), b);
+}
+
+// A BlockDays sees every number the store drops for want of a slot, and
+// the store is filled as without it.
+TEST_F(HistoryReaderTest, BlockDaysSeeEveryBlocksPerDateNumbers) {
+  struct Seen : BlockDays {
+    void date_in_block(int date, int position) override {
+      text += format("d%d@%d ", date, position);
+    }
+    void area_day(int area, int date, uint32_t count) override {
+      text += format("a%d:d%d=%u ", area, date, count);
+    }
+    std::string text;
+  } seen;
+  for (int i = 0; i < 40; ++i) store_.dates.add(format("1993-11-%02d", i));
+  write_file("H.DAT",
+             std::string(kHeader) + date_record("1994-01-01", 0, 0, 0) +
+                 date_record("1993-11-00", 0, 0, 0) +
+                 "3,FIDO.A,0,0,0,5,6,99\n" + kHeader +
+                 date_record("1993-11-01", 0, 0, 0) +
+                 date_record("1994-01-01", 0, 0, 0) + "3,FIDO.B,0,0,0,7,8\n");
+  read_history_file(store_, "H.DAT", console_, Unopenable::kPassOver, &seen);
+  EXPECT_EQ(seen.text,
+            "d40@0 d0@1 a0:d40=5 a0:d0=6 d1@0 d40@1 a1:d1=7 a1:d40=8 ");
+  EXPECT_EQ(slots(area("FIDO.A"), 2), (std::vector<uint32_t>{0, 0}));
+  EXPECT_EQ(slots(area("FIDO.B"), 2), (std::vector<uint32_t>{0, 7}));
 }
 
 TEST_F(HistoryReaderTest, AddressRecordsWithDupePairs) {
@@ -264,10 +293,10 @@ TEST_F(HistoryReaderTest, EveryMatchingFileIsReadAndUnreadableOnesSkipped) {
   write_file("sub/OTHER.TXT", date_record("1994-01-08", 0, 0, 0));
   read_history_files(store_, "sub/*.dat", console_);
   EXPECT_EQ(console_.captured(),
-            "can't open history file (sub/a\\bad.dat) for read.\n"
-            "collecting data from history file (sub/h1.dat)\n"
+            "can't open history file (sub/A\\BAD.DAT) for read.\n"
+            "collecting data from history file (sub/H1.DAT)\n"
             "  processing 1994-01-01\n"
-            "collecting data from history file (sub/h2.dat)\n");
+            "collecting data from history file (sub/H2.DAT)\n");
   ASSERT_EQ(store_.dates.count(), 1);
   EXPECT_EQ(store_.dates[0].echo_in, 3u);
   EXPECT_EQ(area("FIDO.A").echo_in, 3u);
@@ -277,14 +306,15 @@ TEST_F(HistoryReaderTest, EveryMatchingFileIsReadAndUnreadableOnesSkipped) {
 TEST_F(HistoryReaderTest, PatternWithoutMatchEndsTheProgram) {
   write_file("RENDO.DAT", "");
   expect_exit(1, [&] { read_history_files(store_, "NoHist*.DAT", console_); });
-  EXPECT_EQ(console_.captured(),
-            "cannot locate history filename matching (nohist*.dat)\n");
+  EXPECT_EQ(console_.captured(), "cannot locate history filename matching (" +
+                                     on_console("NoHist*.DAT") + ")\n");
 }
 
 TEST_F(HistoryReaderTest, FileThatCannotBeOpenedIsReported) {
   read_history_file(store_, "Missing.DAT", console_);
-  EXPECT_EQ(console_.captured(),
-            "can't open history file (missing.dat) for read.\n");
+  EXPECT_EQ(console_.captured(), "can't open history file (" +
+                                     on_console("Missing.DAT") +
+                                     ") for read.\n");
 }
 
 // What the ledger would write of the log records read.
@@ -304,8 +334,8 @@ constexpr const char* kLogRecord =
 TEST_F(HistoryReaderTest, VersionTwoBlockCountsOnlyWithItsEnd) {
   const std::string day = date_record("1994-01-01", 100, 200, 1);
   const std::string other_day = date_record("1994-01-02", 100, 200, 20);
-  const std::string passing =
-      "history file (h.dat): passing over a block cut short\n";
+  const std::string passing = "history file (" + testing::on_console("H.DAT") +
+                              "): passing over a block cut short\n";
   const struct {
     const char* what;
     std::string text;
@@ -337,8 +367,7 @@ TEST_F(HistoryReaderTest, VersionTwoBlockCountsOnlyWithItsEnd) {
     write_file("H.DAT", c.text);
     read_history_file(store, "H.DAT", console);
     const int i = store.dates.find("1994-01-01");
-    EXPECT_EQ(i < 0 ? -1 : static_cast<int>(store.dates[i].echo_in),
-              c.echo_in);
+    EXPECT_EQ(i < 0 ? -1 : static_cast<int>(store.dates[i].echo_in), c.echo_in);
     EXPECT_EQ(store.dates.find("1994-01-02") >= 0, c.other_day);
     EXPECT_EQ(ledger_records(store), c.record ? kLogRecord : "");
     const std::string& said = console.captured();

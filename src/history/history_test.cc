@@ -20,6 +20,7 @@ using testing::find_or_add_node;
 
 using testing::banner;
 using testing::file_exists;
+using testing::on_console;
 using testing::read_file;
 using testing::read_text_output;
 using testing::run_rendo;
@@ -166,8 +167,9 @@ TEST_F(HistoryTest, BlockCutShortIsPassedOverAndCutByTheNextRun) {
     Console console, torn_console;
     read_history_file(expected, "WHOLE.DAT", console);
     read_history_file(got, "TORN.DAT", torn_console);
-    const std::string passing =
-        "history file (torn.dat): passing over a block cut short\n";
+    const std::string passing = "history file (" +
+                                testing::on_console("TORN.DAT") +
+                                "): passing over a block cut short\n";
     const std::string& said = torn_console.captured();
     EXPECT_EQ(said.size() >= passing.size() &&
                   said.compare(said.size() - passing.size(), passing.size(),
@@ -193,8 +195,8 @@ TEST_F(HistoryTest, BlockCutShortIsPassedOverAndCutByTheNextRun) {
     const int area = after.areas.find("FIDO.A");
     ASSERT_GE(area, 0);
     EXPECT_EQ(after.areas[area].daily_in[day], 8u);
-    EXPECT_EQ(after.dates.count(), expected.dates.count() + 1 +
-                                       (version_1 ? 2 : 0));
+    EXPECT_EQ(after.dates.count(),
+              expected.dates.count() + 1 + (version_1 ? 2 : 0));
   }
 }
 
@@ -223,15 +225,18 @@ TEST_F(HistoryTest, RunReadsHistoryAndWritesItBack) {
     std::remove("OUT.DAT");
     testing::RunResult r = run_rendo({"-iin.dat", "-lOUT.DAT", "-rx"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.console, banner() +
-                             "collecting data from history file (in.dat)\n"
+    // -i found IN.DAT by the name typed; -l names its file as given.
+    EXPECT_EQ(r.console, banner() + "collecting data from history file (" +
+                             on_console("IN.DAT") +
+                             ")\n"
                              "  processing 1994-01-01\n"
                              "  processing 1994-01-02\n"
-                             "writing to history file (out.dat)\n");
+                             "writing to history file (" +
+                             on_console("OUT.DAT") + ")\n");
     // Log records count in version-2 blocks only.
-    EXPECT_EQ(read_text_output("OUT.DAT"),
-              block_start() + records + (version == 2 ? log_record : "") +
-                  "9\n");
+    EXPECT_EQ(
+        read_text_output("OUT.DAT"),
+        block_start() + records + (version == 2 ? log_record : "") + "9\n");
   }
 }
 
@@ -258,8 +263,8 @@ TEST_F(HistoryTest, RunWithoutMatchingHistoryFails) {
   write_file("RENDO.DAT", "");
   testing::RunResult r = run_rendo({"-iNone*.DAT"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.console,
-            banner() + "cannot locate history filename matching (none*.dat)\n");
+  EXPECT_EQ(r.console, banner() + "cannot locate history filename matching (" +
+                           on_console("None*.DAT") + ")\n");
 }
 
 TEST_F(HistoryTest, HistoryOnFullDiskEndsTheRunWithStatusOne) {
@@ -269,8 +274,9 @@ TEST_F(HistoryTest, HistoryOnFullDiskEndsTheRunWithStatusOne) {
   write_file("IN.DAT", block_start(1) + "1,1994-01-01,60,120,1\n");
   testing::RunResult r = run_rendo({"-iIN.DAT", "-l/dev/full", "-rx"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.console, banner() +
-                           "collecting data from history file (in.dat)\n"
+  EXPECT_EQ(r.console, banner() + "collecting data from history file (" +
+                           on_console("IN.DAT") +
+                           ")\n"
                            "  processing 1994-01-01\n"
                            "writing to history file (/dev/full)\n"
                            "error writing /dev/full\n");
@@ -291,7 +297,8 @@ TEST_F(LockedHistoryTest, LogsStayWhenTheHistoryIsHeldByAnotherWriter) {
   write_file("VORN.LOG", "");
   testing::RunResult r = run_rendo({"VORN.LOG", "-lOUT.DAT", "-k", "-rx"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.console.find("Can't open history file (out.dat) for write\n"),
+  EXPECT_NE(r.console.find("Can't open history file (" + on_console("OUT.DAT") +
+                           ") for write\n"),
             std::string::npos);
   EXPECT_EQ(r.console.find("deleting log file"), std::string::npos);
   EXPECT_TRUE(file_exists("VORN.LOG"));
@@ -302,10 +309,12 @@ TEST_F(LockedHistoryTest, HistoryOnlyRunEndsWithStatusOne) {
   write_file("IN.DAT", block_start(1) + "1,1994-01-01,60,120,1\n");
   testing::RunResult r = run_rendo({"-iIN.DAT", "-lOUT.DAT", "-rx"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.console, banner() +
-                           "collecting data from history file (in.dat)\n"
+  EXPECT_EQ(r.console, banner() + "collecting data from history file (" +
+                           on_console("IN.DAT") +
+                           ")\n"
                            "  processing 1994-01-01\n"
-                           "Can't open history file (out.dat) for write\n");
+                           "Can't open history file (" +
+                           on_console("OUT.DAT") + ") for write\n");
 }
 
 TEST_F(HistoryTest, LogsAreDeletedOnlyWhenTheHistoryWasStored) {
@@ -327,12 +336,13 @@ TEST_F(HistoryTest, LogsAreDeletedOnlyWhenTheHistoryWasStored) {
     options.delete_logs = c.delete_logs;
     Console console;
     PendingBlock block;
-    EXPECT_EQ(
-        finish_run(options, c.history_failed, LogsRead{{"VORN.LOG"}}, block, console),
-        c.status);
+    EXPECT_EQ(finish_run(options, c.history_failed, LogsRead{{"VORN.LOG"}},
+                         block, console),
+              c.status);
     EXPECT_EQ(file_exists("VORN.LOG"), !c.deleted);
-    EXPECT_EQ(console.captured(),
-              c.deleted ? "deleting log file vorn.log\n" : "");
+    EXPECT_EQ(
+        console.captured(),
+        c.deleted ? "deleting log file " + on_console("VORN.LOG") + "\n" : "");
   }
 }
 

@@ -7,7 +7,6 @@
 
 #include "history/history_reader.h"
 #include "options/options.h"
-#include "platform/ascii.h"
 #include "platform/files.h"
 
 namespace rendo {
@@ -90,7 +89,7 @@ PendingBlock::~PendingBlock() {
 
 bool PendingBlock::append(std::string_view name, std::string_view block,
                           Console& console) {
-  shown_ = to_lower(name);
+  shown_ = shown_name(name);
   if (!file_.open(name)) {
     console.print("Can't open history file (%s) for write\n", shown_.c_str());
     return false;
@@ -163,7 +162,7 @@ bool history_was_read(std::string_view name,
     return false;
   }
   console.print("history file (%s) was read with -i: not writing to it\n",
-                to_lower(name).c_str());
+                shown_name(name).c_str());
   return true;
 }
 

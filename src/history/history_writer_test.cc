@@ -17,6 +17,7 @@ using testing::find_or_add_date;
 using testing::find_or_add_node;
 
 using testing::native_line_ends;
+using testing::on_console;
 using testing::read_file;
 using testing::read_text_output;
 using testing::ScopedEnv;
@@ -136,23 +137,20 @@ TEST(HistoryBlock, LogRecordsAfterTheAreasThenTheEnd) {
   store.ledger.add_counted("b\nc.log", b, 3, carried, nullptr);
   normalise_dates(store);
 
-  EXPECT_EQ(lines_of(format_history_block(store, kDay)),
-            (std::vector<std::string>{
-                "",
-                "0,2,1991-03-18,Rendo v1.0",
-                "1,1993-12-31,99999,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0",
-                read_line,
-                "4,malformed but kept",
-                format("4,10,%016llx,%016llx,1993-12-31,a.log",
-                       static_cast<unsigned long long>(
-                           ledger_hash("0123456789")),
-                       static_cast<unsigned long long>(
-                           ledger_hash("0123456789"))),
-                // A name cannot end its line.
-                format("4,3,%016llx,%016llx,1993-12-29,b?c.log",
-                       static_cast<unsigned long long>(ledger_hash("abc")),
-                       static_cast<unsigned long long>(ledger_hash("abc"))),
-                "9"}));
+  EXPECT_EQ(
+      lines_of(format_history_block(store, kDay)),
+      (std::vector<std::string>{
+          "", "0,2,1991-03-18,Rendo v1.0",
+          "1,1993-12-31,99999,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0", read_line,
+          "4,malformed but kept",
+          format("4,10,%016llx,%016llx,1993-12-31,a.log",
+                 static_cast<unsigned long long>(ledger_hash("0123456789")),
+                 static_cast<unsigned long long>(ledger_hash("0123456789"))),
+          // A name cannot end its line.
+          format("4,3,%016llx,%016llx,1993-12-29,b?c.log",
+                 static_cast<unsigned long long>(ledger_hash("abc")),
+                 static_cast<unsigned long long>(ledger_hash("abc"))),
+          "9"}));
 }
 
 TEST(HistoryBlock, AreaRecordsCarryAtMostFortyPerDateNumbers) {
@@ -185,12 +183,14 @@ TEST_F(HistoryFileTest, NewFileStartsWithEmptyLineAndRunsAppend) {
   const std::string block = "\n0,2,1991-03-18,Rendo v1.0\n9\n";
   EXPECT_TRUE(write_history(store_, "RENDO.DAT", console_));
   EXPECT_EQ(read_text_output("RENDO.DAT"), block);
-  // Names match without regard to case, and messages show them lower case.
+  // Names match without regard to case, and messages show them as given.
   EXPECT_TRUE(write_history(store_, "rendo.Dat", console_));
   EXPECT_EQ(read_text_output("RENDO.DAT"), block + block);
-  EXPECT_EQ(console_.captured(),
-            "writing to history file (rendo.dat)\n"
-            "writing to history file (rendo.dat)\n");
+  EXPECT_EQ(console_.captured(), "writing to history file (" +
+                                     on_console("RENDO.DAT") +
+                                     ")\n"
+                                     "writing to history file (" +
+                                     on_console("rendo.Dat") + ")\n");
 }
 
 TEST_F(HistoryFileTest, HeaderDateIsTheLocalDateOfSourceDateEpoch) {
@@ -221,15 +221,16 @@ TEST_F(HistoryFileTest, HeldLockIsTheCannotOpenCase) {
     ASSERT_TRUE(other.holds());
     EXPECT_FALSE(write_history(store_, "Rendo.DAT", console_));
   }
-  EXPECT_EQ(console_.captured(),
-            "Can't open history file (rendo.dat) for write\n");
+  EXPECT_EQ(console_.captured(), "Can't open history file (" +
+                                     on_console("Rendo.DAT") + ") for write\n");
   EXPECT_EQ(read_file("RENDO.DAT"), "earlier block\n");
 }
 
 TEST_F(HistoryFileTest, FileThatCannotBeCreated) {
   EXPECT_FALSE(write_history(store_, "NODIR/RENDO.DAT", console_));
-  EXPECT_EQ(console_.captured(),
-            "Can't open history file (nodir/rendo.dat) for write\n");
+  EXPECT_EQ(console_.captured(), "Can't open history file (" +
+                                     on_console("NODIR/RENDO.DAT") +
+                                     ") for write\n");
 }
 
 TEST_F(HistoryFileTest, FullDeviceIsAWriteError) {
@@ -246,7 +247,7 @@ TEST_F(HistoryFileTest, DeviceWithoutSyncTakesTheBlock) {
   const std::string device = testing::kNullDevice;
   EXPECT_TRUE(write_history(store_, device, console_));
   EXPECT_EQ(console_.captured(),
-            "writing to history file (" + to_lower(device) + ")\n");
+            "writing to history file (" + on_console(device) + ")\n");
 }
 
 // A file size limit makes the write stop part way, as a full disk would.
@@ -267,8 +268,8 @@ TEST_F(HistoryFileTest, PartlyWrittenBlockIsCutOffAgain) {
 
   EXPECT_FALSE(written);
   EXPECT_EQ(console_.captured(),
-            "writing to history file (rendo.dat)\n"
-            "error writing rendo.dat\n");
+            "writing to history file (RENDO.DAT)\n"
+            "error writing RENDO.DAT\n");
   EXPECT_EQ(read_file("RENDO.DAT"), earlier);
 }
 
@@ -280,7 +281,8 @@ TEST_F(HistoryFileTest, BlockCutShortAtTheEndIsCutOffBeforeTheAppend) {
   ScopedEnv tz("TZ", "UTC");
   const std::string whole = "\n0,2,1991-03-16,Rendo v1.0\n3,A,1,0,0\n9\n";
   const std::string old = "\n0,1,1991-03-15,Rendo v1.0\n3,A,1,0,0\n";
-  const std::string block = native_line_ends("\n0,2,1991-03-18,Rendo v1.0\n9\n");
+  const std::string block =
+      native_line_ends("\n0,2,1991-03-18,Rendo v1.0\n9\n");
   const struct {
     std::string before, kept;  // kept of `before`, the new block after it
     bool cut;
@@ -303,9 +305,10 @@ TEST_F(HistoryFileTest, BlockCutShortAtTheEndIsCutOffBeforeTheAppend) {
     ASSERT_TRUE(write_history(store_, "RENDO.DAT", console));
     EXPECT_EQ(read_file("RENDO.DAT"), c.kept + block);
     EXPECT_EQ(console.captured(),
-              std::string("writing to history file (rendo.dat)\n") +
-                  (c.cut ? "history file (rendo.dat) ends in a block cut "
-                           "short: removing it\n"
+              "writing to history file (" + testing::on_console("RENDO.DAT") +
+                  ")\n" +
+                  (c.cut ? "history file (" + testing::on_console("RENDO.DAT") +
+                               ") ends in a block cut short: removing it\n"
                          : ""));
   }
 }

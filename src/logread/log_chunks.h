@@ -7,10 +7,10 @@
 // A log is read from a given byte on (where a history counted it to), and
 // chunk i holds the lines that begin at or after byte from + i *
 // chunk_bytes and before byte from + (i + 1) * chunk_bytes, so that every
-// thread finds where its chunk begins by itself. A line longer than the rest of its chunk is
-// followed to its end by the chunk that holds its beginning; one that goes
-// on and on is read on by the calling thread, piece by piece, so that the
-// memory stays bounded whatever the log holds.
+// thread finds where its chunk begins by itself. A line longer than the
+// rest of its chunk is followed to its end by the chunk that holds its
+// beginning; one that goes on and on is read on by the calling thread,
+// piece by piece, so that the memory stays bounded whatever the log holds.
 //
 // Of a line longer than kLogPieceMax only the first piece is parsed: the
 // pieces that continue it are no lines of their own, and count nothing but
@@ -144,8 +144,6 @@ class ChunkReader {
   size_t read_ = 0;         // bytes read into it: more when a Ctrl-Z ends it
   NulCutter nul_;
 };
-
-class ChunkPipeline;
 
 // The threads and buffers of reading logs, per `plan`.
 class ChunkedLogReader {

@@ -471,8 +471,8 @@ TEST(ChunkedReadingTest, CarriedDayComesWithItsFirstCountingLine) {
   };
   for (const std::string& log : logs) {
     write_file("VORN.LOG", log);
-    const std::vector<std::string> ledger = {testing::log_record_for(
-        log, counted.size(), "1994-02-01", "vorn.log")};
+    const std::vector<std::string> ledger = {
+        testing::log_record_for(log, counted.size(), "1994-02-01", "vorn.log")};
     const LogReading alone = read_files({"VORN.LOG"}, nullptr, false, ledger);
     const size_t progress = alone.console.find("bytes (");
     const size_t day = alone.console.find("processing 1994-02-01");
@@ -508,10 +508,10 @@ TEST(ChunkedReadingTest, CarriedDayInAFullDateTableFailsTheSame) {
         testing::read_log_files(files, nullptr, start, ledger);
     const bool full = start != testing::StoreStart::kEmpty;
     EXPECT_EQ(alone.status, full ? 1 : 0) << alone.console;
-    EXPECT_EQ(alone.console.find(
-                  "unable to allocate space for date 1994-02-01") !=
-                  std::string::npos,
-              full)
+    EXPECT_EQ(
+        alone.console.find("unable to allocate space for date 1994-02-01") !=
+            std::string::npos,
+        full)
         << alone.console;
     for (const LogReadPlan& plan : small_plans(log.size())) {
       const LogReading split =

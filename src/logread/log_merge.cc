@@ -9,11 +9,12 @@
 namespace rendo {
 
 void LogProgress::print() {
-  if (bytes_read > 0 && size > 0) {
+  if (console.terminal() && bytes_read > 0 && size > 0) {
     int percent = static_cast<int>(static_cast<double>(bytes_read) /
                                    static_cast<double>(size) * 100.0);
     console.print("  %lld bytes (%d%%)            \r",
                   static_cast<long long>(bytes_read), percent);
+    shown = true;
   }
   pieces = 0;
 }

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "logread/log_parser.h"
-#include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/processors.h"
@@ -33,6 +32,11 @@ constexpr unsigned kTwoDupeThreadsProcessors = 11;
 // busy and the memory of the chunks ahead small.
 constexpr uint64_t kFewThreadsChunkBytes = 2 * 1024 * 1024;
 
+// A line that follows a progress line returns over it on a terminal.
+const char* over_progress(const Console& console) {
+  return console.terminal() ? "\r" : "";
+}
+
 // Whether a byte other than Ctrl-Z follows the Ctrl-Z at `mark`; when none
 // does, *file_end is where the file ends.
 bool goes_on_after(const InputFile& file, uint64_t mark, uint64_t* file_end) {
@@ -58,7 +62,7 @@ void read_logs(const Options& options, int start_day, Store& store,
   if (found.empty()) {
     if (options.history_in) return;
     console.fail("cannot locate log filename matching (%s)\n",
-                 to_lower(options.log_name).c_str());
+                 shown_name(options.log_name).c_str());
   }
   LogParser parser;
   parser.day = start_day;
@@ -72,7 +76,8 @@ void read_logs(const Options& options, int start_day, Store& store,
   }
   const uint64_t elapsed = monotonic_ms() - start;
   if (options.debug_level > 0) {
-    console.print("\rLog read time: %5.1f            \n",
+    console.print("%sLog read time: %5.1f            \n",
+                  over_progress(console),
                   static_cast<double>(static_cast<float>(elapsed) * 0.001f));
   }
 }
@@ -104,7 +109,7 @@ LogOutcome read_log_file(const std::string& path, uint64_t size,
   InputFile file;
   if (!file.open(path)) {
     console.fail("cannot open log file (%s) for input\n",
-                 to_lower(path).c_str());
+                 shown_name(path).c_str());
   }
   const LogStart start = start_log(file, path, size, parser, store, console);
   if (start.passed_over) return LogOutcome::kPassedOver;
@@ -113,6 +118,7 @@ LogOutcome read_log_file(const std::string& path, uint64_t size,
   ChunkedLogReader reader(plan);
   const DataEnd end =
       reader.read(file, start.from, size, parser, &progress, store, console);
+  progress.finish();
   return end_log(file, start, end, *parser, store, console);
 }
 
@@ -120,21 +126,22 @@ LogStart start_log(const InputFile& file, const std::string& path,
                    uint64_t size, LogParser* parser, Store& store,
                    Console& console) {
   LogStart start;
-  start.shown = to_lower(path);
+  start.shown = shown_name(path);
   start.standing = store.ledger.look_up(file, size);
   const uint64_t from = start.standing.counted;
   if (size > 0 && from == size) {
-    console.print("log file %s was counted before: passed over\n",
-                  start.shown.c_str());
+    console.print("%slog file %s was counted before: passed over\n",
+                  over_progress(console), start.shown.c_str());
     start.passed_over = true;
     return start;
   }
   if (from > 0) {
-    console.print("\rreading log file %s (%lld bytes) from byte %lld on\n",
-                  start.shown.c_str(), static_cast<long long>(size),
-                  static_cast<long long>(from));
+    console.print("%sreading log file %s (%lld bytes) from byte %lld on\n",
+                  over_progress(console), start.shown.c_str(),
+                  static_cast<long long>(size), static_cast<long long>(from));
   } else {
-    console.print("\rreading log file %s (%lld bytes)\n", start.shown.c_str(),
+    console.print("%sreading log file %s (%lld bytes)\n",
+                  over_progress(console), start.shown.c_str(),
                   static_cast<long long>(size));
   }
   parser->start_file();
@@ -166,9 +173,9 @@ LogOutcome end_log(const InputFile& file, const LogStart& start,
       parser.day_named ? &store.dates[parser.day] : nullptr);
   if (!cut_short) return LogOutcome::kRead;
   console.print(
-      "log file %s goes on after its end-of-file mark: the rest was not "
+      "%slog file %s goes on after its end-of-file mark: the rest was not "
       "read\n",
-      start.shown.c_str());
+      over_progress(console), start.shown.c_str());
   return LogOutcome::kCutShort;
 }
 

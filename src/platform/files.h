@@ -3,8 +3,8 @@
 //
 // Paths use '/' or '\' as separators. Every path that is opened, created,
 // searched or deleted goes through resolve_path first, so that names typed
-// in any case (and stored upper-cased) find the files of a case-sensitive
-// file system; Windows ignores the case of names itself.
+// in any case find the files of a case-sensitive file system; Windows
+// ignores the case of names itself.
 #pragma once
 
 #include <cstdint>
@@ -35,11 +35,22 @@ extern const bool kSlashPathsAreWords;
 // always 0 on POSIX, which has no drives.
 size_t drive_length(std::string_view path);
 
-// The extension of a message file created on disk: ".msg" on POSIX, where
-// the *.MSG tossers of a case-sensitive file system export only lower-case
-// names; ".MSG" on Windows, whose file system ignores the case. The
-// program's own messages name the file "%d.MSG" on both.
+// The extension of a message file the program creates, and names so on
+// the console: ".msg" on POSIX, where the *.MSG tossers of a case-sensitive
+// file system export only lower-case names; ".MSG" on Windows, whose file
+// system ignores the case.
 extern const std::string_view kMessageFileExtension;
+
+// A file or directory name given on the command line (the log name, -a,
+// -m, -o) as the program keeps it: on POSIX as given, so that a file it
+// creates has the name the sysop typed; on Windows upper-cased, as the DOS
+// program kept it.
+std::string kept_name(std::string_view given);
+// The name of an input file (a log, areas or history file, or the pattern
+// that found it) as console messages show it: on POSIX as it is, that is
+// as given or, for a file found by a pattern, the pattern's directory and
+// the name on disk; on Windows in lower case, as the DOS program showed it.
+std::string shown_name(std::string_view name);
 
 // DOS wildcard match of one file name: '*' any run (also empty, also dots),
 // '?' exactly one character, ASCII letters without regard to case; the
@@ -51,12 +62,18 @@ struct FoundFile {
   uint64_t size = 0;
 };
 
+// Which files a search finds: plain files, or on Windows also those with
+// the hidden or system attribute (a POSIX file has no such attributes; a
+// leading '.' of its name always keeps it out).
+enum class Attributes { kPlainOnly, kHiddenToo };
+
 // Find first / find next: every plain file that matches the name part of
 // `pattern` in its directory part, in ascending byte order of the names.
 // A plain file is, on POSIX, a regular file (or a link to one) whose name
 // does not begin with '.'; on Windows a file that is neither a directory
 // nor hidden nor a system file (read-only and archived files are plain).
-std::vector<FoundFile> find_files(std::string_view pattern);
+std::vector<FoundFile> find_files(
+    std::string_view pattern, Attributes attributes = Attributes::kPlainOnly);
 
 struct PathParts {
   std::string drive;  // "X:" on Windows; always empty on POSIX

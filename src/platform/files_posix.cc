@@ -36,6 +36,9 @@ std::vector<std::string> list_directory(const std::string& dir) {
 
 size_t drive_length(std::string_view) { return 0; }
 
+std::string kept_name(std::string_view given) { return std::string(given); }
+std::string shown_name(std::string_view name) { return std::string(name); }
+
 std::string resolve_path(std::string_view path) {
   std::string out;
   size_t i = 0;
@@ -77,7 +80,7 @@ std::string resolve_path(std::string_view path) {
   return out;
 }
 
-std::vector<FoundFile> find_files(std::string_view pattern) {
+std::vector<FoundFile> find_files(std::string_view pattern, Attributes) {
   PathParts parts = split_path(pattern);
   std::string name_pattern = parts.name + parts.ext;
   std::string dir = resolve_path(parts.drive + parts.dir);
@@ -256,7 +259,8 @@ size_t InputFile::read_at(uint64_t offset, char* data, size_t size) const {
 }
 
 void InputFile::seek(uint64_t offset) {
-  if (handle_ >= 0) (void)::lseek(fd_of(handle_), static_cast<off_t>(offset), SEEK_SET);
+  if (handle_ >= 0)
+    (void)::lseek(fd_of(handle_), static_cast<off_t>(offset), SEEK_SET);
 }
 
 bool AppendFile::open(std::string_view path) {

@@ -56,7 +56,7 @@ class TextReader {
   size_t begin_ = 0;
   size_t end_ = 0;
   uint64_t buffer_at_ = 0;  // the file offset of buffer_[0]
-  bool in_line_ = false;  // the last piece did not end its line
+  bool in_line_ = false;    // the last piece did not end its line
   NulCutter nul_;
 };
 

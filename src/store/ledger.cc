@@ -118,9 +118,9 @@ std::string format_log_record(const LogRecord& record) {
 bool parse_log_record(std::string_view line, LogRecord* record) {
   std::string_view rest = line;
   std::string_view type, bytes, head, tail, day;
-  if (!next_field(&rest, &type) || type != "4" ||
-      !next_field(&rest, &bytes) || !next_field(&rest, &head) ||
-      !next_field(&rest, &tail) || !next_field(&rest, &day)) {
+  if (!next_field(&rest, &type) || type != "4" || !next_field(&rest, &bytes) ||
+      !next_field(&rest, &head) || !next_field(&rest, &tail) ||
+      !next_field(&rest, &day)) {
     return false;
   }
   LogRecord r;

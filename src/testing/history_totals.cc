@@ -21,8 +21,8 @@ std::string totals(const std::string& path, bool origins) {
   for (int i = 0; i < store.dates.count(); ++i) {
     const DateStats& d = store.dates[i];
     std::ostringstream line;
-    line << "day " << d.date << " " << d.first_time << " " << d.last_time
-         << " " << d.echo_in << " " << d.echo_sent << " " << d.dupes << " "
+    line << "day " << d.date << " " << d.first_time << " " << d.last_time << " "
+         << d.echo_in << " " << d.echo_sent << " " << d.dupes << " "
          << d.bundle_bytes << " " << d.bundles << " " << d.packet_bytes << " "
          << d.packets << " " << d.run_time << " " << d.runs << " " << d.net_in
          << " " << d.net_out;
@@ -39,8 +39,8 @@ std::string totals(const std::string& path, bool origins) {
     echo_sent += n.echo_sent;
     dupes += n.dupes;
     std::ostringstream line;
-    line << "address " << n.address << " " << n.packet_bytes << " "
-         << n.packets << " " << n.packet_bytes_to;
+    line << "address " << n.address << " " << n.packet_bytes << " " << n.packets
+         << " " << n.packet_bytes_to;
     if (origins) {
       line << " " << n.echo_in << " " << n.echo_sent << " " << n.dupes << " "
            << n.reserved_1 << " " << n.reserved_2 << " " << n.net_in << " "

@@ -9,8 +9,8 @@
 #include "logread/log_event.h"
 #include "logread/log_merge.h"
 #include "logread/log_reader.h"
-#include "platform/ascii.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/text_reader.h"
 
 namespace rendo::testing {
@@ -75,7 +75,8 @@ DataEnd data_end_of(const std::string& file, uint64_t from) {
   if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
     char block[4096];
     size_t n;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0) text.append(block, n);
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+      text.append(block, n);
     std::fclose(f);
   }
   const size_t mark = text.find(kDosEndOfFile, from);
@@ -97,7 +98,8 @@ void fill_up(T& table, const char* key_format) {
 LogReading read_log_files(const std::vector<std::string>& files,
                           const LogReadPlan* plan, StoreStart start,
                           const std::vector<std::string>& ledger) {
-  Console console;
+  // A terminal, so that both ways write their progress lines too.
+  Console console(Console::kTerminal);
   Store store;
   LogParser parser;
   LogReading reading;
@@ -127,6 +129,7 @@ LogReading read_log_files(const std::vector<std::string>& files,
         progress.piece(log_piece_bytes(piece));
         parse_log_line(log_piece_text(piece), &parser, store, console);
       }
+      progress.finish();
       end_log(input, begun, data_end_of(file, begun.from), parser, store,
               console);
     }

@@ -48,6 +48,11 @@ bool running_as_root();
 // Runs the built program with `args` in the working directory; its exit
 // status and what it wrote to standard output, unchanged.
 RunResult run_binary(const std::vector<std::string>& args);
+// The same with standard output on a pseudo-terminal that passes every
+// byte as written (no LF to CR LF). POSIX only (posix_openpt); check
+// kHasTerminals first.
+RunResult run_binary_on_terminal(const std::vector<std::string>& args);
+extern const bool kHasTerminals;
 
 // Files this process writes cannot grow past `bytes` while the object
 // lives: a write past that fails as on a full disk. POSIX only
@@ -163,9 +168,10 @@ class UnshrinkableFile {
 
  private:
   std::string path_;
-  intptr_t file_ = -1;     // the descriptor, or the file's HANDLE
-  intptr_t mapping_ = -1;  // the mapping's HANDLE on Windows
-  void* view_ = nullptr;
+  intptr_t file_ = -1;  // the descriptor, or the file's HANDLE
+  // Windows only.
+  [[maybe_unused]] intptr_t mapping_ = -1;  // the mapping's HANDLE
+  [[maybe_unused]] void* view_ = nullptr;
 };
 
 // Whether a death test's child was ended by the C library's signal `sig`
@@ -186,13 +192,16 @@ std::function<bool(int)> ended_by_console_event();
 // power failure would give, but for what the kernel had written already.
 enum class Signal { kInterrupt, kTerminate, kHangUp, kKill };
 
+// The built programs a test may start.
+enum class Program { kRendo, kRendoChart };
+
 // The built program with `args`, started in the background in the working
 // directory, its standard output into the file `output`; under nohup when
 // `hangup_ignored`. POSIX only (fork and kill): check kHasSignals first.
 class BackgroundRun {
  public:
   BackgroundRun(const std::vector<std::string>& args, const std::string& output,
-                bool hangup_ignored);
+                bool hangup_ignored, Program program = Program::kRendo);
   ~BackgroundRun();  // waits for the end
   BackgroundRun(const BackgroundRun&) = delete;
   BackgroundRun& operator=(const BackgroundRun&) = delete;

@@ -1,12 +1,13 @@
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sched.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -42,14 +43,15 @@ std::string full_device() {
   return access("/dev/full", W_OK) == 0 ? "/dev/full" : "";
 }
 
-RunResult run_command(const std::string& program,
-                      const std::vector<std::string>& args) {
+namespace {
+
+// Runs `program` (searched in PATH) with `args`, its standard output on
+// `out`, which is closed here, and reads what arrives at `in` until the
+// last writer has closed it (a pipe's end of file, a terminal's EIO).
+RunResult run_with_output(const std::string& program,
+                          const std::vector<std::string>& args, int out,
+                          int in) {
   RunResult result;
-  int out[2];
-  if (pipe(out) != 0) {
-    ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    return result;
-  }
   std::vector<std::string> copies = {program};
   copies.insert(copies.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -58,23 +60,37 @@ RunResult run_command(const std::string& program,
   std::fflush(nullptr);  // the child must not write the parent's output again
   pid_t pid = fork();
   if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    close(out[1]);
+    dup2(out, STDOUT_FILENO);
+    close(out);
+    close(in);
     execvp(argv[0], argv.data());
     _exit(127);
   }
-  close(out[1]);
+  close(out);
   char chunk[4096];
-  ssize_t n;
-  while ((n = read(out[0], chunk, sizeof chunk)) > 0) {
+  while (true) {
+    const ssize_t n = read(in, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
     result.console.append(chunk, static_cast<size_t>(n));
   }
-  close(out[0]);
+  close(in);
   int wstatus = 0;
   EXPECT_EQ(waitpid(pid, &wstatus, 0), pid) << program;
   if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
   return result;
+}
+
+}  // namespace
+
+RunResult run_command(const std::string& program,
+                      const std::vector<std::string>& args) {
+  int out[2];
+  if (pipe(out) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return RunResult{};
+  }
+  return run_with_output(program, args, out[1], out[0]);
 }
 
 std::string find_program(const std::string& name) {
@@ -104,6 +120,31 @@ bool running_as_root() { return geteuid() == 0; }
 
 RunResult run_binary(const std::vector<std::string>& args) {
   return run_command(RENDO_BINARY, args);
+}
+
+const bool kHasTerminals = true;
+
+RunResult run_binary_on_terminal(const std::vector<std::string>& args) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    ADD_FAILURE() << "posix_openpt: " << std::strerror(errno);
+    if (master >= 0) close(master);
+    return RunResult{};
+  }
+  // Opened here, before the child exists: the master reads until the last
+  // copy of it closes, which is the child's at its end.
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  if (slave < 0) {
+    ADD_FAILURE() << "opening the terminal: " << std::strerror(errno);
+    close(master);
+    return RunResult{};
+  }
+  termios mode;
+  if (tcgetattr(slave, &mode) == 0) {
+    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(slave, TCSANOW, &mode);
+  }
+  return run_with_output(RENDO_BINARY, args, slave, master);
 }
 
 // SIGXFSZ is ignored, so that a write that does not fit fails as on a full
@@ -263,9 +304,11 @@ int signal_number(Signal signal) {
   return SIGTERM;
 }
 
-// In a child process: becomes the built program with `args`.
-[[noreturn]] void exec_rendo(const std::vector<std::string>& args) {
-  std::string program = RENDO_BINARY;
+// In a child process: becomes the built program `which` with `args`.
+[[noreturn]] void exec_program(Program which,
+                               const std::vector<std::string>& args) {
+  std::string program =
+      which == Program::kRendo ? RENDO_BINARY : RENDO_CHART_BINARY;
   std::vector<std::string> copies = args;
   std::vector<char*> argv = {program.data()};
   for (std::string& a : copies) argv.push_back(a.data());
@@ -291,7 +334,7 @@ int run_binary_into(const std::vector<std::string>& args, int out,
       limit.rlim_cur = static_cast<rlim_t>(max_file_bytes);
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    exec_rendo(args);
+    exec_program(Program::kRendo, args);
   }
   close(out);
   int wstatus = 0;
@@ -303,7 +346,8 @@ int run_binary_into(const std::vector<std::string>& args, int out,
 }  // namespace
 
 BackgroundRun::BackgroundRun(const std::vector<std::string>& args,
-                             const std::string& output, bool hangup_ignored) {
+                             const std::string& output, bool hangup_ignored,
+                             Program which) {
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid != 0) {
@@ -317,7 +361,7 @@ BackgroundRun::BackgroundRun(const std::vector<std::string>& args,
   dup2(out, STDOUT_FILENO);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
   if (hangup_ignored) std::signal(SIGHUP, SIG_IGN);
-  exec_rendo(args);
+  exec_program(which, args);
 }
 
 BackgroundRun::~BackgroundRun() {

@@ -143,6 +143,11 @@ RunResult run_binary(const std::vector<std::string>& args) {
   return run_command(RENDO_BINARY, args);
 }
 
+const bool kHasTerminals = false;
+RunResult run_binary_on_terminal(const std::vector<std::string>&) {
+  return RunResult{};
+}
+
 FileSizeLimit::FileSizeLimit(uint64_t) {}
 FileSizeLimit::~FileSizeLimit() {}
 
@@ -215,9 +220,7 @@ UnshrinkableFile::~UnshrinkableFile() {
   if (file_ != -1) CloseHandle(reinterpret_cast<HANDLE>(file_));
 }
 
-int run_binary_into_closed_pipe(const std::vector<std::string>&) {
-  return -1;
-}
+int run_binary_into_closed_pipe(const std::vector<std::string>&) { return -1; }
 int run_binary_with_file_size_limit(const std::vector<std::string>&,
                                     const std::string&, uint64_t) {
   return -1;
@@ -254,7 +257,7 @@ UndeletableLog::~UndeletableLog() {
 }
 
 BackgroundRun::BackgroundRun(const std::vector<std::string>&,
-                             const std::string&, bool) {}
+                             const std::string&, bool, Program) {}
 BackgroundRun::~BackgroundRun() {}
 void BackgroundRun::send(Signal) {}
 std::optional<Signal> BackgroundRun::wait(int* status) {
