@@ -130,7 +130,13 @@ int whole_run(const uint8_t* data, size_t size) {
   // statistics may be stored nowhere else, and takes back any block it
   // appended, so that the log counts once when it is read again.
   check(status == 0 || exists("run/VORN.LOG"), "a failed run deleted its log");
-  check(status == 0 || contents("run/OUT.DAT") == history,
+  // A last block that a run which died cut short, which every reader
+  // passes over, goes before the append and stays gone.
+  Console scan_console;
+  const uint64_t cut = cut_short_block_start("run/IN.DAT", scan_console);
+  const std::string kept = cut == UINT64_MAX ? history : history.substr(0, cut);
+  check(status == 0 || contents("run/OUT.DAT") == history ||
+            contents("run/OUT.DAT") == kept,
         "a failed run changed the history");
   // Nor does it post its reports, to be posted again with its logs.
   check(status == 0 || snapshot("run/msg") == messages,
@@ -152,11 +158,7 @@ int whole_run(const uint8_t* data, size_t size) {
   // -i and -l on one file: refused.
   check(!same || status == 1, "a run wrote to the history it read");
   check(contents("run/IN.DAT") == history, "the history read was changed");
-  // A good run only appends, but for a last block that a run which died
-  // cut short, which it removes first.
-  Console scan_console;
-  const uint64_t cut = cut_short_block_start("run/IN.DAT", scan_console);
-  const std::string kept = cut == UINT64_MAX ? history : history.substr(0, cut);
+  // A good run only appends, but for a block cut short as above.
   check(
       status != 0 || contents("run/OUT.DAT").compare(0, kept.size(), kept) == 0,
       "a good run changed what the history held");
