@@ -11,6 +11,7 @@
 
 #include "gtest/gtest.h"
 #include "testing/docs.h"
+#include "testing/log_reading.h"
 #include "testing/system.h"
 #include "testing/test_env.h"
 
@@ -212,7 +213,16 @@ TEST(ReadmeTest, ExampleHistoryIsTheEarlierWeekWrittenWithL) {
   testing::RunResult run = testing::run_rendo(
       {"examples/earlier/VORN.LOG", "-lexamples/RENDO.DAT", "-rx"});
   ASSERT_EQ(run.status, 0) << run.console;
-  EXPECT_EQ(testing::read_text_output("examples/RENDO.DAT"), shipped);
+  // The block names the log as the console shows it (in lower case on
+  // Windows), and counts its bytes (with CR LF line ends on Windows).
+  const std::string log = "examples/earlier/VORN.LOG";
+  const std::string bytes = testing::read_file(log);
+  std::string expected = shipped;
+  const size_t record = expected.rfind("\n4,") + 1;
+  expected.replace(record, expected.find('\n', record) - record,
+                   testing::log_record_for(bytes, bytes.size(), "1993-12-26",
+                                           testing::on_console(log)));
+  EXPECT_EQ(testing::read_text_output("examples/RENDO.DAT"), expected);
 }
 
 TEST(ReadmeTest, SwitchTableNamesEverySwitchTheProgramAccepts) {
