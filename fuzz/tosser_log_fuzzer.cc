@@ -39,12 +39,12 @@ int tosser_log(const uint8_t* data, size_t size) {
   write_file("TOSSER.LOG", log);
   const std::vector<std::string> files = {"TOSSER.LOG"};
   const testing::LogReading alone = testing::read_log_files(
-      files, nullptr, testing::StoreStart::kEmpty, format);
+      files, nullptr, testing::StoreStart::kEmpty, {}, format);
   check(alone.opened, "a log written cannot be opened");
   check(alone.status == 0 || alone.status == 1,
         "the log reader ended with a status other than 0 or 1");
   const testing::LogReading split = testing::read_log_files(
-      files, &plan, testing::StoreStart::kEmpty, format);
+      files, &plan, testing::StoreStart::kEmpty, {}, format);
   check(split.status == alone.status, "reading in chunks: another status");
   check(testing::first_difference(alone.console, split.console).empty(),
         "reading in chunks: another console");

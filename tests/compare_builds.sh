@@ -65,6 +65,8 @@ inputs() {
 
 # The Windows side's file or console text as the Linux side would have it.
 unix_text() { sed 's/\r$//'; }
+# The names in a history's log records (the sixth field on) in lower case.
+fold_log_names() { sed -E '/^4,/ s/^(([^,]*,){5})(.*)$/\1\L\3/'; }
 # True when every line feed of the file follows a carriage return.
 bare_lf() { perl -0777 -ne 'exit(/(?<!\r)\n/ ? 1 : 0)' "$1"; }
 
@@ -119,10 +121,12 @@ run_case() {
           problems+="  $file differs\n"
         ;;
       ./out*)
-        # What this run wrote: CR LF on Windows, LF on Linux.
+        # What this run wrote: CR LF on Windows, LF on Linux; a history's
+        # log records name the logs as the console shows them.
         bare_lf "$dir/windows/$other" ||
           problems+="  $file has a line without CR LF\n"
-        cmp -s <(unix_text <"$dir/windows/$other") "$dir/linux/$file" ||
+        cmp -s <(unix_text <"$dir/windows/$other" | fold_log_names) \
+          <(fold_log_names <"$dir/linux/$file") ||
           problems+="  $file differs\n"
         ;;
       *)

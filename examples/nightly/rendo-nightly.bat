@@ -3,8 +3,9 @@ rem rendo-nightly.bat: the day's echomail statistics on Windows, run once
 rem Vorn is done for the day. The day goes into this month's history, the
 rem traffic reports are posted into the echo STATS and kept in DAILY.RPT,
 rem and the logs read are deleted; on the last day of a month the month's
-rem report follows. Copy it to C:\FIDO, set the paths below, and have the
-rem Task Scheduler run it every night at 23:55 (one line):
+rem report follows. Copy it to C:\FIDO, set the paths below, make the
+rem directories of HISTORY and STATS (mkdir C:\FIDO\HISTORY C:\FIDO\MSG\STATS),
+rem and have the Task Scheduler run it every night at 23:55 (one line):
 rem
 rem   schtasks /create /tn "Rendo nightly" /sc daily /st 23:55 /tr "C:\FIDO\rendo-nightly.bat"
 rem

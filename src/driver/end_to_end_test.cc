@@ -16,6 +16,7 @@
 
 #include "driver/main_sequence.h"
 #include "platform/console.h"
+#include "testing/log_reading.h"
 #include "testing/report_fixture.h"
 #include "testing/system.h"
 #include "testing/test_env.h"
@@ -82,9 +83,10 @@ const char kAreas[] =
     "C:\\MSG\\SYSOP   LOCAL.SYSOP  2:250/1 2:250/3\n"
     "C:\\MSG\\DEAD    DEAD.AREA    2:250/1 2:250/3\n";
 
-// What -l appends for kLog on 18 March 1991: the days year first, the
+// A block of kLog as written on 18 March 1991: the days year first, the
 // addresses in the order the log met them (the destination of the first
-// packet first), each area's inbound per day.
+// packet first), each area's inbound per day. As a version-1 block it
+// names no log: a history such as an older rendo wrote.
 const char kHistoryBlock[] =
     "\n"
     "0,1,1991-03-18,Rendo v1.0\n"
@@ -99,6 +101,21 @@ const char kHistoryBlock[] =
     "3,NET_DEV,6,12,1,6,0\n"
     "3,VERY.LONG.AREA.NAME.FOR.TESTS,5,6,2,3,2\n"
     "3,LOCAL.SYSOP,0,2,0,0,0\n";
+
+// What -l appends for kLog on 18 March 1991: the same records in a
+// version-2 block, the log records `logs` (one a line) and the end record.
+std::string written_block(const std::string& logs) {
+  std::string block = kHistoryBlock;
+  block.replace(block.find("\n0,1,"), 5, "\n0,2,");
+  return block + logs + "9\n";
+}
+
+// The log record of the whole of `content` (less than 4 KiB, so that it is
+// its head and its tail), counted to `day`, named `name`.
+std::string record_of(const std::string& content, const std::string& day,
+                      const std::string& name) {
+  return testing::log_record_for(content, content.size(), day, name) + "\n";
+}
 
 // The switches of the reference run: the filler shows where cells are
 // filled and labels are not; -t comes last, as it takes the rest.
@@ -385,7 +402,8 @@ TEST_F(EndToEndTest, HistoryCarriesTheReportAcrossRuns) {
                            "generating report to file " + as_kept("a.rpt") +
                            "\n");
   EXPECT_EQ(read_text_output("a.rpt"), whole(kReport));
-  EXPECT_EQ(read_text_output("RENDO.DAT"), kHistoryBlock);
+  EXPECT_EQ(read_text_output("RENDO.DAT"),
+            written_block(record_of(kLog, "1994-01-15", "vorn.log")));
 
   // The history alone gives the same report: the log is there, unread.
   RunResult b = run_rendo(with({"-i", "-ob.rpt"}, kLook));
@@ -395,15 +413,27 @@ TEST_F(EndToEndTest, HistoryCarriesTheReportAcrossRuns) {
                            "\n");
   EXPECT_EQ(read_text_output("b.rpt"), read_text_output("a.rpt"));
 
-  // History and log together count everything twice. The log's month-first
-  // days are days of their own until they are rewritten, so there are four
-  // days: averages halve, each day's minimum and maximum stay.
-  RunResult c = run_rendo({"vorn.log", "-i", "-f.", "-oc.rpt"});
+  // Read again beside the history that counted it, the log is passed over.
+  RunResult c = run_rendo(with({"vorn.log", "-i", "-oc.rpt"}, kLook));
   EXPECT_EQ(c.status, 0);
-  EXPECT_EQ(c.console, banner() + history_lines() + log_lines() + kAreasLine +
-                           "generating report to file " + as_kept("c.rpt") +
+  EXPECT_EQ(c.console,
+            banner() + history_lines() +
+                "log file vorn.log was counted before: passed over\n" +
+                kAreasLine + "generating report to file " + as_kept("c.rpt") +
+                "\n");
+  EXPECT_EQ(read_text_output("c.rpt"), read_text_output("a.rpt"));
+
+  // A history that does not name its logs (a version-1 block) and the log
+  // together count everything twice. The log's month-first days are days
+  // of their own until they are rewritten, so there are four days:
+  // averages halve, each day's minimum and maximum stay.
+  write_file("RENDO.DAT", kHistoryBlock);
+  RunResult d = run_rendo({"vorn.log", "-i", "-f.", "-od.rpt"});
+  EXPECT_EQ(d.status, 0);
+  EXPECT_EQ(d.console, banner() + history_lines() + log_lines() + kAreasLine +
+                           "generating report to file " + as_kept("d.rpt") +
                            "\n");
-  const std::string report = read_text_output("c.rpt");
+  const std::string report = read_text_output("d.rpt");
   // clang-format off
   for (const std::string line : {
       "                        Period: 1994-01-14 to 1994-01-15",
@@ -642,7 +672,10 @@ TEST_F(EndToEndTest, StoredHistoryLetsTheLogsGo) {
   EXPECT_FALSE(file_exists(kDay1));
   EXPECT_FALSE(file_exists(kDay2));
   EXPECT_EQ(read_text_output("extra.log"), whole(kReport));
-  EXPECT_EQ(read_text_output("RENDO.DAT"), kHistoryBlock);
+  EXPECT_EQ(
+      read_text_output("RENDO.DAT"),
+      written_block(record_of(log_part(1), "1994-01-14", on_console(kDay1)) +
+                    record_of(log_part(2), "1994-01-15", on_console(kDay2))));
   std::vector<std::string> left = {as_kept("extra.log"), "RENDO.DAT",
                                    "areas.bbs", "notes.txt"};
   std::sort(left.begin(), left.end());
@@ -688,7 +721,10 @@ TEST_F(EndToEndTest, NamesKeepTheirCaseOnDiskAndOnTheConsole) {
   EXPECT_EQ(directory_names("msg/stats"),
             (std::vector<std::string>{"2.msg", "3.msg"}));
   EXPECT_TRUE(directory_names("logs").empty());
-  EXPECT_EQ(read_text_output("history/Rendo-1994.Dat"), kHistoryBlock);
+  EXPECT_EQ(
+      read_text_output("history/Rendo-1994.Dat"),
+      written_block(record_of(log_part(1), "1994-01-14", "logs/VORN1.LOG") +
+                    record_of(log_part(2), "1994-01-15", "logs/Vorn2.Log")));
 }
 
 TEST_F(EndToEndTest, HistoryAloneDeletesNoLog) {

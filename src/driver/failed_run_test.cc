@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "testing/log_reading.h"
 #include "testing/system.h"
 #include "testing/test_env.h"
 
@@ -60,15 +61,21 @@ std::string writing(const std::string& shown) {
 
 // The block -l appends for kLog on 1 January 1994: 10:00:00 and 10:05:00
 // are 36000 and 36300 seconds; one run of 300 s with mail in and copies
-// sent is toss and scan; the packet's destination comes first.
-constexpr char kBlock[] =
+// sent is toss and scan; the packet's destination comes first. The log's
+// record counts all 289 bytes, which are its head and its tail, to the day
+// of its End line.
+const std::string kBlock =
     "\n"
-    "0,1,1994-01-01,Rendo v1.0\n"
+    "0,2,1994-01-01,Rendo v1.0\n"
     "1,1993-12-31,36000,36300,15,30,1,0,0,12970,1,300,1,0,0,0,0,300\n"
     "2,1:234/5,0,0,0,0,0,0,0,12970,0,0\n"
     "2,1:234/6,15,30,1,0,0,12970,1,0,0,0,FIDO.GENERAL,1\n"
     "3,FIDO.GENERAL,12,24,1,12\n"
-    "3,SYSOP,3,6,0,3\n";
+    "3,SYSOP,3,6,0,3\n" +
+    testing::log_record_for(kLog, 289, "1993-12-31",
+                            testing::on_console("VORN.LOG")) +
+    "\n"
+    "9\n";
 
 // The history before the run: the night before.
 constexpr char kEarlier[] =
@@ -436,7 +443,7 @@ TEST_F(FailedRunTest, InterruptAfterTheAppendTakesTheBlockBack) {
            std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    EXPECT_EQ(size_of("HIST.DAT"), sizeof kEarlier - 1 + sizeof kBlock - 1);
+    EXPECT_EQ(size_of("HIST.DAT"), sizeof kEarlier - 1 + kBlock.size());
     // The lock stays with the block: no other run appends behind it.
     RunResult other = run_rendo({"VORN.LOG", "-lHIST.DAT", "-rx"});
     EXPECT_EQ(other.status, 1);

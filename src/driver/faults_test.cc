@@ -110,8 +110,14 @@ TEST_F(FaultTest, DiskFillingUpDuringAWriteKeepsTheLogs) {
     EXPECT_TRUE(contains(r.console, "error writing msg/2.msg\n")) << r.console;
   }
   {
-    // A history with one good block, then a run whose block does not fit.
-    ASSERT_EQ(run_rendo({"VORN.LOG", "-lHIST.DAT", "-rx"}).status, 0);
+    // A history with one good block of another log, then a run whose
+    // block does not fit.
+    std::string other = kLog;
+    while (other.find("12-31") != std::string::npos) {
+      other.replace(other.find("12-31"), 5, "12-30");
+    }
+    write_file("OTHER.LOG", other);
+    ASSERT_EQ(run_rendo({"OTHER.LOG", "-lHIST.DAT", "-rx"}).status, 0);
     const std::string before = read_file("HIST.DAT");
     RunResult r = run_on_full_disk({"VORN.LOG", "-k", "-lHIST.DAT", "-rx"},
                                    before.size() + 40);

@@ -47,7 +47,7 @@ TEST(HistoryManualTest, ExampleRecordsAreLinesOfTheExampleHistory) {
     if (line == ".nf") filled = false;
     if (line == ".fi") filled = true;
     if (examples && !filled && !line.empty() && line[0] >= '0' &&
-        line[0] <= '3') {
+        line[0] <= '9') {
       records.push_back(unescaped(line));
     }
   }

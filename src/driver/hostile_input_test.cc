@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "store/store.h"
+#include "testing/log_reading.h"
 #include "testing/system.h"
 #include "testing/test_env.h"
 
@@ -54,10 +55,20 @@ std::string repeat(const std::string& text, size_t n) {
 }
 
 // The block a run writes on 1994-01-01 (UTC), records joined by line ends.
-std::string block(const std::vector<std::string>& records) {
-  std::string out = "\n0,1,1994-01-01,Rendo v1.0\n";
+// The block of `records` written on 1 January 1994, with the record of
+// VORN.LOG as it stands, counted to `log_day`, unless no log was read
+// (nullptr).
+std::string block(const std::vector<std::string>& records,
+                  const char* log_day = "1993-12-31") {
+  std::string out = "\n0,2,1994-01-01,Rendo v1.0\n";
   for (const std::string& r : records) out += r + "\n";
-  return out;
+  if (log_day != nullptr) {
+    const std::string log = read_file("VORN.LOG");
+    out += testing::log_record_for(log, log.size(), log_day,
+                                   testing::on_console("VORN.LOG")) +
+           "\n";
+  }
+  return out + "9\n";
 }
 
 // `n` fields of ",0".
@@ -154,6 +165,21 @@ TEST_F(HostileInputTest, LinesOfManyMegabytesInEveryInput) {
                      "3,FIDO.H,4,0,0,0", "3,FIDO.A,3,0,0,3"}));
 }
 
+// A history without its log records, which name each log and its size.
+std::string without_log_records(const std::string& history) {
+  std::string out;
+  size_t start = 0;
+  while (start < history.size()) {
+    size_t end = history.find('\n', start);
+    end = end == std::string::npos ? history.size() : end + 1;
+    if (history.compare(start, 2, "4,") != 0) {
+      out.append(history, start, end - start);
+    }
+    start = end;
+  }
+  return out;
+}
+
 // Of a line longer than 2046 characters only the first piece is a line:
 // the pieces after it count nothing, whatever they begin with, and so no
 // day, packet, bundle or area comes of them. A run over the log with them
@@ -181,7 +207,12 @@ TEST_F(HostileInputTest, PiecesThatContinueALongLineCountNothing) {
     ASSERT_EQ(r.status, 0) << r.console;
     EXPECT_FALSE(contains(r.console, "01-07-1994")) << r.console;
   }
-  EXPECT_EQ(read_file("LONG.LOG.DAT"), read_file("SHORT.LOG.DAT"));
+  EXPECT_EQ(without_log_records(read_file("LONG.LOG.DAT")),
+            without_log_records(read_file("SHORT.LOG.DAT")));
+  // All of it counted, its long line too.
+  EXPECT_TRUE(
+      contains(read_file("LONG.LOG.DAT"),
+               "\n4," + std::to_string(read_file("LONG.LOG").size()) + ","));
 
   // 200 MB of random text in one line, read by the program itself (under
   // valgrind at full speed): 1 MiB of it, written over and over, cut at
@@ -212,7 +243,8 @@ TEST_F(HostileInputTest, PiecesThatContinueALongLineCountNothing) {
   EXPECT_EQ(days, 1u) << r.console.substr(0, 1000);
   write_file("PLAIN.LOG", before + after);
   ASSERT_EQ(run_rendo({"PLAIN.LOG", "-lPLAIN.DAT", "-rx"}).status, 0);
-  EXPECT_EQ(read_file("HUGE.DAT"), read_file("PLAIN.DAT"));
+  EXPECT_EQ(without_log_records(read_file("HUGE.DAT")),
+            without_log_records(read_file("PLAIN.DAT")));
 }
 
 // Only ASCII letters change case and fold; every other byte is kept and
@@ -460,7 +492,8 @@ TEST_F(HostileInputTest, NumbersAtAndBeyond4294967295Wrap) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(
       read_text_output("OUT.DAT"),
-      block({day, node, "3,FIDO.A," + twice + ",0," + twice + "," + twice}));
+      block({day, node, "3,FIDO.A," + twice + ",0," + twice + "," + twice},
+            nullptr));
 }
 
 // A Begin line's date and time words in odd shapes: the date is cut to 10
@@ -510,9 +543,9 @@ TEST_F(HostileInputTest, DateAndTimeWordsOfOddShapes) {
     unlink("OUT.DAT");
     write_file("VORN.LOG", std::string(c.line) + "\n");
     ASSERT_EQ(run_rendo({"VORN.LOG", "-lOUT.DAT", "-rx"}).status, 0);
-    EXPECT_EQ(
-        read_text_output("OUT.DAT"),
-        block({format("1,%s,%u,%u", c.date, c.first, c.last) + zeros(14)}));
+    EXPECT_EQ(read_text_output("OUT.DAT"),
+              block({format("1,%s,%u,%u", c.date, c.first, c.last) + zeros(14)},
+                    c.date));
   }
 }
 

@@ -11,6 +11,7 @@
 #include "gtest/gtest.h"
 #include "platform/console.h"
 #include "testing/docs.h"
+#include "testing/log_reading.h"
 #include "testing/test_env.h"
 
 namespace rendo {
@@ -116,6 +117,13 @@ TEST(ManualTest, WindowsFormWritesSwitchesWithASlash) {
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 
+// A history whose block counted all of `log`, as VORN.LOG.
+std::string counted(const std::string& log) {
+  return "\n0,2,1994-01-02,Rendo v1.0\n" +
+         testing::log_record_for(log, log.size(), "1994-01-01", "vorn.log") +
+         "\n9\n";
+}
+
 struct MessageCase {
   Files files;  // written into the scratch directory first
   std::vector<std::string> args;
@@ -209,6 +217,28 @@ TEST(ManualTest, QuotesConsoleMessagesAsPrinted) {
        {"CM.LOG", "-rx"},
        "reading log file path (n bytes, format)",
        "reading log file CM.LOG (35 bytes, CrashMail)"},
+      // Logs a history counted before, in whole or in part, and one that
+      // goes on after its end-of-file mark.
+      {{{"VORN.LOG", kOneDay}, {"RENDO.DAT", counted(kOneDay)}},
+       {"VORN.LOG", "-i", "-rx"},
+       "log file path was counted before: passed over",
+       "log file VORN.LOG was counted before: passed over"},
+      {{{"VORN.LOG", std::string(kOneDay) + "B 01-02-1994 10:00:00\n"},
+        {"RENDO.DAT", counted(kOneDay)}},
+       {"VORN.LOG", "-i", "-rx"},
+       "reading log file path (n bytes) from byte m on",
+       "reading log file VORN.LOG (" + std::to_string(sizeof kOneDay - 1 + 22) +
+           " bytes) from byte " + std::to_string(sizeof kOneDay - 1) + " on"},
+      {{{"VORN.LOG", std::string(kOneDay) + "\x1a" + "B 01-02-1994\n"}},
+       {"-rx"},
+       "log file path goes on after its end-of-file mark: the rest was not "
+       "read",
+       "log file VORN.LOG goes on after its end-of-file mark: the rest was "
+       "not read"},
+      {{{"VORN.LOG", std::string(kOneDay) + "\x1a" + "B 01-02-1994\n"}},
+       {"-rx", "-k"},
+       "not deleting log files: a log was not read to its end",
+       ""},
       {{{"VORN.LOG", "E 01-01-1994 16:00:00 (21000 sec\n"}},
        {"-rx"},
        "unusual execute time of n seconds ignored",
@@ -261,6 +291,14 @@ TEST(ManualTest, QuotesConsoleMessagesAsPrinted) {
        {"-i", "-rx"},
        "collecting data from history file (path)",
        "collecting data from history file (RENDO.DAT)"},
+      {{{"RENDO.DAT", "\n0,2,1994-01-02,Rendo v1.0\n1,1994-01-01\n"}},
+       {"-i", "-rx"},
+       "history file (path): passing over a block cut short",
+       "history file (RENDO.DAT): passing over a block cut short"},
+      {{{"VORN.LOG", kOneDay}, {"NEW.DAT", "\n0,2,1994-01-02,Rendo v1.0\n"}},
+       {"-lNew.Dat", "-rx"},
+       "history file (name) ends in a block cut short: removing it",
+       "history file (New.Dat) ends in a block cut short: removing it"},
       {one_day,
        {"-lNew.Dat", "-rx"},
        "writing to history file (name)",
@@ -329,6 +367,12 @@ TEST(ManualTest, QuotesConsoleMessagesAsPrinted) {
        "not deleting log files: the command line had errors",
        ""},
   };
+  // Logs that cannot be deleted: printed as the tests of whole runs show.
+  for (const char* quoted :
+       {"log file path cannot be deleted: not deleting log files",
+        "cannot delete log file path"}) {
+    EXPECT_NE(page.find(quoted), std::string::npos) << quoted;
+  }
   for (const MessageCase& c : cases) {
     SCOPED_TRACE(c.quoted);
     EXPECT_NE(page.find(c.quoted), std::string::npos) << "not in the page";

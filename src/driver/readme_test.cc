@@ -1,16 +1,19 @@
 // The README against the program: its excerpts of the example run are what
-// the run prints and writes, its switch table names every switch, and the
+// the run prints and writes, its switch table names every switch, the
 // console messages it lists are those the manual page quotes (whose test
-// holds them against the program).
+// holds them against the program), and its Install section makes what the
+// shipped nightly job needs.
 #include <filesystem>
 #include <optional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "testing/docs.h"
+#include "testing/log_reading.h"
 #include "testing/system.h"
 #include "testing/test_env.h"
 
@@ -23,6 +26,7 @@ using testing::split_lines;
 
 using testing::readme_section;
 using testing::switches_in_table;
+using testing::trimmed;
 
 std::string readme() { return testing::read_file(source_path("README.md")); }
 
@@ -263,7 +267,16 @@ TEST(ReadmeTest, ExampleHistoryIsTheEarlierWeekWrittenWithL) {
   testing::RunResult run = testing::run_rendo(
       {"examples/earlier/VORN.LOG", "-lexamples/RENDO.DAT", "-rx"});
   ASSERT_EQ(run.status, 0) << run.console;
-  EXPECT_EQ(testing::read_text_output("examples/RENDO.DAT"), shipped);
+  // The block names the log as the console shows it (in lower case on
+  // Windows), and counts its bytes (with CR LF line ends on Windows).
+  const std::string log = "examples/earlier/VORN.LOG";
+  const std::string bytes = testing::read_file(log);
+  std::string expected = shipped;
+  const size_t record = expected.rfind("\n4,") + 1;
+  expected.replace(record, expected.find('\n', record) - record,
+                   testing::log_record_for(bytes, bytes.size(), "1993-12-26",
+                                           testing::on_console(log)));
+  EXPECT_EQ(testing::read_text_output("examples/RENDO.DAT"), expected);
 }
 
 TEST(ReadmeTest, SwitchTableNamesEverySwitchTheProgramAccepts) {
@@ -299,6 +312,73 @@ TEST(ReadmeTest, ConsoleMessagesAreQuotedByTheManualPage) {
       }
     }
     EXPECT_GT(messages, 0) << "no message table in the README";
+  }
+}
+
+// The Install section's commands make, owned by the mail user, every
+// directory the shipped nightly job writes into: the script's history and
+// STATS directories and every directory the CrashMail settings name (a
+// missing one makes CrashMail's SCAN export nothing with status 0), and
+// every directory between them and /var/spool or /var/lib, since
+// `install -d` gives its owner only to the directories it is given.
+TEST(ReadmeTest, InstallMakesEveryDirectoryTheNightlyJobWritesInto) {
+  // The section's commands, their continued lines joined.
+  std::vector<std::string> commands;
+  bool continued = false;
+  for (const std::string& line :
+       readme_section("### Setting up the nightly job")) {
+    if (line.rfind("    ", 0) != 0) {
+      continued = false;
+      continue;
+    }
+    std::string text = trimmed(line);
+    const bool goes_on = !text.empty() && text.back() == '\\';
+    if (goes_on) text.pop_back();
+    if (continued) {
+      commands.back() += " " + text;
+    } else {
+      commands.push_back(text);
+    }
+    continued = goes_on;
+  }
+  std::set<std::string> made;
+  for (const std::string& command : commands) {
+    std::istringstream in(command);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    if (words.size() < 3 || words[1] != "install" || words[2] != "-d") continue;
+    EXPECT_NE(command.find(" -o fido -g fido "), std::string::npos) << command;
+    for (const std::string& word : words) {
+      if (word.rfind('/', 0) == 0) made.insert(word);
+    }
+  }
+  ASSERT_FALSE(made.empty()) << "no install -d in the Install section";
+
+  std::set<std::string> needed;
+  const std::string fido = "/var/spool/fido";
+  static const std::regex kDefault(R"(^(FIDO|HISTORY|STATS)=\$\{\1:-(.*)\}\s)");
+  for (const std::string& line : split_lines(
+           testing::read_file(source_path("examples/nightly/rendo-nightly")))) {
+    std::smatch m;
+    if (!std::regex_search(line, m, kDefault)) continue;
+    std::string dir = m[2].str();
+    if (dir.rfind("$FIDO", 0) == 0) dir.replace(0, 5, fido);
+    needed.insert(dir);
+  }
+  EXPECT_EQ(needed.size(), 3u) << "the script's FIDO, HISTORY and STATS";
+  static const std::regex kDirectory(
+      R"re(^(INBOUND|OUTBOUND|TEMPDIR|CREATEPKTDIR|PACKETDIR|AREA) .*"([^"]+)"\s*$)re");
+  for (const std::string& line : split_lines(testing::read_file(
+           source_path("examples/nightly/crashmail.prefs")))) {
+    std::smatch m;
+    if (std::regex_search(line, m, kDirectory)) needed.insert(m[2].str());
+  }
+  for (const std::string& dir : needed) {
+    for (std::string d = dir; d != "/var/spool" && d != "/var/lib";
+         d = d.substr(0, d.rfind('/'))) {
+      ASSERT_FALSE(d.empty()) << dir << " is outside /var/spool and /var/lib";
+      EXPECT_EQ(made.count(d), 1u) << d << " is not made for fido";
+    }
   }
 }
 

@@ -14,6 +14,7 @@ ChunkReader::ChunkReader(size_t block)
 bool ChunkReader::fill(const InputFile& file, uint64_t at) {
   const size_t n = file.read_at(at, buffer_.data(), buffer_.size());
   buffer_at_ = at;
+  read_ = n;
   size_ = text_data_end(buffer_.data(), n);
   at_end_ = size_ < buffer_.size();
   nul_.reset();
@@ -68,10 +69,11 @@ struct alignas(64) Worker {
 
 class ChunkPipeline {
  public:
-  ChunkPipeline(const LogReadPlan& plan, const InputFile& file, int threads,
-                const LogDecoder& decoder)
+  ChunkPipeline(const LogReadPlan& plan, const InputFile& file, uint64_t from,
+                int threads, const LogDecoder& decoder)
       : plan_(plan),
         file_(file),
+        from_(from),
         decoder_(decoder),
         // With a few threads the calling one tallies any chunk no thread
         // has taken yet, as the tallying is the larger part; with many only
@@ -85,9 +87,9 @@ class ChunkPipeline {
   }
 
   // Merges every chunk in order; the calling thread tallies too whenever
-  // the next chunk to merge is not ready.
-  void run(LogParser* parser, LogProgress* progress, Store& store,
-           Console& console);
+  // the next chunk to merge is not ready. Returns where the data ended.
+  DataEnd run(LogParser* parser, LogProgress* progress, Store& store,
+              Console& console);
 
  private:
   static size_t slot_count(const LogReadPlan& plan, int threads) {
@@ -105,6 +107,7 @@ class ChunkPipeline {
 
   const LogReadPlan plan_;
   const InputFile& file_;
+  const uint64_t from_;       // where the first chunk begins
   const LogDecoder decoder_;  // each chunk starts from a copy
   ChunkRing ring_;
   std::vector<std::unique_ptr<Worker>> workers_;  // the caller's is last
@@ -121,7 +124,7 @@ bool ChunkPipeline::tally(uint64_t index, Slot& slot, int worker) {
     // other format's lines are decoded piece by piece.
     const bool vorn = decoder_.format == LogFormat::kVorn;
     slot.end = w.reader.read_chunk(
-        file_, index, plan_.chunk_bytes, plan_.overrun,
+        file_, from_, index, plan_.chunk_bytes, plan_.overrun,
         [&](const TextPiece& p) {
           return w.tallier.piece(log_piece_text(p), log_piece_bytes(p));
         },
@@ -136,8 +139,8 @@ bool ChunkPipeline::tally(uint64_t index, Slot& slot, int worker) {
   return slot.end.last;
 }
 
-void ChunkPipeline::run(LogParser* parser, LogProgress* progress, Store& store,
-                        Console& console) {
+DataEnd ChunkPipeline::run(LogParser* parser, LogProgress* progress,
+                           Store& store, Console& console) {
   const int caller = static_cast<int>(workers_.size()) - 1;
   // A file of one chunk is read by this thread alone, duplicates too.
   const int dupe_threads = workers_.size() > 1 ? plan_.dupe_threads : 0;
@@ -146,6 +149,7 @@ void ChunkPipeline::run(LogParser* parser, LogProgress* progress, Store& store,
   auto produce = [&](uint64_t index, size_t slot, int worker) {
     return tally(index, slots_[slot], worker);
   };
+  DataEnd data;
   auto consume = [&](uint64_t index, size_t s) {
     Slot& slot = slots_[s];
     if (slot.failed) fail_no_memory(console);
@@ -155,24 +159,29 @@ void ChunkPipeline::run(LogParser* parser, LogProgress* progress, Store& store,
       fail_no_memory(console);
     }
     ChunkEnd end = slot.end;
-    if (end.stopped_at != UINT64_MAX) {
+    if (end.stopped()) {
       // A line that runs on and on: the rest of the chunk piece by piece,
       // counted straight into the store.
       merger.settle_dupes();
       end = workers_[caller]->reader.read_from(
-          file_, end.stopped_at, end.in_line, (index + 1) * plan_.chunk_bytes,
-          UINT64_MAX, [&](const TextPiece& p) {
+          file_, end.stopped_at, end.in_line,
+          from_ + (index + 1) * plan_.chunk_bytes, UINT64_MAX,
+          [&](const TextPiece& p) {
             progress->piece(log_piece_bytes(p));
             parse_log_line(log_piece_text(p), parser, store, console);
             return true;
           });
     }
-    if (end.last) merger.settle_dupes();
+    if (end.last) {
+      merger.settle_dupes();
+      data = end.data();
+    }
     return end.last;
   };
   // The threads are done with the file and the slots before this returns
   // or throws (the ring joins them), also when the store ends the run.
   ring_.run(produce, consume);
+  return data;
 }
 
 ChunkedLogReader::ChunkedLogReader(const LogReadPlan& plan) : plan_(plan) {
@@ -182,21 +191,23 @@ ChunkedLogReader::ChunkedLogReader(const LogReadPlan& plan) : plan_(plan) {
 
 ChunkedLogReader::~ChunkedLogReader() = default;
 
-void ChunkedLogReader::read(const InputFile& file, uint64_t size,
-                            LogParser* parser, LogProgress* progress,
-                            Store& store, Console& console) {
+DataEnd ChunkedLogReader::read(const InputFile& file, uint64_t from,
+                               uint64_t size, LogParser* parser,
+                               LogProgress* progress, Store& store,
+                               Console& console) {
   // No more threads than the file has chunks.
-  const uint64_t chunks = size / plan_.chunk_bytes + 1;
+  const uint64_t chunks =
+      (size > from ? size - from : 0) / plan_.chunk_bytes + 1;
   const int threads =
       static_cast<int>(std::min<uint64_t>(plan_.threads, chunks));
   std::unique_ptr<ChunkPipeline> pipeline;
   try {
-    pipeline =
-        std::make_unique<ChunkPipeline>(plan_, file, threads, parser->decoder);
+    pipeline = std::make_unique<ChunkPipeline>(plan_, file, from, threads,
+                                               parser->decoder);
   } catch (const std::bad_alloc&) {
     fail_no_memory(console);
   }
-  pipeline->run(parser, progress, store, console);
+  return pipeline->run(parser, progress, store, console);
 }
 
 }  // namespace rendo

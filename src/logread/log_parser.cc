@@ -129,7 +129,14 @@ struct StoreCounting {
   // The tag of the line's area, as the duplicate lists compare it.
   std::string_view tag;
 
-  bool has_day() const { return parser->day >= 0; }
+  bool has_day() {
+    // A day carried from the history's ledger is had at the first line
+    // that counts into it.
+    if (parser->day < 0 && !parser->carried_day.empty()) {
+      parser->day = find_or_add_day(store, parser->carried_day, console);
+    }
+    return parser->day >= 0;
+  }
   DateStats& day() {
     parser->count_into(parser->day);
     return store.dates[parser->day];
@@ -163,6 +170,7 @@ struct StoreCounting {
   DateStats& start_day(std::string_view date) {
     parser->day = find_or_add_day(store, date, console);
     parser->count_into(parser->day);
+    parser->day_named = true;
     return store.dates[parser->day];
   }
   DateStats& line_day(const DecodedLine& line) {

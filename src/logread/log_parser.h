@@ -49,6 +49,13 @@ struct LogParser {
   // The store index and the day number of the last dated line's day.
   int dated_day = -1;
   int32_t dated_number = 0;
+  // The day of a log read on from where a history counted it to: its lines
+  // before its first Begin or End line count into that day, which is found
+  // or added when the first of them counts (`day` is -1 until then). Only
+  // looked at while `day` is -1.
+  std::string carried_day;
+  // A Begin or End line of the current file named a day.
+  bool day_named = false;
 
   // Nothing of the origin and the run carries into the next file.
   void start_file() {
@@ -57,6 +64,7 @@ struct LogParser {
     run_start = -1;
     proves = 0;
     counted_days.clear();
+    day_named = false;
   }
   void count_into(int day_index) {
     if (day_index < 0) return;

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "logread/log_parser.h"
-#include "platform/ascii.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/processors.h"
+#include "platform/text_mode.h"
 
 namespace rendo {
 
@@ -37,16 +38,20 @@ const char* over_progress(const Console& console) {
   return console.terminal() ? "\r" : "";
 }
 
-void announce(const std::string& shown, uint64_t size, LogFormat format,
-              Console& console) {
-  if (format == LogFormat::kVorn) {
-    console.print("%sreading log file %s (%lld bytes)\n",
-                  over_progress(console), shown.c_str(),
-                  static_cast<long long>(size));
-  } else {
-    console.print("%sreading log file %s (%lld bytes, %s)\n",
-                  over_progress(console), shown.c_str(),
-                  static_cast<long long>(size), log_format_name(format));
+// Whether a byte other than Ctrl-Z follows the Ctrl-Z at `mark`; when none
+// does, *file_end is where the file ends.
+bool goes_on_after(const InputFile& file, uint64_t mark, uint64_t* file_end) {
+  std::vector<char> block(64 * 1024);
+  for (uint64_t at = mark + 1;;) {
+    const size_t n = file.read_at(at, block.data(), block.size());
+    for (size_t i = 0; i < n; ++i) {
+      if (block[i] != kDosEndOfFile) return true;
+    }
+    at += n;
+    if (n < block.size()) {
+      *file_end = at;
+      return false;
+    }
   }
 }
 
@@ -64,10 +69,20 @@ LogDecoder decoder_for(const std::string& path, LogFormat format) {
   return make_decoder(format, year, month);
 }
 
+// " (<n> bytes)", or " (<n> bytes, <format>)" for a log that is not
+// Vorn's.
+std::string size_and_format(uint64_t size, LogFormat log_format) {
+  if (log_format == LogFormat::kVorn) {
+    return format(" (%lld bytes)", static_cast<long long>(size));
+  }
+  return format(" (%lld bytes, %s)", static_cast<long long>(size),
+                log_format_name(log_format));
+}
+
 }  // namespace
 
 void read_logs(const Options& options, int start_day, Store& store,
-               Console& console, std::vector<std::string>* logs_read) {
+               Console& console, LogsRead* logs) {
   std::vector<std::string> patterns = {options.log_name};
   patterns.insert(patterns.end(), options.more_log_names.begin(),
                   options.more_log_names.end());
@@ -86,9 +101,12 @@ void read_logs(const Options& options, int start_day, Store& store,
   parser.day = start_day;
   const uint64_t start = monotonic_ms();
   for (const MatchingPath& file : found) {
-    read_log_file(file.path, file.size, &parser, store, console,
-                  default_log_read_plan(), format);
-    logs_read->push_back(file.path);
+    if (read_log_file(file.path, file.size, &parser, store, console,
+                      default_log_read_plan(),
+                      format) == LogOutcome::kCutShort) {
+      logs->cut_short = true;
+    }
+    logs->paths.push_back(file.path);
   }
   const uint64_t elapsed = monotonic_ms() - start;
   if (options.debug_level > 0) {
@@ -113,9 +131,10 @@ LogReadPlan default_log_read_plan() {
   return plan;
 }
 
-void read_log_file(const std::string& path, uint64_t size, LogParser* parser,
-                   Store& store, Console& console) {
-  read_log_file(path, size, parser, store, console, default_log_read_plan());
+LogOutcome read_log_file(const std::string& path, uint64_t size,
+                         LogParser* parser, Store& store, Console& console) {
+  return read_log_file(path, size, parser, store, console,
+                       default_log_read_plan());
 }
 
 LogFormat format_of_log_file(const std::string& path) {
@@ -128,63 +147,111 @@ LogFormat format_of_log_file(const std::string& path) {
   return LogFormat::kVorn;
 }
 
-void read_log_pieces(TextReader& reader, LogParser* parser,
-                     LogProgress* progress, Store& store, Console& console) {
+DataEnd read_log_pieces(const InputFile& file, TextReader& reader,
+                        LogParser* parser, LogProgress* progress, Store& store,
+                        Console& console) {
   TextPiece piece;
   while (reader.read_text(&piece, kLogPieceMax)) {
     progress->piece(log_piece_bytes(piece));
     parse_log_line(log_piece_text(piece), parser, store, console);
   }
+  // The data ends where the pieces do, at a Ctrl-Z or the file's end.
+  DataEnd end{reader.offset(), false};
+  char next;
+  end.mark = file.read_at(end.at, &next, 1) == 1 && next == kDosEndOfFile;
+  return end;
 }
 
-namespace {
+LogOutcome read_log_file(const std::string& path, uint64_t size,
+                         LogParser* parser, Store& store, Console& console,
+                         const LogReadPlan& plan,
+                         std::optional<LogFormat> format) {
+  InputFile file;
+  if (!file.open(path)) {
+    console.fail("cannot open log file (%s) for input\n",
+                 shown_name(path).c_str());
+  }
+  if (!format) format = format_of_log_file(path);
+  const LogStart start =
+      start_log(file, path, size, parser, store, console, *format);
+  if (start.passed_over) return LogOutcome::kPassedOver;
+  LogProgress progress(size, console);
+  progress.bytes_read = static_cast<int64_t>(start.from);
+  DataEnd end;
+  if (decodes_alone(*format)) {
+    ChunkedLogReader reader(plan);
+    end = reader.read(file, start.from, size, parser, &progress, store,
+                      console);
+  } else {
+    // A line's day may be its run's: such a log is read line by line.
+    TextReader reader;
+    if (!reader.open(path, start.from)) {
+      console.fail("cannot open log file (%s) for input\n",
+                   start.shown.c_str());
+    }
+    end = read_log_pieces(file, reader, parser, &progress, store, console);
+  }
+  progress.finish();
+  return end_log(file, start, end, *parser, store, console);
+}
 
-// What every way of reading a file does before its lines: the parser
-// starts afresh with the file's decoder, and the file is announced.
-void start_log_file(const std::string& path, uint64_t size, LogFormat format,
-                    LogParser* parser, Console& console) {
+LogStart start_log(const InputFile& file, const std::string& path,
+                   uint64_t size, LogParser* parser, Store& store,
+                   Console& console, LogFormat format) {
+  LogStart start;
+  start.shown = shown_name(path);
+  start.standing = store.ledger.look_up(file, size);
+  const uint64_t from = start.standing.counted;
+  if (size > 0 && from == size) {
+    console.print("%slog file %s was counted before: passed over\n",
+                  over_progress(console), start.shown.c_str());
+    start.passed_over = true;
+    return start;
+  }
+  const std::string sized = size_and_format(size, format);
+  if (from > 0) {
+    console.print("%sreading log file %s%s from byte %lld on\n",
+                  over_progress(console), start.shown.c_str(), sized.c_str(),
+                  static_cast<long long>(from));
+  } else {
+    console.print("%sreading log file %s%s\n", over_progress(console),
+                  start.shown.c_str(), sized.c_str());
+  }
   parser->start_file();
   parser->decoder = decoder_for(path, format);
-  announce(shown_name(path), size, format, console);
-}
-
-[[noreturn]] void fail_open(const std::string& path, Console& console) {
-  console.fail("cannot open log file (%s) for input\n",
-               shown_name(path).c_str());
-}
-
-}  // namespace
-
-void read_log_file(const std::string& path, uint64_t size, LogParser* parser,
-                   Store& store, Console& console, const LogReadPlan& plan,
-                   std::optional<LogFormat> format) {
-  if (!format) format = format_of_log_file(path);
-  // A line's day may be its run's: such a log is read line by line.
-  if (!decodes_alone(*format)) {
-    read_log_file_by_lines(path, size, parser, store, console, *format);
-    return;
+  // What the log held before `from` ended in a day of its own, where its
+  // new lines go on until they name one; of the origin and the kind of run
+  // nothing is known.
+  if (from > 0 && !start.standing.day.empty()) {
+    parser->day = -1;
+    parser->carried_day = start.standing.day;
   }
-  InputFile file;
-  if (!file.open(path)) fail_open(path, console);
-  start_log_file(path, size, *format, parser, console);
-  LogProgress progress(size, console);
-  ChunkedLogReader reader(plan);
-  reader.read(file, size, parser, &progress, store, console);
-  progress.finish();
-  note_what_file_told(*parser, store);
+  start.from = from;
+  return start;
 }
 
-void read_log_file_by_lines(const std::string& path, uint64_t size,
-                            LogParser* parser, Store& store, Console& console,
-                            std::optional<LogFormat> format) {
-  if (!format) format = format_of_log_file(path);
-  TextReader reader;
-  if (!reader.open(path)) fail_open(path, console);
-  start_log_file(path, size, *format, parser, console);
-  LogProgress progress(size, console);
-  read_log_pieces(reader, parser, &progress, store, console);
-  progress.finish();
-  note_what_file_told(*parser, store);
+LogOutcome end_log(const InputFile& file, const LogStart& start,
+                   const DataEnd& end, const LogParser& parser, Store& store,
+                   Console& console) {
+  note_what_file_told(parser, store);
+  uint64_t counted_to = end.at;
+  bool cut_short = false;
+  if (end.mark) {
+    uint64_t file_end = end.at;
+    cut_short = goes_on_after(file, end.at, &file_end);
+    // Only Ctrl-Z bytes after the mark: the log was read to its end, and
+    // lines written after them later are new.
+    if (!cut_short) counted_to = file_end;
+  }
+  store.ledger.add_counted(
+      start.shown, file, counted_to, start.standing,
+      parser.day_named ? &store.dates[parser.day] : nullptr);
+  if (!cut_short) return LogOutcome::kRead;
+  console.print(
+      "%slog file %s goes on after its end-of-file mark: the rest was not "
+      "read\n",
+      over_progress(console), start.shown.c_str());
+  return LogOutcome::kCutShort;
 }
 
 }  // namespace rendo

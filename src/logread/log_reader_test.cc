@@ -68,9 +68,9 @@ TEST(ReadLogsTest, CountsOfAllFilesAddUp) {
   Store store;
   Options options;
   options.log_name = "*.LOG";
-  std::vector<std::string> read;
+  LogsRead read;
   read_logs(options, -1, store, console, &read);
-  EXPECT_EQ(read, (std::vector<std::string>{"A.LOG", "B.LOG"}));
+  EXPECT_EQ(read.paths, (std::vector<std::string>{"A.LOG", "B.LOG"}));
   ASSERT_EQ(store.dates.count(), 1);
   const DateStats& day = store.dates[0];
   EXPECT_EQ(day.echo_in, 7u);
@@ -300,10 +300,10 @@ TEST(ReadLogsTest, NoMatchWithHistoryIsSilent) {
   Options options;
   options.log_name = "GONE*.LOG";
   options.history_in = 1;
-  std::vector<std::string> read;
+  LogsRead read;
   read_logs(options, -1, store, console, &read);
   EXPECT_EQ(console.captured(), "");
-  EXPECT_TRUE(read.empty());
+  EXPECT_TRUE(read.paths.empty());
   options.history_in = 0;
   EXPECT_THROW(read_logs(options, -1, store, console, &read), ExitProgram);
   EXPECT_EQ(console.captured(), "cannot locate log filename matching (" +

@@ -27,6 +27,7 @@ void Segment::clear() {
   inherited_kind_seconds = 0;
   inherited_kind_or = 0;
   inherited_run = RunEnd{};
+  first_dated = UINT64_MAX;
 }
 
 void ChunkTally::clear() {

@@ -100,8 +100,21 @@ std::string resolve_path(std::string_view path);
 // the bytes given (text files end their lines with kTextLineEnd).
 std::FILE* open_file(std::string_view path, const char* mode);
 
-// Deletes the file; the result is deliberately not reported.
-void delete_file(std::string_view path);
+// Deletes the file; true when it is gone (also when it was gone already).
+bool delete_file(std::string_view path);
+// False when the system can tell that deleting the file would fail: on
+// POSIX without write and search access to its directory, on Windows for a
+// read-only file. A deletion can still fail for reasons it cannot tell
+// (an immutable file, a file held open on Windows).
+bool can_delete_file(std::string_view path);
+// Has the directory entries of the directories that hold `paths` on disk,
+// each directory once, so that files deleted there stay deleted after a
+// power failure. Windows gives no way to flush a directory: nothing.
+void sync_directories(const std::vector<std::string>& paths);
+
+// Whether the (case-resolved) path names a regular file (or a link to
+// one), not a directory, a device or a pipe.
+bool is_regular_file(std::string_view path);
 
 // What two paths share when they name the same file, whatever their
 // spelling or links: on POSIX the device and the inode, on Windows the
@@ -179,6 +192,8 @@ class InputFile {
   // The same from `offset` on, without moving the position read() reads
   // from; several threads may call it at once.
   size_t read_at(uint64_t offset, char* data, size_t size) const;
+  // Moves the position read() reads from to `offset`.
+  void seek(uint64_t offset);
 
  private:
   intptr_t handle_ = -1;   // a descriptor on POSIX, a HANDLE on Windows

@@ -22,6 +22,7 @@
 #include "store/counters.h"
 #include "store/dupe_list.h"
 #include "store/key_index.h"
+#include "store/ledger.h"
 #include "store/text_ids.h"
 
 namespace rendo {
@@ -149,6 +150,8 @@ struct Store {
                                            kDateTextMax};
   // The address the areas file names as this system's, if it names one.
   std::string areas_address;
+  // The logs the histories read counted, and those this run counts.
+  Ledger ledger;
 };
 
 // Folds a time of day "h:m:s" into the day's first and last time. A text

@@ -220,6 +220,42 @@ UnshrinkableFile::~UnshrinkableFile() {
   if (file_ != -1) CloseHandle(reinterpret_cast<HANDLE>(file_));
 }
 
+int run_binary_into_closed_pipe(const std::vector<std::string>&) { return -1; }
+int run_binary_with_file_size_limit(const std::vector<std::string>&,
+                                    const std::string&, uint64_t) {
+  return -1;
+}
+
+UndeletableLog::UndeletableLog(const std::string& path, Kind kind)
+    : target_(path) {
+  if (kind == Kind::kForeseen) {
+    const DWORD now = GetFileAttributesA(path.c_str());
+    if (now == INVALID_FILE_ATTRIBUTES ||
+        !SetFileAttributesA(path.c_str(), now | FILE_ATTRIBUTE_READONLY)) {
+      why_not_ = "cannot make the log read-only";
+    }
+    saved_ = now;
+    return;
+  }
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    why_not_ = "cannot hold the log open";
+    return;
+  }
+  handle_ = reinterpret_cast<intptr_t>(handle);
+}
+
+UndeletableLog::~UndeletableLog() {
+  if (!why_not_.empty()) return;
+  if (handle_ != -1) {
+    CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  } else {
+    SetFileAttributesA(target_.c_str(), static_cast<DWORD>(saved_));
+  }
+}
+
 BackgroundRun::BackgroundRun(const std::vector<std::string>&,
                              const std::string&, bool, Program) {}
 BackgroundRun::~BackgroundRun() {}
