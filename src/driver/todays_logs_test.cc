@@ -386,8 +386,7 @@ TEST(TodaysLogsTest, SwitchesOfTheFormatMoreLogsAndTheSystemsAddress) {
        "reading log file vorn.log (26 bytes, CrashMail)\nNo log data "
        "found!\n",
        0},
-      // -g adds logs, read in the order given; one that matches nothing
-      // ends the run as the first argument's pattern does.
+      // -g adds logs, read in the order given.
       {{"vorn.log", "-gcm.log", "-gvorn.log", "-rx"},
        "reading log file vorn.log (26 bytes)\n"
        "  processing 03-12-2026\n"
@@ -395,9 +394,12 @@ TEST(TodaysLogsTest, SwitchesOfTheFormatMoreLogsAndTheSystemsAddress) {
        "  processing 2026-03-13\n"
        "reading log file vorn.log (26 bytes)\n",
        0},
+      // A log -g adds may not be there yet: the run goes on without it.
       {{"vorn.log", "-gnothere.log", "-rx"},
-       "cannot locate log filename matching (nothere.log)\n",
-       1},
+       "no log file matching (nothere.log): none read\n"
+       "reading log file vorn.log (26 bytes)\n"
+       "  processing 03-12-2026\n",
+       0},
       {{"-i", "-gcm.log", "-rx"}, "", 1},
       {{"cm.log", "-pfoo", "-rx"},
        "-p takes an address written zone:net/node: foo\n"

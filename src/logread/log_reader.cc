@@ -83,15 +83,18 @@ std::string size_and_format(uint64_t size, LogFormat log_format) {
 
 void read_logs(const Options& options, int start_day, Store& store,
                Console& console, LogsRead* logs) {
-  std::vector<std::string> patterns = {options.log_name};
-  patterns.insert(patterns.end(), options.more_log_names.begin(),
-                  options.more_log_names.end());
-  std::vector<MatchingPath> found;
-  for (const std::string& pattern : patterns) {
+  std::vector<MatchingPath> found = matching_paths(options.log_name);
+  if (found.empty() && !options.history_in) {
+    console.fail("cannot locate log filename matching (%s)\n",
+                 shown_name(options.log_name).c_str());
+  }
+  // A log -g adds may not be there yet (binkd's before its first session,
+  // a tosser's rotated one before the first rotation): the run goes on.
+  for (const std::string& pattern : options.more_log_names) {
     const std::vector<MatchingPath> matches = matching_paths(pattern);
-    if (matches.empty() && !options.history_in) {
-      console.fail("cannot locate log filename matching (%s)\n",
-                   shown_name(pattern).c_str());
+    if (matches.empty()) {
+      console.print("no log file matching (%s): none read\n",
+                    shown_name(pattern).c_str());
     }
     found.insert(found.end(), matches.begin(), matches.end());
   }

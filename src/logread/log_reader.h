@@ -29,9 +29,9 @@ struct LogsRead {
 
 // Reads every file matching options.log_name, then those of each -g
 // pattern, into *logs. Lines that name no day count into `start_day` (the
-// history's last day, or -1) until one does. A pattern that matches
-// nothing ends the program, unless the history was asked for (-i), which
-// then stands alone.
+// history's last day, or -1) until one does. No match of the first ends
+// the program, unless the history was asked for (-i), which then stands
+// alone; a -g pattern that matches nothing is said and passed over.
 void read_logs(const Options& options, int start_day, Store& store,
                Console& console, LogsRead* logs);
 
