@@ -3,10 +3,12 @@
 // small logs of each CrashMail level, a period of Vorn's and CrashMail's
 // logs, and the switches -e, -g and -p. The expected reports are reasoned
 // from what the logs hold, figure by figure.
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/console.h"
 #include "testing/docs.h"
 #include "testing/system.h"
 #include "testing/test_env.h"
@@ -571,6 +573,108 @@ TEST(TodaysLogsTest, BinkdsYearIsThatOfItsLogsLastChange) {
                            "  processing 2027-01-02\n"),
             std::string::npos)
       << r.console;
+}
+
+// The first `lines` lines of `text`.
+std::string first_lines(const std::string& text, int lines) {
+  size_t end = 0;
+  for (int i = 0; i < lines && end != std::string::npos; ++i) {
+    end = text.find('\n', end);
+    if (end != std::string::npos) ++end;
+  }
+  return text.substr(0, end);
+}
+
+// A nightly job without -k over logs that grow for ever and are rotated:
+// each night counts only what is new, a rotated crashmail.log.1 is known
+// by its bytes, and the history then holds each line once, as one run over
+// the whole logs would count them.
+TEST(TodaysLogsTest, NightlyRunsWithoutKCountEachLineOnceAcrossARotation) {
+  ScratchDir dir;
+  ScopedEnv tz("TZ", "UTC");
+  const std::string crashmail =
+      read_file(source_path("examples/crashmail/crashmail.log"));
+  const std::string binkd =
+      read_file(source_path("examples/crashmail/binkd.log"));
+  copy_example("areas.bbs");
+  // Friday's runs up to 20:00; Saturday's of 02:00; the rest.
+  const std::string night1 = first_lines(crashmail, 137);
+  const std::string night2 = first_lines(crashmail, 172).substr(night1.size());
+  const std::string night3 = crashmail.substr(night1.size() + night2.size());
+  const std::string binkd1 = first_lines(binkd, 90);
+  const std::vector<std::string> job = {"crashmail.log*", "-gbinkd.log",
+                                        "-lhist.dat", "-rx"};
+
+  write_file("crashmail.log", night1);
+  write_file("binkd.log", binkd1);
+  set_file_time("binkd.log", 1773432000);  // 2026-03-13 20:00 UTC
+  RunResult r = run_rendo(job);
+  EXPECT_EQ(r.status, 0) << r.console;
+
+  // CrashMail appends Saturday's runs; logrotate renames the log and a new
+  // one begins; binkd appends its sessions.
+  write_file("crashmail.log", night1 + night2);
+  std::filesystem::rename("crashmail.log", "crashmail.log.1");
+  write_file("crashmail.log", night3);
+  write_file("binkd.log", binkd);
+  set_file_time("binkd.log", kBinkdLastLine);
+  r = run_rendo(job);
+  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_NE(r.console.find("reading log file crashmail.log.1 (" +
+                           std::to_string(night1.size() + night2.size()) +
+                           " bytes, CrashMail) from byte " +
+                           std::to_string(night1.size()) + " on\n"),
+            std::string::npos)
+      << r.console;
+  EXPECT_NE(r.console.find("reading log file binkd.log (" +
+                           std::to_string(binkd.size()) +
+                           " bytes, binkd) from byte " +
+                           std::to_string(binkd1.size()) + " on\n"),
+            std::string::npos)
+      << r.console;
+
+  // A night with nothing new counts nothing again.
+  r = run_rendo(job);
+  EXPECT_EQ(r.status, 0) << r.console;
+  for (const char* name : {"crashmail.log", "crashmail.log.1", "binkd.log"}) {
+    EXPECT_NE(r.console.find(std::string("log file ") + name +
+                             " was counted before: passed over\n"),
+              std::string::npos)
+        << r.console;
+  }
+
+  r = run_rendo({"-ihist.dat", "-aareas.bbs", "-onightly.rpt", "-p1:234/5"});
+  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_EQ(read_text_output("nightly.rpt"), kExampleReport);
+}
+
+// hpt's log, read line by line, is read on from where a night counted it
+// to as well: two nights give the history what one run over it gives.
+TEST(TodaysLogsTest, AnHptLogCountedOnTwoNightsCountsEachRunOnce) {
+  ScratchDir dir;
+  std::string first, all;
+  for (const char* name : {"toss", "scan", "pack", "midnight", "bad"}) {
+    const std::string part =
+        read_file(source_path(std::string("tests/data/hpt/") + name + ".log"));
+    if (all.empty() || std::string(name) == "scan") first += part;
+    all += part;
+  }
+  write_file("hpt.log", first);
+  RunResult r = run_rendo({"hpt.log", "-lnightly.dat", "-rx"});
+  EXPECT_EQ(r.status, 0) << r.console;
+  write_file("hpt.log", all);
+  r = run_rendo({"hpt.log", "-lnightly.dat", "-rx"});
+  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_NE(r.console.find(format("(%zu bytes, hpt) from byte %zu on\n",
+                                  all.size(), first.size())),
+            std::string::npos)
+      << r.console;
+  write_file("once.log", all);
+  r = run_rendo({"once.log", "-rr", "-oonce.rpt", "-anone"});
+  EXPECT_EQ(r.status, 0);
+  r = run_rendo({"-inightly.dat", "-rr", "-onightly.rpt", "-anone"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_text_output("nightly.rpt"), read_text_output("once.rpt"));
 }
 
 }  // namespace
