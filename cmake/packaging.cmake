@@ -71,6 +71,7 @@ else()
   # the tosser that sends the posted reports. The package creates no user,
   # directory or log file of its own: the README says how.
   install(PROGRAMS examples/nightly/rendo-nightly
+                   examples/nightly/rendo-nightly-crashmail
           DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
   install(FILES examples/nightly/rendo-nightly.service
                 examples/nightly/rendo-nightly.timer

@@ -81,15 +81,16 @@ expect_copy(${PREFIX}/share/man/man5/rendo.dat.5${suffix} "${GZIP}"
 expect_copy(${PREFIX}/share/man/man1/rendo-chart.1${suffix} "${GZIP}"
             ${SOURCE_DIR}/doc/rendo-chart.1)
 expect_copy(${doc}/LICENSE "" ${SOURCE_DIR}/LICENSE)
-foreach(example rendo-nightly rendo-nightly.service rendo-nightly.timer
-                rendo-nightly.cron crashmail.prefs)
+foreach(example rendo-nightly rendo-nightly-crashmail rendo-nightly.service
+                rendo-nightly.timer rendo-nightly.cron crashmail.prefs)
   expect_copy(${doc}/examples/${example} "" ${SOURCE_DIR}/examples/nightly/${example})
   # The script is installed ready to run; the other files are not programs.
   execute_process(COMMAND test -x ${doc}/examples/${example}
                   RESULT_VARIABLE not_executable)
-  if(example STREQUAL "rendo-nightly" AND NOT not_executable EQUAL 0)
+  string(REGEX MATCH "^rendo-nightly(-crashmail)?$" script ${example})
+  if(script AND NOT not_executable EQUAL 0)
     message(FATAL_ERROR "${doc}/examples/${example} is not executable")
-  elseif(NOT example STREQUAL "rendo-nightly" AND not_executable EQUAL 0)
+  elseif(NOT script AND not_executable EQUAL 0)
     message(FATAL_ERROR "${doc}/examples/${example} is executable")
   endif()
 endforeach()

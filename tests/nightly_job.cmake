@@ -6,21 +6,23 @@
 cmake_minimum_required(VERSION 3.25)
 
 set(job ${SOURCE_DIR}/examples/nightly)
-execute_process(COMMAND ${SH} -n ${job}/rendo-nightly
-                ERROR_VARIABLE errors RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "sh -n rendo-nightly:\n${errors}")
-endif()
-
-if(SHELLCHECK)
-  execute_process(COMMAND ${SHELLCHECK} ${job}/rendo-nightly
-                  OUTPUT_VARIABLE findings ERROR_VARIABLE errors
-                  RESULT_VARIABLE status)
+foreach(script rendo-nightly rendo-nightly-crashmail)
+  execute_process(COMMAND ${SH} -n ${job}/${script}
+                  ERROR_VARIABLE errors RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "shellcheck rendo-nightly:\n${findings}${errors}")
+    message(FATAL_ERROR "sh -n ${script}:\n${errors}")
   endif()
-else()
-  message("shellcheck is not installed: the script is only parsed")
+  if(SHELLCHECK)
+    execute_process(COMMAND ${SHELLCHECK} ${job}/${script}
+                    OUTPUT_VARIABLE findings ERROR_VARIABLE errors
+                    RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "shellcheck ${script}:\n${findings}${errors}")
+    endif()
+  endif()
+endforeach()
+if(NOT SHELLCHECK)
+  message("shellcheck is not installed: the scripts are only parsed")
 endif()
 
 # systemd wants the service's program to exist, so the units are checked in

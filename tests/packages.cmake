@@ -81,6 +81,7 @@ foreach(wanted "./usr/bin/rendo" "./usr/share/man/man1/rendo.1.gz"
                "./usr/share/doc/rendo/changelog.gz"
                "./usr/share/doc/rendo/LICENSE"
                "./usr/share/doc/rendo/examples/rendo-nightly"
+               "./usr/share/doc/rendo/examples/rendo-nightly-crashmail"
                "./usr/share/doc/rendo/examples/rendo-nightly.service"
                "./usr/share/doc/rendo/examples/rendo-nightly.timer"
                "./usr/share/doc/rendo/examples/rendo-nightly.cron"
@@ -97,10 +98,12 @@ foreach(unwanted "./usr/share/man/man1/rendo.1" "./usr/share/man/man1/rendo-char
     message(FATAL_ERROR "${package} holds ${unwanted} uncompressed")
   endif()
 endforeach()
-# The nightly script is installed executable, to be copied as it is.
-if(NOT contents MATCHES "\n-rwxr-xr-x [^\n]* \\./usr/share/doc/rendo/examples/rendo-nightly\n")
-  message(FATAL_ERROR "${package} does not install rendo-nightly executable:\n${contents}")
-endif()
+# The nightly scripts are installed executable, to be copied as they are.
+foreach(script rendo-nightly rendo-nightly-crashmail)
+  if(NOT contents MATCHES "\n-rwxr-xr-x [^\n]* \\./usr/share/doc/rendo/examples/${script}\n")
+    message(FATAL_ERROR "${package} does not install ${script} executable:\n${contents}")
+  endif()
+endforeach()
 # The package creates nothing it need not: no user, directory or log file
 # of the sysop's (the README gives the commands), so no maintainer script
 # and nothing outside /usr.
