@@ -65,7 +65,7 @@ struct alignas(64) Slot {
 // What each thread has of its own.
 struct alignas(64) Worker {
   Worker(const LogReadPlan& plan)
-      : reader(plan.read_block), tallier(plan.worker_keys) {}
+      : reader(plan.read_block), tallier(plan.worker_keys, plan.scan) {}
   ChunkReader reader;
   Tallier tallier;
 };
@@ -161,8 +161,8 @@ void ChunkPipeline::tally(Slot& slot, int worker) {
         [&](const TextPiece& p) {
           return w.tallier.piece(p.text, log_piece_bytes(p));
         },
-        [&](const char* at, const char* end, bool* more) {
-          return w.tallier.echomail_line(at, end, more);
+        [&](const char* at, const char* stop, const char* end, bool* more) {
+          return w.tallier.echomail_lines(at, stop, end, more);
         });
     w.tallier.finish();
   } catch (const std::bad_alloc&) {
