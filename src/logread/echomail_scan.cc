@@ -29,6 +29,47 @@ ScanPath resolve_scan_path(ScanPath path) {
   return ScanPath::kScalar;
 }
 
+namespace {
+
+struct HashTold {
+  int* count;
+  uint32_t* last;
+  void operator()(uint32_t hash) const {
+    ++*count;
+    *last = hash;
+  }
+};
+
+#if RENDO_SCAN_AVX2
+[[gnu::target("avx2,bmi,bmi2")]] bool scan_avx2(const char* at, const char* end,
+                                                EchomailScan* out,
+                                                HashTold told) {
+  return scan_vorn_echomail_with<echomail_scan::Avx2Window>(at, end, out, told);
+}
+#endif
+
+}  // namespace
+
+bool scan_vorn_echomail_by(ScanPath path, const char* at, const char* end,
+                           EchomailScan* out, int* hashes_told,
+                           uint32_t* last_hash) {
+  const HashTold told{hashes_told, last_hash};
+  switch (resolve_scan_path(path)) {
+#if RENDO_SCAN_AVX2
+    case ScanPath::kAvx2:
+      return scan_avx2(at, end, out, told);
+#endif
+#if defined(__SSE2__)
+    case ScanPath::kSse2:
+      return scan_vorn_echomail_with<echomail_scan::Sse2Window>(at, end, out,
+                                                                told);
+#endif
+    default:
+      return scan_vorn_echomail_with<echomail_scan::NoWindow>(at, end, out,
+                                                              told);
+  }
+}
+
 const char* scan_path_name(ScanPath path) {
   switch (path) {
     case ScanPath::kBest:

@@ -55,6 +55,14 @@ ScanPath resolve_scan_path(ScanPath path);
 // The name of a path, as tests print it.
 const char* scan_path_name(ScanPath path);
 
+struct EchomailScan;
+// scan_vorn_echomail_with the window of `path` (resolved), for the tests
+// that compare the paths line by line; *hashes_told counts what on_hash
+// was told and *last_hash holds the last.
+bool scan_vorn_echomail_by(ScanPath path, const char* at, const char* end,
+                           EchomailScan* out, int* hashes_told,
+                           uint32_t* last_hash);
+
 // What the fast scan takes from a line.
 struct EchomailScan {
   const char* tag;  // as written (not upper-cased), in the scanned data
