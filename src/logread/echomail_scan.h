@@ -323,6 +323,12 @@ inline const char* careful(const char* at, const char* end, EchomailScan* out,
   return scan_short_digits(p + 9, end, &n[2]);
 }
 
+// The index of the lowest bit set in x, which is not 0: every run the
+// window scan follows ends within the window, so no test for 0 is needed.
+inline unsigned first_bit(uint64_t x) {
+  return static_cast<unsigned>(__builtin_ctzll(x));
+}
+
 // Bit i of each mask tells of byte i of a line's first 64 bytes.
 struct WindowMasks {
   uint64_t blank;  // below 0x21: blanks, control bytes, the line end
@@ -414,9 +420,8 @@ template <class Window, class OnHash>
   if (m.line_feed == 0) return false;
   // "+ E " holds no line feed, so the first one stands at 4 or later, and
   // every run below stops at it: no scan leaves the window.
-  const unsigned lf = static_cast<unsigned>(std::countr_zero(m.line_feed));
-  const unsigned len =
-      static_cast<unsigned>(std::countr_zero(m.blank >> 4));  // tag bytes
+  const unsigned lf = first_bit(m.line_feed);
+  const unsigned len = first_bit(m.blank >> 4);  // the tag's bytes
   if (len == 0 || len >= kFastTagMax || at[4 + len] != ' ') return false;
   const char* tag = at + 4;
   const uint64_t a = load8(tag), b = load8(tag + 8);
@@ -434,12 +439,12 @@ template <class Window, class OnHash>
   out->hash = hash;
   unsigned p = 5 + len;
   if ((m.dot >> p) & 1) {
-    p += static_cast<unsigned>(std::countr_zero(~m.dot >> p));
+    p += first_bit(~m.dot >> p);
     if (at[p] == ' ') ++p;
   }
   // A run of digits, eight at a time; longer runs with C's rules.
   auto count = [&](uint32_t* value) {
-    const unsigned k = static_cast<unsigned>(std::countr_zero(~m.digit >> p));
+    const unsigned k = first_bit(~m.digit >> p);
     if (k == 0) return false;
     if (k <= 4) {
       uint32_t w;
