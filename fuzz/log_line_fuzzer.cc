@@ -1,6 +1,7 @@
 // The log line parser on the lines of the input, one parser and one store
-// for all of them, handed over as the log reader does: in pieces of at most
-// kLogPieceMax characters, each ending at its first NUL byte.
+// for all of them, handed over as the log reader does: the first piece of
+// each line, of at most kLogPieceMax characters, ending at its first NUL
+// byte.
 #include <algorithm>
 
 #include "fuzz_util.h"
@@ -20,8 +21,7 @@ int log_line(const uint8_t* data, size_t size) {
     while (!text.empty()) {
       size_t end = text.find('\n');
       end = end == std::string_view::npos ? text.size() : end + 1;
-      end = std::min(end, kLogPieceMax);
-      std::string_view piece = text.substr(0, end);
+      std::string_view piece = text.substr(0, std::min(end, kLogPieceMax));
       text.remove_prefix(end);
       piece = piece.substr(0, piece.find('\0'));
       parse_log_line(piece, &parser, store, console);

@@ -3,12 +3,17 @@
 // file. The run reads the history and the log, writes reports to a file and
 // as messages, appends the history and deletes the log (-k); a second run
 // reads the appended history back and reports on it. A run that fails
-// leaves both history files byte for byte as they were and keeps its log.
+// leaves both history files and the message directory byte for byte as
+// they were and keeps its log; its report file too, unless only the end
+// of the run failed it after a complete report. No run leaves a temporary
+// file.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "driver/main_sequence.h"
 #include "fuzz_util.h"
@@ -70,6 +75,24 @@ std::string contents(const char* path) {
   return text;
 }
 
+// Every entry of `dir` with its bytes, in name order.
+std::string snapshot(const char* dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::string state;
+  for (const std::string& name : names) {
+    state += name + ":" + contents((std::string(dir) + "/" + name).c_str());
+  }
+  return state;
+}
+
+bool has(const std::string& text, const char* part) {
+  return text.find(part) != std::string::npos;
+}
+
 }  // namespace
 
 int whole_run(const uint8_t* data, size_t size) {
@@ -83,6 +106,10 @@ int whole_run(const uint8_t* data, size_t size) {
   // The history written to already holds what -i reads.
   write_file("run/OUT.DAT", parts[3]);
   const std::string history(parts[3]);
+  // What the nights before posted and reported.
+  write_file("run/msg/2.MSG", "posted the night before");
+  write_file("run/RENDO.RPT", "the report of the night before\n");
+  const std::string messages = snapshot("run/msg");
 
   const bool same = into_history_read(parts[0]);
   std::vector<std::string> args = {"rendo",
@@ -103,6 +130,21 @@ int whole_run(const uint8_t* data, size_t size) {
   check(status == 0 || exists("run/VORN.LOG"), "a failed run deleted its log");
   check(status == 0 || contents("run/OUT.DAT") == history,
         "a failed run changed the history");
+  // Nor does it post its reports, to be posted again with its logs.
+  check(status == 0 || snapshot("run/msg") == messages,
+        "a failed run left messages");
+  // The report is replaced only by a complete one: a run that fails
+  // halfway leaves the earlier one. A command line with errors and -l on
+  // the file -i read fail a run only at its end.
+  const bool failed_at_end =
+      has(console.captured(), "the command line had errors") ||
+      has(console.captured(), "was read with -i: not writing to it");
+  check(status == 0 || failed_at_end ||
+            contents("run/RENDO.RPT") == "the report of the night before\n",
+        "a failed run changed the report file");
+  for (const auto& entry : std::filesystem::directory_iterator("run")) {
+    check(entry.path().extension() != ".tmp", "a temporary file was left");
+  }
   // -i and -l on one file: refused.
   check(!same || status == 1, "a run wrote to the history it read");
   check(contents("run/IN.DAT") == history, "the history read was changed");

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "history/history_reader.h"
 #include "output/report_header.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
@@ -42,19 +41,25 @@ int weekday(DayNumber day) {
   return w < 0 ? w + 7 : w;
 }
 
-bool parse_day(std::string_view text, DayNumber* day) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-  int values[3] = {0, 0, 0};
-  const size_t starts[3] = {0, 5, 8};
-  const size_t lengths[3] = {4, 2, 2};
-  for (int f = 0; f < 3; ++f) {
-    for (size_t i = 0; i < lengths[f]; ++i) {
-      const char c = text[starts[f] + i];
-      if (c < '0' || c > '9') return false;
-      values[f] = values[f] * 10 + (c - '0');
-    }
+bool looks_like_day(std::string_view text) {
+  if (text.size() != 10) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool dash = i == 4 || i == 7;
+    if (dash ? text[i] != '-' : text[i] < '0' || text[i] > '9') return false;
   }
-  const CivilDate date{values[0], values[1], values[2]};
+  return true;
+}
+
+bool parse_day(std::string_view text, DayNumber* day) {
+  if (!looks_like_day(text)) return false;
+  auto number = [&](size_t start, size_t length) {
+    int value = 0;
+    for (size_t i = start; i < start + length; ++i) {
+      value = value * 10 + (text[i] - '0');
+    }
+    return value;
+  };
+  const CivilDate date{number(0, 4), number(5, 2), number(8, 2)};
   if (date.month < 1 || date.month > 12 || date.day < 1) return false;
   const DayNumber n = day_number(date);
   const CivilDate back = civil_date(n);
@@ -98,6 +103,18 @@ bool busier(uint64_t in_a, uint64_t dupes_a, std::string_view name_a,
 }  // namespace
 
 ChartBuilder::ChartBuilder(DayRange range) : range_(range) {}
+
+void ChartBuilder::date_in_block(int date, int position) {
+  if (position < kDailySlots) return;
+  if (file_unkept_.size() <= static_cast<size_t>(date)) {
+    file_unkept_.resize(static_cast<size_t>(date) + 1, 0);
+  }
+  file_unkept_[static_cast<size_t>(date)] = 1;
+}
+
+void ChartBuilder::area_day(int area, int date, uint32_t count) {
+  if (count > 0) file_days_.push_back({area, date, count});
+}
 
 int ChartBuilder::area_entry(std::string_view tag) {
   const int i =
@@ -150,25 +167,31 @@ void ChartBuilder::add(const Store& store) {
       it = days_.insert(it, fresh);
     }
     it->numbers += d;
-    it->area_numbers = it->area_numbers && j < kDailySlots;
+    it->area_numbers =
+        it->area_numbers &&
+        !(static_cast<size_t>(j) < file_unkept_.size() && file_unkept_[j]);
   }
   if (days_inside > 0 && !whole) ++files_cut_;
 
-  const int slots = std::min(n, kDailySlots);
-  for (int i = 0; days_inside > 0 && i < store.areas.count(); ++i) {
-    const AreaStats& a = store.areas[i];
-    AreaTotals& t = areas_[area_entry(a.name)];
+  std::vector<int> entry(days_inside > 0 ? store.areas.count() : 0);
+  for (size_t i = 0; i < entry.size(); ++i) {
+    const AreaStats& a = store.areas[static_cast<int>(i)];
+    entry[i] = area_entry(a.name);
     if (whole) {
+      AreaTotals& t = areas_[entry[i]];
       t.echo_in += a.echo_in;
       t.echo_sent += a.echo_sent;
       t.dupes += a.dupes;
     }
-    for (int j = 0; j < slots; ++j) {
-      if (!inside[j] || a.daily_in[j] == 0) continue;
-      if (!whole) t.echo_in += a.daily_in[j];
-      t.daily.push_back({day[j], a.daily_in[j]});
-    }
   }
+  for (const FileDay& f : file_days_) {
+    if (entry.empty() || !inside[f.date]) continue;
+    AreaTotals& t = areas_[entry[f.area]];
+    if (!whole) t.echo_in += f.count;
+    t.daily.push_back({day[f.date], f.count});
+  }
+  file_days_.clear();
+  file_unkept_.clear();
 
   for (int i = 0; i < store.nodes.count(); ++i) {
     const NodeStats& s = store.nodes[i];
@@ -236,7 +259,7 @@ ChartData read_chart_data(std::string_view pattern, DayRange range,
   ChartBuilder builder(range);
   for (const MatchingPath& file : found) {
     Store store;
-    read_history_file(store, file.path, console, Unopenable::kEndRun);
+    read_history_file(store, file.path, console, Unopenable::kEndRun, &builder);
     builder.add(store);
   }
   return builder.finish();
@@ -254,45 +277,29 @@ DayNumbers period_totals(const ChartData& data) {
   return totals;
 }
 
-DayNumber step_start(DayNumber day, Step step) {
-  switch (step) {
-    case Step::kDay:
-      return day;
-    case Step::kWeek:
-      return day - weekday(day);
-    case Step::kMonth: {
-      CivilDate d = civil_date(day);
-      d.day = 1;
-      return day_number(d);
-    }
-  }
-  return day;
-}
-
-DayNumber step_next(DayNumber start, Step step) {
-  switch (step) {
-    case Step::kDay:
-      return start + 1;
-    case Step::kWeek:
-      return start + 7;
-    case Step::kMonth: {
-      CivilDate d = civil_date(start);
-      d.day = 1;
-      if (++d.month > 12) {
-        d.month = 1;
-        ++d.year;
-      }
-      return day_number(d);
-    }
-  }
-  return start + 1;
-}
-
 namespace {
 
-int column_count(DayNumber first, DayNumber last, Step step) {
+// Every step, finest first, in the order of Step: its name and, from
+// kYear on, the years a column spans.
+struct StepInfo {
+  Step step;
+  const char* name;
+  int years;
+};
+constexpr StepInfo kSteps[] = {
+    {Step::kDay, "day", 0},        {Step::kWeek, "week", 0},
+    {Step::kMonth, "month", 0},    {Step::kYear, "year", 1},
+    {Step::kDecade, "decade", 10}, {Step::kCentury, "century", 100}};
+
+static_assert(kSteps[static_cast<int>(Step::kCentury)].step == Step::kCentury);
+
+int step_years(Step step) { return kSteps[static_cast<int>(step)].years; }
+
+// The columns from the one that holds `first` to the one that holds `last`;
+// counting stops past `enough`.
+int column_count(DayNumber first, DayNumber last, Step step, int enough) {
   int count = 0;
-  for (DayNumber s = step_start(first, step); s <= last;
+  for (DayNumber s = step_start(first, step); s <= last && count <= enough;
        s = step_next(s, step)) {
     ++count;
   }
@@ -301,12 +308,42 @@ int column_count(DayNumber first, DayNumber last, Step step) {
 
 }  // namespace
 
-Step choose_step(DayNumber first, DayNumber last, int max_columns) {
-  if (last - first + 1 <= max_columns) return Step::kDay;
-  if (column_count(first, last, Step::kWeek) <= max_columns) {
-    return Step::kWeek;
+const char* step_name(Step step) { return kSteps[static_cast<int>(step)].name; }
+
+DayNumber step_start(DayNumber day, Step step) {
+  if (step == Step::kDay) return day;
+  if (step == Step::kWeek) return day - weekday(day);
+  CivilDate d = civil_date(day);
+  d.day = 1;
+  if (step != Step::kMonth) {
+    const int years = step_years(step);
+    d.year -= (d.year % years + years) % years;
+    d.month = 1;
   }
-  return Step::kMonth;
+  return day_number(d);
+}
+
+DayNumber step_next(DayNumber start, Step step) {
+  if (step == Step::kDay) return start + 1;
+  if (step == Step::kWeek) return start + 7;
+  CivilDate d = civil_date(start);
+  d.day = 1;
+  if (step != Step::kMonth) {
+    d.year += step_years(step);
+  } else if (++d.month > 12) {
+    d.month = 1;
+    ++d.year;
+  }
+  return day_number(d);
+}
+
+Step choose_step(DayNumber first, DayNumber last, int max_columns) {
+  for (const StepInfo& s : kSteps) {
+    if (column_count(first, last, s.step, max_columns) <= max_columns) {
+      return s.step;
+    }
+  }
+  return Step::kCentury;
 }
 
 std::vector<TrafficColumn> traffic_columns(const ChartData& data, Step step) {
@@ -356,10 +393,11 @@ HeatMap heat_map(const ChartData& data, int rows, int max_columns) {
         map.starts.begin() - 1);
   };
   map.kept.assign(columns, false);
+  map.recorded.assign(columns, false);
   for (const DayRecord& r : data.days) {
-    if (r.area_numbers && r.day >= first && r.day <= last) {
-      map.kept[column_of(r.day)] = true;
-    }
+    if (r.day < first || r.day > last) continue;
+    map.recorded[column_of(r.day)] = true;
+    if (r.area_numbers) map.kept[column_of(r.day)] = true;
   }
   const int shown = std::min<int>(rows, static_cast<int>(data.areas.size()));
   map.cells.assign(shown, std::vector<uint64_t>(columns, 0));

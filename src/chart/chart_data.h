@@ -5,8 +5,8 @@
 //
 // Every history file is read into a store of its own and folded into one
 // ChartData, so that a history of many files (one a month, say) may span
-// more days than one store holds, and every file keeps per-area numbers for
-// its own first 40 days.
+// more days than one store holds; the per-area numbers of single days come
+// from every block, each of which keeps them for its own first 40 days.
 #pragma once
 
 #include <array>
@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "history/history_reader.h"
 #include "platform/console.h"
 #include "store/store.h"
 
@@ -33,6 +34,8 @@ DayNumber day_number(CivilDate date);
 CivilDate civil_date(DayNumber day);
 // 0 for Monday to 6 for Sunday.
 int weekday(DayNumber day);
+// "YYYY-MM-DD" in digits, whether or not a real day.
+bool looks_like_day(std::string_view text);
 // "YYYY-MM-DD" with a real month and day; anything else is false.
 bool parse_day(std::string_view text, DayNumber* day);
 // "YYYY-MM-DD".
@@ -47,7 +50,7 @@ struct DayRecord {
   // day, the other numbers summed.
   DayNumbers numbers{};
   // Every record of this day came with per-area numbers (the history keeps
-  // them for the first 40 days of each file only).
+  // them for the first 40 days of each block only).
   bool area_numbers = true;
 };
 
@@ -103,10 +106,13 @@ struct ChartData {
   std::vector<std::string> odd_dates;
 };
 
-// Folds the stores of history files, one at a time, into a ChartData.
-class ChartBuilder {
+// Folds history files, one at a time, into a ChartData: each is read with
+// the builder as its BlockDays, then its store is added.
+class ChartBuilder : public BlockDays {
  public:
   explicit ChartBuilder(DayRange range);
+  void date_in_block(int date, int position) override;
+  void area_day(int area, int date, uint32_t count) override;
   void add(const Store& store);
   // The days, areas and links sorted, the system address chosen.
   ChartData finish();
@@ -114,6 +120,17 @@ class ChartBuilder {
  private:
   int area_entry(std::string_view tag);
   int link_entry(std::string_view address);
+
+  // What the blocks of the file being read gave beyond its store: the
+  // per-area numbers of their days (not zero), and the store dates that
+  // have a record without them.
+  struct FileDay {
+    int area;
+    int date;
+    uint32_t count;
+  };
+  std::vector<FileDay> file_days_;
+  std::vector<char> file_unkept_;
 
   DayRange range_;
   std::vector<DayRecord> days_;
@@ -141,14 +158,19 @@ std::string system_address(const std::vector<LinkTotals>& links);
 // latest.
 DayNumbers period_totals(const ChartData& data);
 
-// How many days a chart column stands for.
-enum class Step { kDay, kWeek, kMonth };
+// How many days a chart column stands for, finest first.
+enum class Step { kDay, kWeek, kMonth, kYear, kDecade, kCentury };
+
+// "day", "week", "month", "year", "decade", "century".
+const char* step_name(Step step);
 
 // The finest step at which the days from `first` to `last` take at most
-// `max_columns` columns.
+// `max_columns` columns; centuries when none does. Any two days of four-digit
+// years take at most 100 centuries.
 Step choose_step(DayNumber first, DayNumber last, int max_columns);
 // The first day of the column that holds `day`: itself, the Monday of its
-// week, the first of its month.
+// week, the first of its month, or the 1st of January of its year, decade
+// or century.
 DayNumber step_start(DayNumber day, Step step);
 // The first day of the next column.
 DayNumber step_next(DayNumber start, Step step);
@@ -172,14 +194,17 @@ struct HeatMap {
   Step step = Step::kDay;
   std::vector<DayNumber> starts;  // of each column
   DayNumber end = 0;              // the first day after the last column
-  // A column has numbers when one of its days has per-area numbers.
+  // A column has numbers when one of its days has per-area numbers, and a
+  // record when one of its days has a date record.
   std::vector<bool> kept;
+  std::vector<bool> recorded;
   std::vector<std::vector<uint64_t>> cells;  // [row][column]
   uint64_t max = 0;
 };
 
 // The columns run from the first to the last day of the period that has
-// per-area numbers; no such day gives no columns.
+// per-area numbers, at the finest step that takes at most `max_columns`;
+// no such day gives no columns.
 HeatMap heat_map(const ChartData& data, int rows, int max_columns);
 
 }  // namespace rendo

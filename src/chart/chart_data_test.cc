@@ -278,6 +278,52 @@ TEST_F(ChartDataTest, PerAreaNumbersOfTheFirstFortyDays) {
   EXPECT_EQ(weeks.cells[0][6], 38u + 39 + 40);
 }
 
+// A year of weekly blocks, as a nightly job appending every week makes it:
+// each block keeps the per-area numbers of its own days, whatever place
+// they take among the file's 364, so the heat map covers the year and the
+// spring takes its areas from its own days.
+TEST_F(ChartDataTest, AYearOfWeeklyBlocks) {
+  const DayNumber monday = day("1994-01-03");
+  const DayNumber spring = day("1994-03-01"), summer = day("1994-06-01");
+  for (int week = 0; week < 52; ++week) {
+    std::string log;
+    for (DayNumber d = monday + week * 7; d < monday + week * 7 + 7; ++d) {
+      const CivilDate c = civil_date(d);
+      const std::string date = format("%02d-%02d-%04d", c.month, c.day, c.year);
+      log += "B " + date + " 02:00:00 Vorn begin\n";
+      log += "@ Processing 00000001.PKT S=100b D=1:1/1 O=1:1/2\n";
+      log += "+ E DAILY ..... 1 (Sent=0)\n";
+      if (d >= spring && d < summer) log += "+ E SPRING .... 2 (Sent=0)\n";
+      log += "E " + date + " 02:00:10 (10 sec)\n";
+    }
+    append(log, "YEAR.DAT");
+  }
+  ChartData data = read("YEAR.DAT");
+  ASSERT_EQ(data.days.size(), 364u);
+  const HeatMap map = heat_map(data, 20, 140);
+  EXPECT_EQ(map.step, Step::kWeek);
+  ASSERT_EQ(map.starts.size(), 52u);
+  EXPECT_EQ(day_text(map.starts.front()), "1994-01-03");
+  EXPECT_EQ(day_text(map.end - 1), "1995-01-01");
+  ASSERT_EQ(map.cells.size(), 2u);  // DAILY, then SPRING
+  for (size_t col = 0; col < 52; ++col) {
+    EXPECT_TRUE(map.kept[col]) << col;
+    EXPECT_EQ(map.cells[0][col], 7u) << col;
+  }
+
+  data = read("YEAR.DAT", {spring, summer - 1});
+  ASSERT_EQ(data.days.size(), 92u);
+  EXPECT_EQ(data.files_cut, 1);
+  ASSERT_EQ(data.areas.size(), 2u);
+  EXPECT_EQ(data.areas[0].tag, "SPRING");
+  EXPECT_EQ(data.areas[0].echo_in, 2u * 92);
+  ASSERT_EQ(data.areas[0].daily.size(), 92u);
+  EXPECT_EQ(day_text(data.areas[0].daily[91].day), "1994-05-31");
+  EXPECT_EQ(data.areas[0].daily[91].count, 2u);
+  EXPECT_EQ(data.areas[1].echo_in, 92u);
+  EXPECT_EQ(heat_map(data, 20, 140).starts.size(), 92u);  // a day each
+}
+
 TEST_F(ChartDataTest, TrafficColumnsOfDaysWeeksAndMonths) {
   append(kWeekLog, "ONE.DAT");
   append(kLaterLog, "ONE.DAT");
@@ -328,6 +374,12 @@ TEST(ChartSteps, FinestStepThatFits) {
       {"1994-01-03", "1994-12-31", 52, Step::kWeek},   // Monday to a Saturday
       {"1994-01-01", "1994-12-31", 52, Step::kMonth},  // 53 weeks
       {"1990-01-01", "1999-12-31", 200, Step::kMonth},
+      {"1990-01-01", "2009-12-31", 200, Step::kYear},    // 240 months
+      {"1995-06-01", "2989-12-31", 100, Step::kDecade},  // 1990 to 2980
+      {"1995-06-01", "2990-01-01", 100, Step::kCentury},
+      // Any two days of four-digit years: a hundred centuries.
+      {"0000-01-01", "9999-12-31", 100, Step::kCentury},
+      {"0000-01-01", "9999-12-31", 1, Step::kCentury},  // none fits
   };
   for (const Case& c : cases) {
     EXPECT_EQ(choose_step(day(c.first), day(c.last), c.columns), c.step)
@@ -338,6 +390,13 @@ TEST(ChartSteps, FinestStepThatFits) {
   EXPECT_EQ(day_text(step_start(day("1996-02-29"), Step::kMonth)),
             "1996-02-01");
   EXPECT_EQ(day_text(step_next(day("1993-12-01"), Step::kMonth)), "1994-01-01");
+  EXPECT_EQ(day_text(step_start(day("1999-12-31"), Step::kDecade)),
+            "1990-01-01");
+  EXPECT_EQ(day_text(step_start(day("0099-05-05"), Step::kCentury)),
+            "0000-01-01");
+  EXPECT_EQ(day_text(step_next(day("1900-01-01"), Step::kCentury)),
+            "2000-01-01");
+  EXPECT_EQ(day_text(step_next(day("1994-01-01"), Step::kYear)), "1995-01-01");
 }
 
 TEST(ChartDays, CalendarDaysOnly) {

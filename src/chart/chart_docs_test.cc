@@ -85,7 +85,7 @@ TEST(ChartDocs, ReadmeMessagesAreQuotedByTheManualPage) {
       ++messages;
     }
   }
-  EXPECT_EQ(messages, 20);
+  EXPECT_EQ(messages, 23);
 }
 
 }  // namespace

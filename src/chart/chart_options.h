@@ -1,5 +1,6 @@
-// The command line of rendo-chart: switches in Rendo's style, with values
-// glued to their letter, and its help texts.
+// The command line of rendo-chart: switches in Rendo's style, one table of
+// them (letter, how it takes its value, what the value sets, its help), and
+// the help texts.
 #pragma once
 
 #include <string>
@@ -30,8 +31,8 @@ struct ChartOptions {
 bool output_kind_of(std::string_view name, OutputKind* kind);
 
 // Fills `options` from the arguments (args[0] is the program's name). The
-// help ends the program with status 0; a mistake prints its message and
-// the short usage and ends it with status 1.
+// help and --version end the program with status 0; a mistake prints its
+// message and the short usage and ends it with status 1.
 void parse_chart_command_line(const std::vector<std::string>& args,
                               ChartOptions* options, Console& console);
 

@@ -1,26 +1,42 @@
 #include "chart/chart_program.h"
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <new>
 
 #include "chart/chart_data.h"
 #include "chart/chart_options.h"
 #include "chart/page.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
+#include "platform/interrupt.h"
 
 namespace rendo {
 
 namespace {
 
-// Creates a new file beside `target` that no one else has (another run
-// writing the same chart takes the next name); nullptr when none can be
-// made.
-std::FILE* create_beside(const std::string& target, std::string* name) {
+// Creates a new file beside `target` that no one else has, for `made` to
+// remove on an interrupt; nullptr when none can be made. Its name holds a
+// number drawn from the clock, so that neither another run writing the
+// same chart nor the files of runs killed outright (which nothing can
+// remove) stand in the way.
+std::FILE* create_beside(const std::string& target, InterruptRemoval& made) {
+  uint64_t seed = static_cast<uint64_t>(
+      std::chrono::system_clock::now().time_since_epoch().count());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    *name = format("%s.%d.tmp", target.c_str(), attempt);
-    if (std::FILE* file = create_new_file(*name)) return file;
+    // SplitMix64: clock readings close together give names far apart.
+    seed += 0x9E3779B97F4A7C15u;
+    uint64_t z = seed;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    z ^= z >> 31;
+    const std::string name = format("%s.%08x.tmp", target.c_str(),
+                                    static_cast<unsigned>(z & 0xFFFFFFFFu));
+    if (std::FILE* file = made.create(name)) return file;
+    // Made impossible by something else than a file of that name: no other
+    // name does better.
+    if (!file_identity(name)) return nullptr;
   }
   return nullptr;
 }
@@ -84,20 +100,22 @@ int run(const std::vector<std::string>& args, Console& console) {
 void write_whole_file(std::string_view path, std::string_view content,
                       Console& console) {
   const std::string target = resolve_path(path);
-  std::string temporary;
-  std::FILE* file = create_beside(target, &temporary);
+  // From its making until it has taken the target's place, an interrupt
+  // (SIGINT, SIGTERM, SIGHUP; Ctrl-C and the like on Windows) removes the
+  // new file before it ends the run.
+  InterruptRemoval made;
+  std::FILE* file = create_beside(target, made);
   if (file == nullptr) {
     console.fail("cannot open chart file (%.*s) for output\n",
                  static_cast<int>(path.size()), path.data());
   }
+  const std::string temporary = made.paths().back();
   bool ok =
       std::fwrite(content.data(), 1, content.size(), file) == content.size() &&
       std::fflush(file) == 0 && sync_stream(file);
   ok = std::fclose(file) == 0 && ok;
-  std::error_code error;
-  if (ok) std::filesystem::rename(temporary, target, error);
-  if (!ok || error) {
-    std::filesystem::remove(temporary, error);
+  if (!ok || !made.rename_over(temporary, target)) {
+    made.remove(temporary);
     console.fail("error writing %.*s\n", static_cast<int>(path.size()),
                  path.data());
   }
@@ -108,7 +126,13 @@ int run_chart_program(const std::vector<std::string>& args, Console& console) {
                 kChartVersionText);
   int status;
   try {
-    status = run(args, console);
+    try {
+      status = run(args, console);
+    } catch (const std::bad_alloc&) {
+      // What the charts hold grows with the history read, not with the
+      // days it spans: only a history too large for this machine gets here.
+      console.fail("not enough memory to chart the history\n");
+    }
   } catch (const ExitProgram& exit) {
     status = exit.status;
   }

@@ -5,8 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -137,6 +144,41 @@ TEST_F(ChartProgramTest, OneChartAsSvgWithTitleAndCount) {
   EXPECT_EQ(std::count(texts.begin(), texts.end(), "1:234/8"), 0);
 }
 
+// -o, -b and -e take their value glued or as the next argument, as
+// rendo's -o does; -i the next argument unless it is a switch.
+TEST_F(ChartProgramTest, ValuesGluedOrNext) {
+  write_file("OTHER.DAT", read_file("RENDO.DAT"));
+  RunResult r = run_rendo_chart({"-i", "OTHER.DAT", "-o", "Days.csv", "-b",
+                                 "1993-12-21", "-e", "1993-12-22"});
+  EXPECT_EQ(r.status, 0) << r.console;
+  EXPECT_NE(r.console.find("collecting data from history file (other.dat)\n"),
+            std::string::npos);
+  std::vector<std::string> lines =
+      testing::split_lines(testing::read_text_output("Days.csv"));
+  ASSERT_EQ(lines.size(), 4u);  // the header, two days, the end
+  EXPECT_EQ(lines[1].substr(0, 11), "1993-12-21,");
+  EXPECT_EQ(lines[2].substr(0, 11), "1993-12-22,");
+
+  // -i followed by a switch, or last: the default history.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-i", "-oA.CSV"},
+        std::vector<std::string>{"-oA.CSV", "-i"}}) {
+    r = run_rendo_chart(args);
+    EXPECT_EQ(r.status, 0) << r.console;
+    EXPECT_EQ(r.console, std::string(kBanner) + kReadingExample +
+                             "writing daily numbers to file A.CSV\n");
+  }
+}
+
+// --version: the banner alone, status 0, nothing read or written.
+TEST_F(ChartProgramTest, Version) {
+  const RunResult r = run_rendo_chart({"--version", "-x"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console, kBanner);
+  EXPECT_EQ(testing::directory_names("."),
+            std::vector<std::string>{"RENDO.DAT"});
+}
+
 TEST_F(ChartProgramTest, HelpShowsEverySwitch) {
   for (const char* arg : {"-h", "-H", "/?", "help", "HELP", "--help"}) {
     SCOPED_TRACE(arg);
@@ -147,7 +189,7 @@ TEST_F(ChartProgramTest, HelpShowsEverySwitch) {
     for (const char* entry :
          {"  -i<HistoryFile> ", "  -o<OutputFile> ", "  -b<YYYY-MM-DD> ",
           "  -e<YYYY-MM-DD> ", "  -n<Count> ", "  -c<t|a|m|l> ", "  -h ",
-          "  -t<title> "}) {
+          "  -t<title> ", "  --version "}) {
       EXPECT_NE(r.console.find(entry), std::string::npos) << entry;
     }
   }
@@ -167,8 +209,17 @@ TEST_F(ChartProgramTest, CommandLineMistakes) {
       {{"RENDO.DAT"}, "unknown command line argument: RENDO.DAT\n"},
       {{"-o"}, "switch -o requires a value\n"},
       {{"-b"}, "switch -b requires a value\n"},
-      {{"-b1994-02-30"}, "-b takes a day written YYYY-MM-DD: -b1994-02-30\n"},
+      {{"-e"}, "switch -e requires a value\n"},
+      {{"-n"}, "switch -n requires a value\n"},
+      {{"-c"}, "switch -c requires a value\n"},
+      {{"-b1994-02-30"}, "-b1994-02-30 is not a calendar day\n"},
+      {{"-e", "1994-13-01"}, "-e1994-13-01 is not a calendar day\n"},
       {{"-E12-31-1993"}, "-E takes a day written YYYY-MM-DD: -E12-31-1993\n"},
+      {{"-b", "1994-1-1"}, "-b takes a day written YYYY-MM-DD: -b 1994-1-1\n"},
+      // The next argument is the value, whatever it looks like.
+      {{"-o", "-b1994-01-01"},
+       "the chart file must end in .html, .htm, .svg or .csv: -b1994-01-01\n"},
+      {{"-n", "30"}, "switch -n requires a value\n"},
       {{"-n0"}, "-n takes a number from 1 to 4096: -n0\n"},
       {{"-n4097"}, "-n takes a number from 1 to 4096: -n4097\n"},
       {{"-n12a"}, "-n takes a number from 1 to 4096: -n12a\n"},
@@ -279,6 +330,139 @@ TEST_F(ChartProgramTest, ChartFileWholeOrNotAtAll) {
       testing::kOnWindows ? "RENDO.HTML" : "rendo.html";
   EXPECT_EQ(testing::directory_names("."),
             (std::vector<std::string>{"OUT.HTML", "RENDO.DAT", replaced}));
+}
+
+// Histories that once made pages of hundreds of megabytes, or ended in
+// an abort: a page of bounded size, status 0.
+TEST_F(ChartProgramTest, HostileHistoriesMakeBoundedPages) {
+  struct Case {
+    const char* name;
+    std::string history;
+    std::vector<std::string> args;
+    size_t most_bytes;
+  };
+  // One digit of the example changed: 1993-12-26 is 9993-12-26.
+  std::string far = read_file("RENDO.DAT");
+  far.replace(far.find("1,1993-12-26,"), 13, "1,9993-12-26,");
+  // Two days 10,000 years apart, 4096 areas with messages on both.
+  std::string apart =
+      "\n0,1,2026-01-01,Rendo v1.0\n"
+      "1,0000-01-01,7200,80000,4096,0,0,0,0,100,1,60,1,0,0,0,0,60\n"
+      "1,9999-12-31,7200,80000,4096,0,0,0,0,100,1,60,1,0,0,0,0,60\n"
+      "2,1:1/1,0,0,0,0,0,0,0,100,0,0\n"
+      "2,1:1/2,8192,0,0,0,0,100,1,0,0,0\n";
+  for (int a = 0; a < 4096; ++a) apart += format("3,AREA.%04d,2,0,0,1,1\n", a);
+  // Tags and an address of 4 MB.
+  std::string huge =
+      "\n0,1,1994-01-10,Rendo v1.0\n"
+      "1,1994-01-03,0,0,9,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
+      "1,1994-01-04,0,0,9,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
+  huge += "2," + std::string(4 << 20, '2') + ",18,0,0,0,0,0,0,0,0,0\n";
+  for (char c : {'A', 'B', 'C'}) {
+    huge += "3," + std::string(4 << 20, c) + ",6,0,0,3,3\n";
+  }
+  const Case cases[] = {
+      {"FAR.DAT", far, {}, 100000},
+      {"APART.DAT", apart, {"-n4096"}, 4000000},
+      {"HUGE.DAT", huge, {}, 100000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(c.name, c.history);
+    std::vector<std::string> args = {std::string("-i") + c.name, "-oP.HTML"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult r = run_rendo_chart(args);
+    EXPECT_EQ(r.status, 0) << r.console.substr(0, 2000);
+    const std::string page = read_file("P.HTML");
+    EXPECT_LT(page.size(), c.most_bytes);
+    EXPECT_EQ(parse_xml(page).error, "");
+  }
+}
+
+// An interrupt while the chart is written removes the new file and ends
+// the run as the signal does; the old chart stays as it was.
+TEST_F(ChartProgramTest, InterruptWhileWritingLeavesNoNewFile) {
+#if !defined(__linux__)
+  GTEST_SKIP() << "Linux only: the test sees the new file made (inotify)";
+#else
+  // A page of some megabytes, so that writing it and having it on disk
+  // take longer than the test takes to answer the new file.
+  std::string big = "\n0,1,1994-01-10,Rendo v1.0\n";
+  for (int d = 3; d <= 9; ++d) {
+    big += format("1,1994-01-%02d,0,0,4096,0,0,0,0,0,0,0,0,0,0,0,0,0\n", d);
+  }
+  for (int a = 0; a < 4096; ++a) {
+    big += format("3,AREA.%04d.%s,7,0,0,1,1,1,1,1,1,1\n", a,
+                  std::string(40, 'X').c_str());
+  }
+  write_file("BIG.DAT", big);
+  const std::string old_page = "the page of last night";
+  for (testing::Signal signal :
+       {testing::Signal::kInterrupt, testing::Signal::kTerminate,
+        testing::Signal::kHangUp}) {
+    SCOPED_TRACE(static_cast<int>(signal));
+    // The run may now and then finish first: it is tried again then.
+    bool caught = false;
+    for (int attempt = 0; attempt < 10 && !caught; ++attempt) {
+      write_file("RENDO.HTML", old_page);
+      const int watch = inotify_init1(IN_CLOEXEC);
+      ASSERT_GE(watch, 0);
+      ASSERT_GE(inotify_add_watch(watch, ".", IN_CREATE), 0);
+      testing::BackgroundRun run({"-iBIG.DAT", "-n4096"}, "console.txt", false,
+                                 testing::Program::kRendoChart);
+      ASSERT_TRUE(run.started());
+      bool made = false;
+      while (!made) {
+        pollfd ready = {watch, POLLIN, 0};
+        ASSERT_EQ(poll(&ready, 1, 60000), 1) << "no new file";
+        alignas(inotify_event) char events[4096];
+        const ssize_t n = read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < n;) {
+          const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+          const std::string name = e->len > 0 ? e->name : "";
+          made = made || (name.size() > 4 &&
+                          name.compare(name.size() - 4, 4, ".tmp") == 0);
+          at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+      }
+      run.send(signal);
+      int status = 0;
+      const std::optional<testing::Signal> ended = run.wait(&status);
+      close(watch);
+      if (!ended) {
+        EXPECT_EQ(status, 0);
+        continue;
+      }
+      caught = true;
+      EXPECT_EQ(*ended, signal);
+      EXPECT_EQ(testing::directory_names("."),
+                (std::vector<std::string>{"BIG.DAT", "RENDO.DAT", "RENDO.HTML",
+                                          "console.txt"}));
+      EXPECT_EQ(read_file("RENDO.HTML"), old_page);
+    }
+    EXPECT_TRUE(caught) << "every run finished before its interrupt";
+  }
+#endif
+}
+
+// Files left beside the chart by runs killed outright (SIGKILL, a power
+// cut) stand in no later run's way, and no run touches them.
+TEST_F(ChartProgramTest, StaleTemporaryFilesNeverBlock) {
+  std::vector<std::string> before = {"RENDO.DAT"};
+  for (int n = 0; n < 150; ++n) {
+    const std::string name = format("RENDO.HTML.%d.tmp", n);
+    write_file(name, "half a page");
+    before.push_back(name);
+  }
+  std::sort(before.begin(), before.end());
+  for (int run = 0; run < 3; ++run) {
+    const RunResult r = run_rendo_chart({});
+    ASSERT_EQ(r.status, 0) << r.console;
+  }
+  std::vector<std::string> after = testing::directory_names(".");
+  after.erase(std::find(after.begin(), after.end(), "RENDO.HTML"));
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(read_file("RENDO.HTML.7.tmp"), "half a page");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chart/svg.h"
+#include "platform/console.h"
 #include "testing/chart_fixture.h"
 #include "testing/xml_check.h"
 
@@ -33,15 +34,13 @@ struct Box {
   std::string text;
 };
 
-// The box of every <text> that is not turned, from the same width estimate
-// the layout uses; `width` of the chart.
+// The box of every <text>, from the same width estimate the layout uses;
+// a text turned by a quarter (the axis title, rotate(-90) about its own
+// anchor point) stands upright.
 std::vector<Box> text_boxes(const XmlDocument& doc) {
   std::vector<Box> boxes;
   for (const XmlElement& e : doc.elements) {
     if (e.name != "text") continue;
-    if (e.parent >= 0 && doc.elements[e.parent].attributes.count("transform")) {
-      continue;
-    }
     const double size = number(e, "font-size", 12);
     const double x = number(e, "x"), y = number(e, "y");
     const double w = text_width(e.text, size);
@@ -51,6 +50,14 @@ std::vector<Box> text_boxes(const XmlDocument& doc) {
     const double left = anchor == "start"    ? x
                         : anchor == "middle" ? x - w / 2
                                              : x - w;
+    if (e.parent >= 0 && doc.elements[e.parent].attributes.count("transform")) {
+      EXPECT_EQ(doc.elements[e.parent].attributes.at("transform"),
+                "rotate(-90 " + px(x) + " " + px(y) + ")");
+      EXPECT_EQ(anchor, "middle");
+      boxes.push_back(
+          {x - size * 0.8, x + size * 0.2, y - w / 2, y + w / 2, e.text});
+      continue;
+    }
     boxes.push_back({left, left + w, y - size * 0.8, y + size * 0.2, e.text});
   }
   return boxes;
@@ -133,10 +140,91 @@ INSTANTIATE_TEST_SUITE_P(
         Shape{"ThreeYears", {"1994-01-01", 1100, 0, 200, 40, 1100}, 20},
         Shape{"TenYears", {"1990-01-01", 3650, 30, 4096, 4096, 3650}, 20},
         Shape{"AllAreasShown", {"1994-01-01", 30, 0, 300, 300, 30}, 300},
+        // Counts of seven and of ten digits: the axis labels and titles
+        // and the figures after the bars keep apart.
+        Shape{"SevenDigits", {"1994-01-03", 60, 0, 30, 8, 60, 10000}, 20},
+        Shape{"TenDigits", {"1994-01-03", 364, 5, 30, 8, 364, 20000000}, 20},
         Shape{"NoAreaNoLink", {"1994-01-01", 10, 0, 0, 0, 40}, 20}),
     [](const ::testing::TestParamInfo<Shape>& info) {
       return std::string(info.param.name);
     });
+
+// However far apart the days and however many the areas, every chart
+// keeps to a few hundred columns and draws no empty cell.
+TEST(ChartBounds, TenThousandYearsOfFourThousandAreas) {
+  ChartData data;
+  data.system_address = "1:1/1";
+  DayRecord r;
+  parse_day("0000-01-01", &r.day);
+  r.numbers.echo_in = 4096;
+  data.days.push_back(r);
+  parse_day("9999-12-31", &r.day);
+  data.days.push_back(r);
+  for (int a = 0; a < 4096; ++a) {
+    AreaTotals t;
+    t.tag = format("AREA.%04d", a);
+    t.echo_in = 2;
+    t.daily = {{data.days[0].day, 1}, {data.days[1].day, 1}};
+    data.areas.push_back(t);
+  }
+  LinkTotals link;
+  link.address = "1:1/2";
+  link.echo_in = 8192;
+  data.links.push_back(link);
+
+  const Chart traffic = traffic_chart(data);
+  EXPECT_NE(traffic.caption.find("averaged by century"), std::string::npos)
+      << traffic.caption;
+  // A bar and a tooltip of each of the two centuries with a record, one
+  // grey run between them.
+  EXPECT_EQ(count_of(traffic.svg, "<title>"), 4);
+  EXPECT_EQ(count_of(traffic.svg, "fill=\"#edf0f3\""), 1 + 1);
+  EXPECT_LT(traffic.svg.size(), 20000u);
+  expect_readable(traffic);
+
+  const Chart heat = heat_map_chart(data, 4096);
+  EXPECT_NE(heat.caption.find("per century"), std::string::npos)
+      << heat.caption;
+  // The cells with messages; the legend's 0, its one level and "no
+  // record"; the two patterns; under the cells, empty ones for the two
+  // centuries, nothing between them.
+  EXPECT_EQ(count_of(heat.svg, "<rect"), 2 * 4096 + 3 + 2 + 2);
+  EXPECT_LT(heat.svg.size(), 2000000u);
+  const Chart areas = areas_chart(data, 4096);
+  EXPECT_LT(areas.svg.size(), 1500000u);
+}
+
+// Tags and addresses of megabytes: every label is cut to the same width
+// and every tooltip to 255 characters and the length; with ten-digit
+// counts beside the widest labels, everything still keeps apart.
+TEST(ChartBounds, MegabyteTagsAreCut) {
+  MadeUp shape;
+  shape.scale = 1000000000;
+  ChartData data = made_up_data(shape);
+  const std::string long_tag = std::string(4 << 20, 'T');
+  data.areas[0].tag = long_tag;
+  data.areas[1].tag = std::string(4 << 20, 'U');
+  data.links[0].address = std::string(4 << 20, '1');
+  const std::string cut = std::string(25, 'T') + "...";
+  const std::string tip = std::string(252, 'T') + "... (4,194,304 characters)";
+  for (const Chart& chart : {areas_chart(data, 20), heat_map_chart(data, 20),
+                             links_chart(data, 20)}) {
+    EXPECT_LT(chart.svg.size(), 100000u);
+    expect_readable(chart);
+  }
+  const Chart areas = areas_chart(data, 20);
+  EXPECT_EQ(count_of(areas.svg, ">" + cut + "</text>"), 1);
+  EXPECT_EQ(count_of(areas.svg, "<title>" + tip + ": "), 1);
+  const Chart heat = heat_map_chart(data, 20);
+  EXPECT_EQ(count_of(heat.svg, ">" + cut + "</text>"), 1);
+  EXPECT_EQ(count_of(heat.svg, "<title>" + tip + "</title>"), 1);
+  // A cell names its row by the label.
+  EXPECT_EQ(count_of(heat.svg, "<title>" + cut + ", 1994-01-03: "), 1);
+  EXPECT_EQ(
+      count_of(links_chart(data, 20).svg, "<title>" + std::string(252, '1') +
+                                              "... (4,194,304 characters): "),
+      2);
+}
 
 TEST(ChartContents, TopAreasAndLinksWithTheRestInTheCaption) {
   MadeUp shape;
@@ -157,10 +245,14 @@ TEST(ChartContents, TopAreasAndLinksWithTheRestInTheCaption) {
             std::string::npos)
       << areas.caption;
 
+  // A cell for each day with messages; the others are not drawn.
   const Chart heat = heat_map_chart(data, 20);
-  EXPECT_EQ(count_of(heat.svg, "<title>AREA.NUMBER.0, "), 14);  // 14 days
-  EXPECT_EQ(count_of(heat.svg, "<title>AREA.NUMBER.19, "), 14);
+  EXPECT_EQ(count_of(heat.svg, "<title>AREA.NUMBER.0, "),
+            static_cast<int>(data.areas[0].daily.size()));
+  EXPECT_EQ(count_of(heat.svg, "<title>AREA.NUMBER.19, "),
+            static_cast<int>(data.areas[19].daily.size()));
   EXPECT_EQ(count_of(heat.svg, "<title>AREA.NUMBER.20, "), 0);
+  EXPECT_EQ(data.areas[0].daily.size(), 13u);  // of 14 days
 
   const Chart links = links_chart(data, 5);
   // Inbound and duplicate bars for each of the five links shown.
@@ -235,7 +327,7 @@ TEST(ChartContents, HeatMapSaysWhichDaysItCovers) {
   EXPECT_NE(chart.caption.find("per day for the same areas, 1994-01-03 to "
                                "1994-02-11. The history keeps per-area "
                                "numbers only for the first 40 days of each "
-                               "file."),
+                               "block it holds"),
             std::string::npos)
       << chart.caption;
 

@@ -14,7 +14,7 @@ constexpr double kCaptionFont = 12;
 constexpr const char* kStyle = R"(
 body { margin: 0; padding: 24px; background: #f7f8fa; color: #1a202c;
   font-family: "DejaVu Sans", Verdana, Arial, sans-serif; font-size: 14px; }
-main { max-width: 1000px; margin: 0 auto; }
+main { max-width: 1002px; margin: 0 auto; }
 header, figure { background: #ffffff; border: 1px solid #e2e8f0;
   border-radius: 6px; margin: 0 0 20px 0; padding: 16px 20px; }
 h1 { font-size: 22px; margin: 0 0 4px 0; }
@@ -25,9 +25,15 @@ p { margin: 2px 0; }
 table { border-collapse: collapse; margin-top: 12px; }
 td { padding: 2px 18px 2px 0; }
 td.n { text-align: right; font-variant-numeric: tabular-nums; }
-svg { display: block; max-width: 100%; height: auto; }
+.chart { overflow-x: auto; }
+svg { display: block; }
 figcaption { color: #4a5568; margin-top: 8px; line-height: 1.4; }
 footer { color: #718096; font-size: 12px; text-align: center; }
+@media (max-width: 640px) {
+  body { padding: 8px; }
+  header, figure { padding: 12px 10px; }
+  td { padding-right: 10px; }
+}
 )";
 
 std::string heading(const ChartData& data) {
@@ -49,12 +55,12 @@ std::string totals_table(const ChartData& data) {
   };
   std::string ratio;
   if (t.echo_in > 0) {
-    ratio = format("1:%.1f", static_cast<double>(t.echo_sent) /
-                                 static_cast<double>(t.echo_in));
+    ratio = "1:" + grouped_tenths(static_cast<double>(t.echo_sent) /
+                                  static_cast<double>(t.echo_in));
   }
   std::string out = "<table>\n";
   out += row("Days with a record", grouped(data.days.size()),
-             format("of %d", span));
+             "of " + grouped(static_cast<uint64_t>(span)));
   out += row("Inbound echomail", grouped(t.echo_in));
   out += row("Outbound echomail", grouped(t.echo_sent),
              ratio.empty() ? "" : "inbound:outbound " + ratio);
@@ -65,8 +71,9 @@ std::string totals_table(const ChartData& data) {
              grouped(t.packet_bytes) + " bytes");
   out += row("Inbound compressed mail", grouped(t.bundles) + " bundles",
              grouped(t.bundle_bytes) + " bytes");
-  out += row("Number of runs", grouped(t.runs),
-             format("%.1f minutes", static_cast<double>(t.run_time) / 60.0));
+  out +=
+      row("Number of runs", grouped(t.runs),
+          grouped_tenths(static_cast<double>(t.run_time) / 60.0) + " minutes");
   out += row("Areas with traffic", grouped(data.areas.size()));
   out += row("Links", grouped(data.links.size()),
              data.files_cut > 0 ? "of history files wholly in the period" : "");
@@ -126,7 +133,9 @@ std::string html_page(const ChartData& data, const PageSettings& settings) {
                          ChartKind::kHeatMap, ChartKind::kLinks}) {
     const Chart chart = chart_of(data, settings, kind);
     out += std::string("<figure>\n<h2>") + chart_heading(kind) + "</h2>\n";
-    out += chart.svg;
+    // Drawn at their own width, never narrower: a narrow screen scrolls
+    // them sideways.
+    out += "<div class=\"chart\">\n" + chart.svg + "</div>\n";
     out += "<figcaption>" + xml_text(chart.caption) + "</figcaption>\n";
     out += "</figure>\n";
   }

@@ -49,11 +49,19 @@ TEST(ChartPage, OneSelfContainedFile) {
   EXPECT_TRUE(title);
   EXPECT_TRUE(period);
 
+  // Each chart in a box of its own that scrolls sideways on a narrow
+  // screen, the caption under it.
   int charts = 0;
   for (const XmlElement& e : doc.elements) {
-    if (e.name == "svg" && doc.elements[e.parent].name == "figure") ++charts;
+    if (e.name != "svg") continue;
+    const XmlElement& box = doc.elements[e.parent];
+    EXPECT_EQ(box.name, "div");
+    EXPECT_EQ(box.attributes.at("class"), "chart");
+    EXPECT_EQ(doc.elements[box.parent].name, "figure");
+    ++charts;
   }
   EXPECT_EQ(charts, 4);
+  EXPECT_NE(page.find(".chart { overflow-x: auto; }"), std::string::npos);
   EXPECT_EQ(named(doc, "figcaption").size(), 4u);
   EXPECT_EQ(named(doc, "h2").size(), 4u);
 
@@ -78,6 +86,25 @@ TEST(ChartPage, OneSelfContainedFile) {
   EXPECT_TRUE(policy);
   EXPECT_EQ(page.find("@import"), std::string::npos);
   EXPECT_EQ(page.find("url("), page.find("url(#"));
+}
+
+// The header's numbers are grouped by thousands, decimals too.
+TEST(ChartPage, HeaderNumbersInThousands) {
+  MadeUp shape;
+  shape.days = 1200;
+  shape.gap_every = 3;
+  const std::string page = html_page(made_up_data(shape), PageSettings());
+  // Every third day without a record, the 1,200th too: 800 days of 1,199
+  // with a record, 240 seconds of runs each.
+  EXPECT_NE(page.find("<td>Days with a record</td><td class=\"n\">800</td>"
+                      "<td>of 1,199</td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<td>Number of runs</td><td class=\"n\">2,400</td>"
+                      "<td>3,200.0 minutes</td>"),
+            std::string::npos);
+  EXPECT_EQ(grouped_tenths(20819.24), "20,819.2");
+  EXPECT_EQ(grouped_tenths(0.06), "0.1");
+  EXPECT_EQ(grouped_tenths(1234567.0), "1,234,567.0");
 }
 
 // The header lines, the chart, and its caption under it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 
 #include "platform/console.h"
 
@@ -45,11 +46,28 @@ struct TickRule {
 };
 
 constexpr TickRule kTickRules[] = {
-    {TickKind::kDay, 1},   {TickKind::kDay, 2},   {TickKind::kWeek, 1},
-    {TickKind::kWeek, 2},  {TickKind::kMonth, 1}, {TickKind::kMonth, 2},
-    {TickKind::kMonth, 3}, {TickKind::kMonth, 6}, {TickKind::kYear, 1},
-    {TickKind::kYear, 2},  {TickKind::kYear, 5},  {TickKind::kYear, 10},
-    {TickKind::kYear, 50}};
+    {TickKind::kDay, 1},     {TickKind::kDay, 2},    {TickKind::kWeek, 1},
+    {TickKind::kWeek, 2},    {TickKind::kMonth, 1},  {TickKind::kMonth, 2},
+    {TickKind::kMonth, 3},   {TickKind::kMonth, 6},  {TickKind::kYear, 1},
+    {TickKind::kYear, 2},    {TickKind::kYear, 5},   {TickKind::kYear, 10},
+    {TickKind::kYear, 20},   {TickKind::kYear, 50},  {TickKind::kYear, 100},
+    {TickKind::kYear, 200},  {TickKind::kYear, 500}, {TickKind::kYear, 1000},
+    {TickKind::kYear, 2000}, {TickKind::kYear, 5000}};
+
+// The fewest days between two marks of `rule`.
+int least_days(TickRule rule) {
+  switch (rule.kind) {
+    case TickKind::kDay:
+      return rule.every;
+    case TickKind::kWeek:
+      return 7 * rule.every;
+    case TickKind::kMonth:
+      return 28 * rule.every;
+    case TickKind::kYear:
+      return 365 * rule.every;
+  }
+  return rule.every;
+}
 
 std::vector<DateTick> ticks_by(TickRule rule, DayNumber first, DayNumber end) {
   std::vector<DateTick> ticks;
@@ -210,12 +228,36 @@ std::string shortened(std::string_view text, size_t max_chars) {
   return std::string(text.substr(0, max_chars - 3)) + "...";
 }
 
+std::string tooltip_name(std::string_view name) {
+  if (name.size() <= kTooltipChars) return std::string(name);
+  return shortened(name, kTooltipChars) +
+         format(" (%s characters)", grouped(name.size()).c_str());
+}
+
+std::string grouped_tenths(double value) {
+  const std::string text = format("%.1f", value);
+  const size_t point = text.find('.');
+  if (point == std::string::npos || point > 19 ||
+      text.find_first_not_of("0123456789") != point) {
+    return text;  // negative, beyond 64 bits, inf or nan: as printf has it
+  }
+  uint64_t whole = 0;
+  for (size_t i = 0; i < point; ++i) whole = whole * 10 + (text[i] - '0');
+  return grouped(whole) + text.substr(point);
+}
+
 std::vector<DateTick> date_ticks(DayNumber first, DayNumber end,
                                  double px_per_day, double font_size) {
   std::vector<DateTick> ticks;
   const TickRule* chosen = nullptr;
   for (const TickRule& rule : kTickRules) {
     chosen = &rule;
+    // No label is narrower than 2.5 em with its gap: marks closer than
+    // that are not made (over centuries they would be millions).
+    if (least_days(rule) * px_per_day < 2.5 * font_size &&
+        &rule != std::end(kTickRules) - 1) {
+      continue;
+    }
     ticks = ticks_by(rule, first, end);
     if (labels_fit(ticks, px_per_day, font_size)) break;
   }

@@ -39,6 +39,14 @@ double text_width(std::string_view text, double font_size);
 // At most `max_chars` characters; a cut text ends in "..." within them.
 std::string shortened(std::string_view text, size_t max_chars);
 
+// An area tag or address as a tooltip names it: whole up to kTooltipChars
+// characters; a longer one cut to them, with its length.
+inline constexpr size_t kTooltipChars = 255;
+std::string tooltip_name(std::string_view name);
+
+// "20,819.2": one decimal, the integer part grouped.
+std::string grouped_tenths(double value);
+
 // A mark on a date axis: at the start of `day`, or in its middle when the
 // axis marks single days (`centred`).
 struct DateTick {

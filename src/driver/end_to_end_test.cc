@@ -417,7 +417,7 @@ TEST_F(EndToEndTest, OutputThatCannotBeWrittenKeepsTheLogs) {
 
   // A limit on the size of the files this process writes makes every
   // message write fail, as a full disk would. Every part fails on its own;
-  // the run goes on to the last one.
+  // the run goes on to the last one, and then takes them all back.
   ASSERT_TRUE(make_dir("msgs"));
   {
     testing::FileSizeLimit limit(100);
@@ -434,7 +434,9 @@ TEST_F(EndToEndTest, OutputThatCannotBeWrittenKeepsTheLogs) {
                 "writing message part 3 to MSGS/4.MSG [EchoMail Traffic]\n"
                 "error writing MSGS/4.MSG\n"
                 "writing message part 4 to MSGS/5.MSG [Zero Traffic Summary]\n"
-                "error writing MSGS/5.MSG\n"));
+                "error writing MSGS/5.MSG\n"
+                "removing this run's messages from MSGS/\n"));
+  EXPECT_EQ(directory_names("msgs"), std::vector<std::string>{});
   EXPECT_TRUE(file_exists("vorn.log"));
 }
 
@@ -489,12 +491,13 @@ TEST_F(EndToEndTest, MessageThatCannotBeCreatedEndsTheRun) {
   RunResult r = run_rendo({"vorn.log", "-mnodir", "-oboth.rpt", "-k"});
   EXPECT_EQ(r.status, 1);
   // The Runtime report's first line end opened the file; its first text
-  // wanted the first part.
+  // wanted the first part. The report begun is not left behind.
   EXPECT_EQ(r.console,
             banner() + log_lines() + kAreasLine +
                 "generating report to file BOTH.RPT\n" +
                 native_separators("Could not create message in NODIR/"));
-  EXPECT_EQ(read_text_output("BOTH.RPT"), "\n");
+  EXPECT_EQ(directory_names("."),
+            (std::vector<std::string>{"areas.bbs", "vorn.log"}));
   EXPECT_TRUE(file_exists("vorn.log"));
 }
 

@@ -1,9 +1,11 @@
 // A run that fails changes nothing lasting: whatever ends it with a status
 // other than 0 (an output that cannot be written, a fatal failure after the
 // history block was appended, a command line with errors, a rejected
-// letter, -l on a file -i read, an interrupt), its logs stay and the
-// history file is byte for byte what it was, so that the next night's run
-// counts those logs exactly once.
+// letter, -l on a file -i read, a history file that cannot be read, an
+// interrupt), its logs stay, the history file is byte for byte what it was
+// and no message part of it is left to post, so that the next night's run
+// counts and posts those logs exactly once. The report file is replaced
+// only by a complete report.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -77,6 +79,9 @@ std::string removing(const std::string& shown) {
   return "removing this run's block from history file (" + shown + ")\n";
 }
 
+const std::string kRemovingMessages =
+    native_separators("removing this run's messages from MSG/\n");
+
 // A report that cannot be written after the append: the -o switch and the
 // console lines it draws. A full disk where the system has a device for
 // it (POSIX), else a directory that is not there.
@@ -126,6 +131,31 @@ class FailedRunTest : public ::testing::Test {
     EXPECT_EQ(read_file("HIST.DAT"),
               std::string(kEarlier) + testing::native_line_ends(kBlock));
     EXPECT_FALSE(file_exists("VORN.LOG"));
+  }
+
+  // What the nights before left for the run to replace or add to: the
+  // report file, and a message directory holding parts 1 and 7 and a
+  // directory where part 9 would go.
+  void earlier_outputs() {
+    write_file("RENDO.RPT", "the report of the night before\n");
+    ASSERT_TRUE(testing::make_dir("msg"));
+    write_file("msg/1.MSG", "posted long ago");
+    write_file("msg/7.msg", "posted the night before");
+    ASSERT_TRUE(testing::make_dir("msg/9.MSG"));
+  }
+  // What a run may leave behind: the names in the working directory (a
+  // temporary report file among them), the report file, the history and
+  // every entry of the message directory.
+  std::string outputs() {
+    std::string state;
+    for (const std::string& name : testing::directory_names(".")) {
+      state += name + "\n";
+    }
+    for (const char* file : {"RENDO.RPT", "HIST.DAT"}) {
+      if (file_exists(file))
+        state += std::string(file) + ":\n" + read_file(file);
+    }
+    return state + testing::directory_snapshot("msg");
   }
 
   // Declared first: put back after the directory has gone.
@@ -409,6 +439,234 @@ TEST_F(FailedRunTest, InterruptAfterTheAppendTakesTheBlockBack) {
   std::filesystem::remove("console.out");
   std::filesystem::remove("FIFO");
   expect_next_run_counts_once();
+}
+
+// However a run with messages fails, the parts it made go again, after its
+// block (and, after "Could not create message in", a line end first): the
+// message directory, the report file and the history are as they were, and
+// no temporary report file is left.
+TEST_F(FailedRunTest, FailedRunLeavesNoMessagesAndNoHalfReport) {
+  const std::string reading = std::string(kReading) +
+                              "writing to history file (hist.dat)\n" +
+                              "generating report to file RENDO.RPT\n";
+  const std::string part_8 = native_separators(
+      "writing message part 1 to MSG/8.MSG [EchoMail Traffic]\n");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string console;  // after the banner
+    uint64_t disk_bytes;  // files cannot grow past this (0: no limit)
+  };
+  std::vector<Case> cases = {
+      {"the second part cannot be made",
+       {"-rdt", "-mmsg", "-oRENDO.RPT"},
+       reading +
+           native_separators(
+               "writing message part 1 to MSG/8.MSG [Duplicate Statistics]\n"
+               "Could not create message in MSG/\n") +
+           removing("hist.dat") + kRemovingMessages,
+       0},
+      {"a typo on the command line",
+       {"-rt", "-mmsg", "-j"},
+       "unknown command line switch: -j\n" + std::string(kReading) +
+           "writing to history file (hist.dat)\n" + part_8 +
+           removing("hist.dat") + kRemovingMessages +
+           "not deleting log files: the command line had errors\n",
+       0},
+  };
+  if (testing::kHasFileSizeLimit) {
+    // The history fits, the message part and the report do not.
+    cases.push_back({"a full disk",
+                     {"-rt", "-mmsg", "-oRENDO.RPT"},
+                     reading + part_8 +
+                         native_separators("error writing MSG/8.MSG\n"
+                                           "error writing RENDO.RPT\n") +
+                         removing("hist.dat") + kRemovingMessages,
+                     600});
+  }
+  if (!testing::full_device().empty()) {
+    // Every part is written before the report file fails.
+    cases.push_back(
+        {"a report file that cannot be written after the messages",
+         {"-rdt", "-mmsg", "-o/dev/full"},
+         std::string(kReading) +
+             "writing to history file (hist.dat)\n"
+             "generating report to file /DEV/FULL\n" +
+             native_separators("writing message part 1 to MSG/8.MSG [Duplicate "
+                               "Statistics]\n"
+                               "writing message part 2 to MSG/9.MSG [EchoMail "
+                               "Traffic]\n") +
+             "error writing /DEV/FULL\n" + removing("hist.dat") +
+             kRemovingMessages,
+         0});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    SetUp();
+    earlier_outputs();
+    // Part 9 can be made where /dev/full is the report.
+    if (c.args[2] == "-o/dev/full") std::filesystem::remove("msg/9.MSG");
+    const std::string before = outputs();
+    const std::vector<std::string> args =
+        with({"VORN.LOG", "-lHIST.DAT", "-k"}, c.args);
+    RunResult r = c.disk_bytes > 0
+                      ? testing::run_on_full_disk(args, c.disk_bytes)
+                      : run_rendo(args);
+    expect_nothing_changed(r);
+    EXPECT_EQ(r.console, banner() + c.console);
+    EXPECT_EQ(outputs(), before);
+  }
+}
+
+// The reports were written completely, and only the end of the run fails
+// it (the history cannot be written, a typo, -l on the file -i read): the
+// report file is the new one, in place; the message parts go all the same,
+// since the logs stay to be posted again.
+TEST_F(FailedRunTest, CompleteReportStaysWhenTheRunFailsAfterIt) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> same_report;  // a good run's switches
+  } cases[] = {
+      {"the history cannot be opened", {"-lNODIR/H.DAT"}, {}},
+      {"a typo", {"-lHIST.DAT", "-j"}, {}},
+      {"-l on the file -i read", {"-iHIST.DAT", "-lHIST.DAT"}, {"-iHIST.DAT"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    SetUp();
+    earlier_outputs();
+    const std::string messages = testing::directory_snapshot("msg");
+    ASSERT_EQ(run_rendo(with({"VORN.LOG", "-rt", "-oGOOD.RPT"}, c.same_report))
+                  .status,
+              0);
+    const std::string good = read_file("GOOD.RPT");
+    RunResult r = run_rendo(
+        with({"VORN.LOG", "-k", "-rt", "-mmsg", "-oRENDO.RPT"}, c.args));
+    expect_nothing_changed(r);
+    EXPECT_NE(r.console.find(kRemovingMessages), std::string::npos)
+        << r.console;
+    EXPECT_EQ(read_file("RENDO.RPT"), good);
+    EXPECT_EQ(testing::directory_snapshot("msg"), messages);
+    EXPECT_EQ(testing::directory_names("."),
+              (std::vector<std::string>{"GOOD.RPT", "HIST.DAT", "RENDO.RPT",
+                                        "VORN.LOG", "msg"}));
+  }
+}
+
+// A history file that -i finds but cannot open (on POSIX a name holding a
+// backslash, which the program takes for a separator, also as root, and a
+// file of no permissions where the tests do not run as root; on Windows a
+// file another program holds): the run goes on without it, but the reports
+// lack its days and a block would too, so the run ends with status 1, its
+// block taken back, its messages removed and its logs kept.
+TEST_F(FailedRunTest, HistoryFileThatCannotBeOpenedFailsTheRun) {
+  std::vector<std::string> unreadable;
+  if (!testing::kOnWindows) {
+    unreadable.push_back("H\\X.DAT");
+    if (!testing::running_as_root()) unreadable.push_back("HNONE.DAT");
+  } else {
+    unreadable.push_back("HX.DAT");
+  }
+  for (const std::string& name : unreadable) {
+    SCOPED_TRACE(name);
+    ScratchDir dir;
+    SetUp();
+    earlier_outputs();
+    write_file(name, kEarlier);
+    write_file("OUT.DAT", kEarlier);
+    if (name == "HNONE.DAT") {
+      std::filesystem::permissions(name, std::filesystem::perms::none);
+    }
+    testing::HeldWithoutSharing held(name);
+    if (testing::kOnWindows) {
+      ASSERT_TRUE(held.holds());
+    }
+    const std::string messages = testing::directory_snapshot("msg");
+    const std::string shown = to_lower(name);
+    // HIST.DAT sorts first.
+    RunResult r = run_rendo({"VORN.LOG", "-iH*.DAT", "-lOUT.DAT", "-k", "-rt",
+                             "-mmsg", "-oRENDO.RPT"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(
+        r.console,
+        banner() + collecting("hist.dat") + "can't open history file (" +
+            shown + ") for read.\n" + kReading +
+            "writing to history file (out.dat)\n"
+            "generating report to file RENDO.RPT\n" +
+            native_separators("writing message part 1 to MSG/8.MSG [EchoMail "
+                              "Traffic]\n") +
+            removing("out.dat") + kRemovingMessages);
+    EXPECT_EQ(read_file("OUT.DAT"), kEarlier);
+    EXPECT_TRUE(file_exists("VORN.LOG"));
+    EXPECT_EQ(testing::directory_snapshot("msg"), messages);
+    // The report of what could be read stays.
+    EXPECT_NE(read_file("RENDO.RPT").find("EchoMail Traffic"),
+              std::string::npos);
+
+    // The history alone, when it is all unreadable: nothing to report on,
+    // and yet not a success.
+    r = run_rendo({"-i" + (name == "H\\X.DAT" ? "H?X.DAT" : name), "-rt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.console, banner() + "can't open history file (" + shown +
+                             ") for read.\n"
+                             "No log data found!\n");
+  }
+}
+
+// The run is held in the middle of its message series, waiting for the
+// reader of a FIFO (its report file, or its console), and is sent SIGTERM
+// there: every part it made goes, with its block and its report file not
+// yet in place, and it ends by the signal.
+TEST_F(FailedRunTest, InterruptDuringTheMessageSeriesTakesItAllBack) {
+  if (!testing::kHasSignals) {
+    GTEST_SKIP() << "POSIX only: a program in the background held up by a "
+                    "FIFO and sent a signal";
+  }
+  // About 300 parts, whose announcements alone fill the console's pipe.
+  write_file("VORN.LOG", testing::many_dupes_log(30, 3000));
+  earlier_outputs();
+  std::filesystem::remove("msg/9.MSG");  // every part can be made
+  ASSERT_TRUE(testing::make_fifo("FIFO"));
+  write_file("console.out", "");
+  const std::string before = outputs();
+  const size_t parts_before = testing::directory_names("msg").size();
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    const char* console;
+  } cases[] = {
+      {"report file", {"-oFIFO"}, "console.out"},
+      {"console", {"-oRENDO.RPT"}, "FIFO"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::FifoReader fifo("FIFO");
+    ASSERT_TRUE(fifo.opened());
+    testing::BackgroundRun run(
+        with({"VORN.LOG", "-lHIST.DAT", "-k", "-rd", "-mmsg"}, c.args),
+        c.console, false);
+    ASSERT_TRUE(run.started());
+    // The FIFO is read until the series has begun, and then no more: the
+    // run cannot get to its end.
+    std::string read;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (testing::directory_names("msg").size() < parts_before + 2 &&
+           std::chrono::steady_clock::now() < deadline) {
+      fifo.read_available(&read);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GE(testing::directory_names("msg").size(), parts_before + 2);
+    run.send(testing::Signal::kTerminate);
+    int status = 0;
+    const std::optional<testing::Signal> ended_by = run.wait(&status);
+    ASSERT_TRUE(ended_by.has_value()) << status;
+    EXPECT_EQ(*ended_by, testing::Signal::kTerminate);
+    EXPECT_EQ(outputs(), before);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // block a run writes (-l) shows exactly what it counted.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "store/store.h"
+#include "testing/system.h"
 #include "testing/test_env.h"
 
 namespace rendo {
@@ -145,6 +148,67 @@ TEST_F(HostileInputTest, LinesOfManyMegabytesInEveryInput) {
               block({"1,1993-12-31,36000,36000,3" + zeros(13),
                      "2,local/unk,3" + zeros(9), "3," + long_tag + ",1,0,0,0",
                      "3,FIDO.H,4,0,0,0", "3,FIDO.A,3,0,0,3"}));
+}
+
+// Of a line longer than 2046 characters only the first piece is a line:
+// the pieces after it count nothing, whatever they begin with, and so no
+// day, packet, bundle or area comes of them. A run over the log with them
+// stores exactly what a run without them does.
+TEST_F(HostileInputTest, PiecesThatContinueALongLineCountNothing) {
+  auto piece = [](const std::string& text) {
+    return text + std::string(2046 - text.size(), ' ');
+  };
+  const std::string before =
+      "Begin 12-31-1993 10:00:00 Vorn/386 v2.10 TOSS\n"
+      "@ Processing 2C5A1390.PKT S=12970b D=1:234/5 O=1:234/6 (Type 2+)\n";
+  const std::string after =
+      "+ E FIDO.B 3 (Sent=6) (Dupes=0)\n"
+      "End 12-31-1993 10:05:00 (300 sec elapsed)\n";
+  // 5000 characters: the echomail line's piece, then a Begin line's and a
+  // bundle's, 2046, 2046 and 908 characters.
+  std::string line = piece("+ E FIDO.A 2 (Sent=4) (Dupes=1)") +
+                     piece("Begin 01-07-1994 10:00:00 Vorn/386 v2.10 TOSS") +
+                     "& Unpacking 0000FFFF.MO3 from 1:234/7; 23386b";
+  line += std::string(5000 - line.size(), ' ');
+  write_file("LONG.LOG", before + line + "\r\n" + after);
+  write_file("SHORT.LOG", before + "+ E FIDO.A 2 (Sent=4) (Dupes=1)\n" + after);
+  for (const char* log : {"LONG.LOG", "SHORT.LOG"}) {
+    RunResult r = run_rendo({log, "-l" + std::string(log) + ".DAT", "-rx"});
+    ASSERT_EQ(r.status, 0) << r.console;
+    EXPECT_FALSE(contains(r.console, "01-07-1994")) << r.console;
+  }
+  EXPECT_EQ(read_file("LONG.LOG.DAT"), read_file("SHORT.LOG.DAT"));
+
+  // 200 MB of random text in one line, read by the program itself (under
+  // valgrind at full speed): 1 MiB of it, written over and over, cut at
+  // other places each time, since 2046 does not divide it.
+  std::string random(1 << 20, ' ');
+  uint64_t state = 0x9E3779B97F4A7C15u;
+  for (char& c : random) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    c = static_cast<char>(' ' + state % 95);  // blank to '~'
+  }
+  {
+    std::ofstream out("HUGE.LOG", std::ios::binary);
+    out << before;
+    for (int i = 0; i < 200; ++i) out << random;
+    out << "\n" << after;
+    ASSERT_TRUE(out.good());
+  }
+  RunResult r = testing::run_binary({"HUGE.LOG", "-lHUGE.DAT", "-rx"});
+  std::filesystem::remove("HUGE.LOG");
+  ASSERT_EQ(r.status, 0) << r.console.substr(0, 1000);
+  size_t days = 0;
+  for (size_t at = r.console.find("processing "); at != std::string::npos;
+       at = r.console.find("processing ", at + 1)) {
+    ++days;
+  }
+  EXPECT_EQ(days, 1u) << r.console.substr(0, 1000);
+  write_file("PLAIN.LOG", before + after);
+  ASSERT_EQ(run_rendo({"PLAIN.LOG", "-lPLAIN.DAT", "-rx"}).status, 0);
+  EXPECT_EQ(read_file("HUGE.DAT"), read_file("PLAIN.DAT"));
 }
 
 // Only ASCII letters change case and fold; every other byte is kept and

@@ -36,7 +36,8 @@ struct Program {
   std::vector<std::string> logs_read;
   // The files -i read, which -l must not append to.
   std::vector<FileIdentity> history_read;
-  // -l could not store this run's block completely.
+  // A history file -i found could not be read, or -l could not store this
+  // run's block completely.
   bool history_failed = false;
   // This run's block, held until the run's outcome is known.
   PendingBlock history_block;
@@ -49,8 +50,11 @@ int run_phases(Program& p, const std::vector<std::string>& args) {
   // The day that log lines naming none count into: the history's last.
   int day = -1;
   if (o.history_in) {
+    int unread = 0;
     day = read_history_files(p.store, o.history_in_name, p.console,
-                             &p.history_read);
+                             &p.history_read, &unread);
+    // The reports and a block would lack its days: the logs must stay.
+    if (unread > 0) p.history_failed = true;
   }
   // With -i and no log named, the history stands alone.
   if (!o.history_in || o.log_named) {
@@ -87,16 +91,21 @@ int run_phases(Program& p, const std::vector<std::string>& args) {
   if (p.sink.write_failed()) return 1;
 
   return finish_run(o, p.history_failed, p.logs_read, p.history_block,
-                    p.console);
+                    p.console, &p.sink);
 }
 
 }  // namespace
 
+void take_back_run(PendingBlock& block, ReportSink* sink, Console& console) {
+  block.take_back(console);
+  if (sink != nullptr) sink->take_back();
+}
+
 int finish_run(const Options& options, bool history_failed,
                const std::vector<std::string>& logs_read, PendingBlock& block,
-               Console& console) {
+               Console& console, ReportSink* sink) {
   if (history_failed || options.command_line_errors) {
-    block.take_back(console);
+    take_back_run(block, sink, console);
     if (!history_failed && options.delete_logs && !logs_read.empty()) {
       console.print("not deleting log files: the command line had errors\n");
     }
@@ -105,13 +114,18 @@ int finish_run(const Options& options, bool history_failed,
   // The block stays from here on; an interrupt waits until the logs it
   // counts are gone, so that none is left behind to be counted again.
   InterruptHold hold;
-  if (!block.keep(console)) return 1;
+  if (!block.keep(console)) {
+    take_back_run(block, sink, console);
+    return 1;
+  }
   if (options.delete_logs) {
     for (const std::string& path : logs_read) {
       console.print("deleting log file %s\n", to_lower(path).c_str());
       delete_file(path);
     }
   }
+  // Before the hold ends: an interrupt that waited must not take them.
+  if (sink != nullptr) sink->keep_messages();
   return 0;
 }
 
@@ -132,8 +146,10 @@ int run_program(const std::vector<std::string>& args, Console& console) {
       status = exit.status;
     }
     // However the run failed, its logs stay, so the block that counts them
-    // must go.
-    if (status != 0) program.history_block.take_back(console);
+    // and the messages that post them must go.
+    if (status != 0) {
+      take_back_run(program.history_block, &program.sink, console);
+    }
   }
   console.flush();
   return status;

@@ -116,30 +116,75 @@ std::vector<std::string> files_in(const std::string& dir,
   return names;
 }
 
-TEST(TosserTest, CrashMailExportsEveryPartAsWritten) {
-  if (testing::kOnWindows) {
-    GTEST_SKIP() << "POSIX only: CrashMail is the tosser of a Linux system, "
-                    "and the lower-case names it exports are POSIX's";
-  }
-  const std::string crashmail = find_program("crashmail");
-  if (crashmail.empty()) {
-    GTEST_SKIP() << "SKIPPED: crashmail is not installed (Debian package "
-                    "crashmail), so no tosser scans the messages";
-  }
-  ScratchDir scratch;
-  const std::string spool = scratch.path() + "/fido";
+// The directories of a CrashMail system under `root`, and its settings.
+void make_system(const std::string& root, const std::string& prefs) {
   for (const char* dir :
        {"", "/inbound", "/outbound", "/tmp", "/msg", "/msg/stats"}) {
-    ASSERT_TRUE(make_dir(spool + dir)) << dir;
+    ASSERT_TRUE(make_dir(root + dir)) << dir;
   }
-  // The shipped settings, moved into the scratch directory.
+  write_file(root + "/crashmail.prefs", prefs);
+}
+
+// The system 1:234/5 under `root`, with the settings shipped in examples/
+// moved there: it posts the echo STATS to its uplink 1:234/6.
+void make_shipped_system(const std::string& root) {
   std::string prefs =
       read_file(source_path("examples/nightly/crashmail.prefs"));
   for (size_t at = prefs.find(kSpool); at != std::string::npos;
-       at = prefs.find(kSpool, at + spool.size())) {
-    prefs.replace(at, sizeof kSpool - 1, spool);
+       at = prefs.find(kSpool, at + root.size())) {
+    prefs.replace(at, sizeof kSpool - 1, root);
   }
-  write_file(spool + "/crashmail.prefs", prefs);
+  make_system(root, prefs);
+}
+
+// The uplink 1:234/6 under `root`: it tosses STATS from 1:234/5 into its
+// own *.msg directory and keeps the SEEN-BY lines in the text, as a
+// message reader there shows them.
+void make_uplink(const std::string& root) {
+  std::string prefs =
+      "SYSOP \"Hub Sysop\"\n"
+      "LOGFILE \"@/crashmail.log\"\n"
+      "DUPEFILE \"@/crashmail.dupes\" 1000\n"
+      "STATSFILE \"@/crashmail.stats\"\n"
+      "INBOUND \"@/inbound\"\n"
+      "OUTBOUND \"@/outbound\"\n"
+      "TEMPDIR \"@/tmp\"\n"
+      "CREATEPKTDIR \"@/tmp\"\n"
+      "PACKETDIR \"@/outbound\"\n"
+      "IMPORTSEENBY\n"
+      "AKA 1:234/6\n"
+      "NODE 1:234/5 \"\" \"\"\n"
+      "AREA \"STATS\" 1:234/6 MSG \"@/msg/stats\"\n"
+      "EXPORT 1:234/5\n";
+  for (size_t at = prefs.find('@'); at != std::string::npos;
+       at = prefs.find('@', at + root.size())) {
+    prefs.replace(at, 1, root);
+  }
+  make_system(root, prefs);
+}
+
+// Why a test cannot run here, or "" when it can: CrashMail is needed.
+std::string no_crashmail(std::string* crashmail) {
+  if (testing::kOnWindows) {
+    return "POSIX only: CrashMail is the tosser of a Linux system, and the "
+           "lower-case names it exports are POSIX's";
+  }
+  *crashmail = find_program("crashmail");
+  if (crashmail->empty()) {
+    return "SKIPPED: crashmail is not installed (Debian package crashmail), "
+           "so no tosser scans the messages";
+  }
+  return "";
+}
+
+TEST(TosserTest, CrashMailExportsEveryPartAsWritten) {
+  std::string crashmail;
+  if (const std::string why = no_crashmail(&crashmail); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  ScratchDir scratch;
+  const std::string spool = scratch.path() + "/fido";
+  make_shipped_system(spool);
 
   // Vorn's directory holds the logs, the areas file and the history.
   for (const char* name :
@@ -193,6 +238,57 @@ TEST(TosserTest, CrashMailExportsEveryPartAsWritten) {
     const std::string head = "AREA:STATS\r" + written[i];
     EXPECT_EQ(exported[i].text.substr(0, head.size()), head);
     EXPECT_EQ(exported[i].text.substr(head.size(), 9), "SEEN-BY: ");
+  }
+}
+
+// A Duplicate Statistics report breaks into a new part after a line's
+// indent as often as not. Posted, scanned and tossed at the uplink, every
+// part there ends its text on a complete line, so that the SEEN-BY line the
+// scan appends stands at the start of a line of its own, where the tossers
+// of the next hops look for it.
+TEST(TosserTest, SeenByOfEveryPartStartsALineAtTheNextSystem) {
+  std::string crashmail;
+  if (const std::string why = no_crashmail(&crashmail); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  ScratchDir scratch;
+  const std::string spool = scratch.path() + "/fido";
+  const std::string hub = scratch.path() + "/hub";
+  make_shipped_system(spool);
+  make_uplink(hub);
+  write_file(spool + "/VORN.LOG", testing::many_dupes_log(4, 400));
+  std::filesystem::current_path(spool);
+  RunResult posted =
+      run_command(RENDO_BINARY, {"VORN.LOG", "-rd", "-mmsg/stats"});
+  ASSERT_EQ(posted.status, 0) << posted.console;
+  const size_t parts = announced_parts(posted.console).size();
+  ASSERT_GE(parts, 5u) << posted.console;
+
+  RunResult scan =
+      run_command(crashmail, {"SETTINGS", spool + "/crashmail.prefs", "SCAN"});
+  ASSERT_EQ(scan.status, 0) << scan.console;
+  for (const std::string& packet : files_in("outbound", ".pkt")) {
+    std::filesystem::rename("outbound/" + packet, hub + "/inbound/" + packet);
+  }
+  RunResult toss =
+      run_command(crashmail, {"SETTINGS", hub + "/crashmail.prefs", "TOSS"});
+  ASSERT_EQ(toss.status, 0) << toss.console;
+
+  const std::vector<std::string> tossed =
+      files_in(hub + "/msg/stats", ".msg", true);
+  ASSERT_EQ(tossed.size(), parts) << toss.console;
+  for (const std::string& name : tossed) {
+    SCOPED_TRACE(name);
+    const std::string text = read_file(hub + "/msg/stats/" + name).substr(190);
+    size_t seen_by = 0;
+    for (size_t at = text.find("SEEN-BY:"); at != std::string::npos;
+         at = text.find("SEEN-BY:", at + 1)) {
+      ++seen_by;
+      EXPECT_TRUE(at > 0 && text[at - 1] == '\r')
+          << "SEEN-BY inside a line: ..."
+          << text.substr(at < 20 ? 0 : at - 20, 40);
+    }
+    EXPECT_GE(seen_by, 1u);
   }
 }
 

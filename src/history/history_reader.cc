@@ -78,6 +78,8 @@ class BlockDates {
   void add(int store_index) {
     if (count_ < index_.size()) index_[count_++] = store_index;
   }
+  // The position the next date record takes.
+  int next_position() const { return static_cast<int>(count_); }
   // The store index of the block's date `position`, or -1.
   int at(size_t position) const {
     return position < count_ ? index_[position] : -1;
@@ -91,15 +93,17 @@ class BlockDates {
 // What reading one file works with: the store, where failures go, the day
 // the last date record named.
 struct HistoryFile {
-  HistoryFile(Store& store, Console& console)
-      : store(store), console(console) {}
+  HistoryFile(Store& store, Console& console, BlockDays* days)
+      : store(store), console(console), days(days) {}
   Store& store;
   Console& console;
+  BlockDays* days;
   BlockDates block;
   int last_date = -1;
 
   void date_record(Fields& f, std::string_view key) {
     const int i = find_or_add_day(store, key, console);
+    if (days != nullptr) days->date_in_block(i, block.next_position());
     block.add(i);
     last_date = i;
     // The day's first and last time become the earlier and the later of
@@ -119,15 +123,24 @@ struct HistoryFile {
   }
 
   void area_record(Fields& f, std::string_view key) {
-    AreaStats& a = store.areas[find_or_add_key(store.areas, key, console)];
+    const int area = find_or_add_key(store.areas, key, console);
+    AreaStats& a = store.areas[area];
     a += read_numbers<AreaCounters>(f, kAreaFields);
+    bool to_slots = true;
     for (size_t position = 0; !f.used_up(); ++position) {
       uint32_t value = f.next_number();
-      int slot = block.at(position);
-      // Past the block's dates, or on a day without a slot, the numbers no
-      // longer line up with any slot: this one and the rest are dropped.
-      if (slot < 0 || slot >= kDailySlots) break;
-      a.daily_in[slot] += value;
+      int date = block.at(position);
+      // Past the block's dates the numbers no longer line up with any day.
+      if (date < 0) break;
+      // From a day without a slot on, they line up with no slot: this one
+      // and the rest are dropped.
+      to_slots = to_slots && date < kDailySlots;
+      if (to_slots) a.daily_in[date] += value;
+      if (days != nullptr && position < kDailySlots) {
+        days->area_day(area, date, value);
+      } else if (!to_slots) {
+        break;
+      }
     }
   }
 
@@ -175,12 +188,14 @@ bool next_line(TextReader& reader, std::string_view* line, Console& console) {
 // Returns the index of the last date record read, or -1.
 int read_file_with(TextReader& reader, Store& store, std::string_view path,
                    Console& console, std::vector<FileIdentity>* read,
-                   Unopenable unopenable) {
+                   Unopenable unopenable, BlockDays* days,
+                   bool* opened = nullptr) {
   const std::string shown = to_lower(path);
   if (!reader.open(path)) {
     const char* const message = "can't open history file (%s) for read.\n";
     if (unopenable == Unopenable::kEndRun) console.fail(message, shown.c_str());
     console.print(message, shown.c_str());
+    if (opened != nullptr) *opened = false;
     return -1;
   }
   if (read != nullptr) {
@@ -189,7 +204,7 @@ int read_file_with(TextReader& reader, Store& store, std::string_view path,
     }
   }
   console.print("collecting data from history file (%s)\n", shown.c_str());
-  HistoryFile file(store, console);
+  HistoryFile file(store, console, days);
   std::string_view line;
   while (next_line(reader, &line, console)) file.record(line);
   reader.close();
@@ -205,7 +220,7 @@ std::unique_ptr<TextReader> make_reader(Console& console) {
 }  // namespace
 
 int read_history_files(Store& store, std::string_view pattern, Console& console,
-                       std::vector<FileIdentity>* read) {
+                       std::vector<FileIdentity>* read, int* unread) {
   std::unique_ptr<TextReader> reader = make_reader(console);
   const std::vector<MatchingPath> found = matching_paths(pattern);
   if (found.empty()) {
@@ -214,17 +229,20 @@ int read_history_files(Store& store, std::string_view pattern, Console& console,
   }
   int last_date = -1;
   for (const MatchingPath& file : found) {
+    bool opened = true;
     const int last = read_file_with(*reader, store, file.path, console, read,
-                                    Unopenable::kPassOver);
+                                    Unopenable::kPassOver, nullptr, &opened);
     if (last >= 0) last_date = last;
+    if (!opened && unread != nullptr) ++*unread;
   }
   return last_date;
 }
 
 int read_history_file(Store& store, std::string_view path, Console& console,
-                      Unopenable unopenable) {
+                      Unopenable unopenable, BlockDays* block_days) {
   std::unique_ptr<TextReader> reader = make_reader(console);
-  return read_file_with(*reader, store, path, console, nullptr, unopenable);
+  return read_file_with(*reader, store, path, console, nullptr, unopenable,
+                        block_days);
 }
 
 }  // namespace rendo

@@ -17,9 +17,11 @@ namespace rendo {
 // match at all ends the program. Returns the store index of the day of the
 // last date record read (log lines that name no day count into it), or -1
 // when no date record was read. `read`, when given, receives the identity
-// of every file that was opened and read.
+// of every file that was opened and read; `unread` counts the matches that
+// could not be opened, which are reported and passed over.
 int read_history_files(Store& store, std::string_view pattern, Console& console,
-                       std::vector<FileIdentity>* read = nullptr);
+                       std::vector<FileIdentity>* read = nullptr,
+                       int* unread = nullptr);
 
 // What becomes of a history file that cannot be opened.
 enum class Unopenable {
@@ -27,9 +29,23 @@ enum class Unopenable {
   kEndRun,    // reported, ending the run (a chart without it would be wrong)
 };
 
+// Each block's per-area numbers of single days, for a reader that wants
+// them for every day: the store keeps them only for its first 40 dates.
+class BlockDays {
+ public:
+  virtual ~BlockDays() = default;
+  // A date record for store date `date` stands at `position` of its block
+  // (0 for the first); a block's first 40 carry per-area numbers.
+  virtual void date_in_block(int date, int position) = 0;
+  // Area `area` had `count` inbound messages on store date `date`.
+  virtual void area_day(int area, int date, uint32_t count) = 0;
+};
+
 // Reads one history file. Lines are read whole, however long. Returns as
-// read_history_files.
+// read_history_files. `block_days`, when given, sees every block's per-area
+// numbers of single days.
 int read_history_file(Store& store, std::string_view path, Console& console,
-                      Unopenable unopenable = Unopenable::kPassOver);
+                      Unopenable unopenable = Unopenable::kPassOver,
+                      BlockDays* block_days = nullptr);
 
 }  // namespace rendo

@@ -192,6 +192,32 @@ TEST_F(HistoryReaderTest, DayWithoutSlotDropsThatNumberAndTheRest) {
   EXPECT_EQ(slots(area("FIDO.B"), 40), b);
 }
 
+// A BlockDays sees every number the store drops for want of a slot, and
+// the store is filled as without it.
+TEST_F(HistoryReaderTest, BlockDaysSeeEveryBlocksPerDateNumbers) {
+  struct Seen : BlockDays {
+    void date_in_block(int date, int position) override {
+      text += format("d%d@%d ", date, position);
+    }
+    void area_day(int area, int date, uint32_t count) override {
+      text += format("a%d:d%d=%u ", area, date, count);
+    }
+    std::string text;
+  } seen;
+  for (int i = 0; i < 40; ++i) store_.dates.add(format("1993-11-%02d", i));
+  write_file("H.DAT",
+             std::string(kHeader) + date_record("1994-01-01", 0, 0, 0) +
+                 date_record("1993-11-00", 0, 0, 0) +
+                 "3,FIDO.A,0,0,0,5,6,99\n" + kHeader +
+                 date_record("1993-11-01", 0, 0, 0) +
+                 date_record("1994-01-01", 0, 0, 0) + "3,FIDO.B,0,0,0,7,8\n");
+  read_history_file(store_, "H.DAT", console_, Unopenable::kPassOver, &seen);
+  EXPECT_EQ(seen.text,
+            "d40@0 d0@1 a0:d40=5 a0:d0=6 d1@0 d40@1 a1:d1=7 a1:d40=8 ");
+  EXPECT_EQ(slots(area("FIDO.A"), 2), (std::vector<uint32_t>{0, 0}));
+  EXPECT_EQ(slots(area("FIDO.B"), 2), (std::vector<uint32_t>{0, 7}));
+}
+
 TEST_F(HistoryReaderTest, AddressRecordsWithDupePairs) {
   read(
       "2,1:2/3,1,2,3,4,5,6,7,8,9,10,FIDO.B,4,FIDO.A,3\n"

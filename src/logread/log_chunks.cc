@@ -159,7 +159,7 @@ void ChunkPipeline::tally(Slot& slot, int worker) {
     slot.end = w.reader.read_chunk(
         file_, slot.index, plan_.chunk_bytes, plan_.overrun,
         [&](const TextPiece& p) {
-          return w.tallier.piece(p.text, log_piece_bytes(p));
+          return w.tallier.piece(log_piece_text(p), log_piece_bytes(p));
         },
         [&](const char* at, const char* stop, const char* end, bool* more) {
           return w.tallier.echomail_lines(at, stop, end, more);
@@ -276,10 +276,10 @@ void ChunkPipeline::run(LogParser* parser, LogProgress* progress, Store& store,
       // counted straight into the store.
       merger.settle_dupes();
       end = workers_[caller]->reader.read_from(
-          file_, end.stopped_at, (index + 1) * plan_.chunk_bytes, UINT64_MAX,
-          [&](const TextPiece& p) {
+          file_, end.stopped_at, end.in_line, (index + 1) * plan_.chunk_bytes,
+          UINT64_MAX, [&](const TextPiece& p) {
             progress->piece(log_piece_bytes(p));
-            parse_log_line(p.text, parser, store, console);
+            parse_log_line(log_piece_text(p), parser, store, console);
             return true;
           });
     }

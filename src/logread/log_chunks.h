@@ -10,6 +10,10 @@
 // followed to its end by the chunk that holds its beginning; one that goes
 // on and on is read on by the calling thread, piece by piece, so that the
 // memory stays bounded whatever the log holds.
+//
+// Of a line longer than kLogPieceMax only the first piece is parsed: the
+// pieces that continue it are no lines of their own, and count nothing but
+// their bytes.
 #pragma once
 
 #include <algorithm>
@@ -61,7 +65,13 @@ struct ChunkEnd {
   // Where the pieces stopped when the chunk's last line ran on too far: the
   // rest is read from here (a piece boundary); UINT64_MAX when complete.
   uint64_t stopped_at = UINT64_MAX;
+  bool in_line = false;  // stopped_at lies inside a line
 };
+
+// What of a piece the parser takes: nothing of one that continues a line.
+inline std::string_view log_piece_text(const TextPiece& piece) {
+  return piece.continued ? std::string_view() : piece.text;
+}
 
 // Reads the pieces of chunks through a block buffer of its own.
 class ChunkReader {
@@ -69,32 +79,42 @@ class ChunkReader {
   explicit ChunkReader(size_t block);
 
   // The pieces of chunk `index` of `chunk_bytes`, handed to
-  // piece(const TextPiece&) with their text cut at a NUL, as
-  // TextReader::read_text gives them; stops `overrun` bytes past the chunk
-  // inside a line, and after a piece for which piece() returns false.
-  // Each line is first offered raw to line(at, stop, end, &more), which
-  // may take it and the lines after it that begin before `stop`, as
-  // Tallier::echomail_lines does; the pieces are those of the lines it
-  // does not take.
+  // piece(const TextPiece&) with their text cut at a NUL and marked
+  // continued, as TextReader::read_text gives them; stops `overrun` bytes
+  // past the chunk inside a line, and after a piece for which piece()
+  // returns false. Each line is first offered raw to line(at, stop, end,
+  // &more), which may take it and the lines after it that begin before
+  // `stop`, as Tallier::echomail_lines does; the pieces are those of the
+  // lines it does not take.
   template <class Piece, class Line>
   ChunkEnd read_chunk(const InputFile& file, uint64_t index,
                       uint64_t chunk_bytes, uint64_t overrun, Piece&& piece,
                       Line&& line);
-  // The pieces from byte `from` (a piece boundary) up to the first line
-  // that begins at or after `limit`, or the end of the data.
+  // The pieces from byte `from` (a piece boundary, inside a line when
+  // `in_line`) up to the first line that begins at or after `limit`, or the
+  // end of the data.
   template <class Piece, class Line>
-  ChunkEnd read_from(const InputFile& file, uint64_t from, uint64_t limit,
-                     uint64_t overrun, Piece&& piece, Line&& line);
+  ChunkEnd read_from(const InputFile& file, uint64_t from, bool in_line,
+                     uint64_t limit, uint64_t overrun, Piece&& piece,
+                     Line&& line);
   // The same, every line in pieces.
   template <class Piece>
-  ChunkEnd read_from(const InputFile& file, uint64_t from, uint64_t limit,
-                     uint64_t overrun, Piece&& piece) {
+  ChunkEnd read_from(const InputFile& file, uint64_t from, bool in_line,
+                     uint64_t limit, uint64_t overrun, Piece&& piece) {
     return read_from(
-        file, from, limit, overrun, piece,
+        file, from, in_line, limit, overrun, piece,
         [](const char*, const char*, const char*, bool*) { return size_t{0}; });
   }
 
  private:
+  // Hands the next piece, from *pos on, to piece() marked `continued`,
+  // filling the buffer from *at as needed; *at, *pos and *line_end then tell
+  // where it ended and whether it ended its line. True when the reading ends
+  // with it, as *end says.
+  template <class Piece>
+  bool next_piece(const InputFile& file, uint64_t limit, uint64_t overrun,
+                  bool continued, Piece& piece, uint64_t* at, size_t* pos,
+                  bool* line_end, ChunkEnd* end);
   // Makes the buffer hold the data from file offset `at` on; false when no
   // byte is left there. Sets at_end_ when the data ends within the buffer.
   bool fill(const InputFile& file, uint64_t at);
@@ -143,16 +163,26 @@ ChunkEnd ChunkReader::read_chunk(const InputFile& file, uint64_t index,
     from = line_start(file, begin, limit, &data_ends);
     if (from == UINT64_MAX) return ChunkEnd{data_ends};
   }
-  return read_from(file, from, limit, overrun, piece, line);
+  return read_from(file, from, false, limit, overrun, piece, line);
 }
 
 template <class Piece, class Line>
 ChunkEnd ChunkReader::read_from(const InputFile& file, uint64_t from,
-                                uint64_t limit, uint64_t overrun, Piece&& piece,
-                                Line&& line) {
+                                bool in_line, uint64_t limit, uint64_t overrun,
+                                Piece&& piece, Line&& line) {
   uint64_t at = from;  // the file offset of the next piece
   size_t pos = 0;
   if (!fill(file, at)) return ChunkEnd{true};
+  ChunkEnd end;
+  // The rest of a line longer than a piece is read piece by piece, never
+  // offered to line(): a line begins only after a line feed.
+  bool line_end = !in_line;
+  while (!line_end) {
+    if (next_piece(file, limit, overrun, true, piece, &at, &pos, &line_end,
+                   &end)) {
+      return end;
+    }
+  }
   for (;;) {
     bool line_more;
     // No line the callback takes after the first begins at `limit` or past.
@@ -166,23 +196,47 @@ ChunkEnd ChunkReader::read_from(const InputFile& file, uint64_t from,
       if (!line_more) return ChunkEnd{false, at};
       continue;
     }
-    TextPiece p;
-    if (!next_text_piece(buffer_.data(), size_, &pos, kLogPieceMax, at_end_,
-                         &p)) {
-      if (at_end_) return ChunkEnd{true};
-      if (!fill(file, at)) return ChunkEnd{true};
-      pos = 0;
-      continue;
+    if (next_piece(file, limit, overrun, false, piece, &at, &pos, &line_end,
+                   &end)) {
+      return end;
     }
-    const bool line_end = p.text.back() == '\n';
-    at = buffer_at_ + pos;
-    p.text = nul_.cut(buffer_.data(), size_, p.text);
-    const bool more = piece(p);
-    if (at >= limit && line_end) return ChunkEnd{false};
-    if (!more || (at >= limit && at - limit >= overrun)) {
-      return ChunkEnd{false, at};
+    while (!line_end) {
+      if (next_piece(file, limit, overrun, true, piece, &at, &pos, &line_end,
+                     &end)) {
+        return end;
+      }
     }
   }
+}
+
+template <class Piece>
+inline bool ChunkReader::next_piece(const InputFile& file, uint64_t limit,
+                                    uint64_t overrun, bool continued,
+                                    Piece& piece, uint64_t* at, size_t* pos,
+                                    bool* line_end, ChunkEnd* end) {
+  TextPiece p;
+  while (
+      !next_text_piece(buffer_.data(), size_, pos, kLogPieceMax, at_end_, &p)) {
+    if (at_end_ || !fill(file, *at)) {
+      *end = ChunkEnd{true};
+      return true;
+    }
+    *pos = 0;
+  }
+  *line_end = p.text.back() == '\n';
+  *at = buffer_at_ + *pos;
+  p.text = nul_.cut(buffer_.data(), size_, p.text);
+  p.continued = continued;
+  const bool more = piece(p);
+  if (*at >= limit && *line_end) {
+    *end = ChunkEnd{false};
+    return true;
+  }
+  if (!more || (*at >= limit && *at - limit >= overrun)) {
+    *end = ChunkEnd{false, *at, !*line_end};
+    return true;
+  }
+  return false;
 }
 
 }  // namespace rendo

@@ -372,6 +372,21 @@ TEST(ChunkedReadingTest, LongLinesAroundEveryChunkSize) {
       log += std::string(2 * len, 'w') + end;
     }
   }
+  // Lines whose later pieces read like lines that count: they are no
+  // lines, and count nothing (the echomail one also fits the quick scan
+  // of a whole line).
+  for (size_t len : {kLogPieceMax - 1, kLogPieceMax, 2 * kLogPieceMax}) {
+    for (const char* rest : {"+ E CONT ..... 5 (Sent=1) (Dupes=1)",
+                             "+ E cont 5 (Sent=1) (Dupes=1) (more)",
+                             "End 01-02-1994 11:00:00 (60 sec elapsed)",
+                             "& Unpacking 0000FFFF.MO3 from 1:1/1; 23386b",
+                             "@ Processing 1.PKT S=5b D=1:1/2 O=1:1/1"}) {
+      for (const char* end : {"\n", "\r\n"}) {
+        log += std::string(len, 'x') + rest + end;
+        log += "+ E AFTER 1 (Sent=0) (Dupes=0)\n";
+      }
+    }
+  }
   // A line of no line feed at all, longer than any chunk.
   log += std::string(30000, 'z');
   ScratchDir dir;

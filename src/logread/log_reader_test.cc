@@ -155,10 +155,10 @@ TEST(ReadLogsTest, NulEndsTheTextOfALine) {
             "  1079 bytes (107900%)            \r");
 }
 
-TEST(ReadLogsTest, LongLinesArriveInPiecesOf2046) {
+TEST(ReadLogsTest, OfALongLineOnlyTheFirstPieceCounts) {
   ScratchDir dir;
-  // A 5000-character line whose three pieces each read as a line of
-  // their own.
+  // A 5000-character line arrives in three pieces of up to 2046; the two
+  // that continue it are no lines, whatever they begin with.
   std::string first = "B 01-01-1994 10:00:00";
   std::string second = "+ E SECOND 3";
   std::string third = "+ E THIRD 4";
@@ -172,11 +172,9 @@ TEST(ReadLogsTest, LongLinesArriveInPiecesOf2046) {
   Store store;
   LogParser parser;
   read_log_file("VORN.LOG", 0, &parser, store, console);
-  ASSERT_EQ(store.areas.count(), 2);
-  EXPECT_EQ(store.areas[0].name, "SECOND");
-  EXPECT_EQ(store.areas[0].echo_in, 3u);
-  EXPECT_EQ(store.areas[1].name, "THIRD");
-  EXPECT_EQ(store.areas[1].echo_in, 4u);
+  EXPECT_EQ(store.areas.count(), 0);
+  ASSERT_EQ(store.dates.count(), 1);
+  EXPECT_EQ(store.dates[0].echo_in, 0u);
   // Size 0 in the directory entry: never a progress line.
   EXPECT_EQ(console.captured(),
             "\rreading log file vorn.log (0 bytes)\n"

@@ -97,12 +97,14 @@ void MessageSeries::open_part(std::string_view title,
   // The file gets the platform's spelling of the name; a part never
   // replaces an existing message, also not one whose name differs only in
   // case.
-  std::FILE* file = create_new_file(format("%s%d", dir.c_str(), number) +
-                                    std::string(kMessageFileExtension));
+  std::FILE* file = made_.create(format("%s%d", dir.c_str(), number) +
+                                 std::string(kMessageFileExtension));
   if (file == nullptr) {
     console_.fail("Could not create message in %s", dir.c_str());
   }
   file_ = file;
+  shown_.push_back(path_);
+  line_open_ = false;
   ++part_number_;
   const std::string title_text(title);
   console_.print("writing message part %d to %s [%s]\n", part_number_,
@@ -113,11 +115,14 @@ void MessageSeries::open_part(std::string_view title,
 }
 
 void MessageSeries::write(std::string_view text) {
+  if (text.empty()) return;
   std::fwrite(text.data(), 1, text.size(), file_);
+  line_open_ = text.back() != '\r';
 }
 
 void MessageSeries::close_part() {
   if (!is_open()) return;
+  if (line_open_) std::fputc('\r', file_);
   std::fputc('\0', file_);
   const bool failed = !close_output(file_, options_.delete_logs);
   file_ = nullptr;
@@ -125,6 +130,25 @@ void MessageSeries::close_part() {
     console_.print("error writing %s\n", path_.c_str());
     write_failed_ = true;
   }
+}
+
+void MessageSeries::take_back() {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  if (made_.paths().empty()) return;
+  if (!console_.at_line_start()) console_.write("\n");
+  console_.print("removing this run's messages from %s\n",
+                 message_directory(options_.msg_dir).c_str());
+  const std::vector<std::string> made = made_.paths();
+  for (size_t i = 0; i < made.size(); ++i) {
+    // One that is gone already is no longer there to be posted.
+    if (!made_.remove(made[i]) && file_identity(made[i])) {
+      console_.print("cannot delete message part %s\n", shown_[i].c_str());
+    }
+  }
+  shown_.clear();
 }
 
 }  // namespace rendo

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "options/options.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/interrupt.h"
 
 namespace rendo {
 
@@ -42,12 +44,15 @@ std::array<unsigned char, kMessageHeaderSize> message_header(
 // the logs go only once what was made from them is stored.
 bool close_output(std::FILE* file, bool to_disk);
 
-// The run's numbered series of message parts; at most one is open.
+// The run's numbered series of message parts; at most one is open. A run
+// that fails must not post half its reports, nor post them again the next
+// night when its logs are read again: its parts go again unless keep() is
+// called, and an interrupt removes them too.
 class MessageSeries {
  public:
   MessageSeries(const Options& options, Console& console)
       : options_(options), console_(console) {}
-  ~MessageSeries();  // closes an open part as it is
+  ~MessageSeries();  // closes an open part as it is; the parts stay
   MessageSeries(const MessageSeries&) = delete;
   MessageSeries& operator=(const MessageSeries&) = delete;
 
@@ -61,9 +66,19 @@ class MessageSeries {
   void open_part(std::string_view title, const SystemAddress& system);
   // Appends to the open part.
   void write(std::string_view text);
-  // Writes the terminating NUL and closes the part, if one is open; a write
-  // error is reported and remembered.
+  // Ends the last line of text if it is still open (a tosser appends its
+  // SEEN-BY lines there), writes the terminating NUL and closes the part,
+  // if one is open; a write error is reported and remembered.
   void close_part();
+
+  // The run failed: closes an open part as it is and removes every part of
+  // the run, saying so on a line of its own once there was one.
+  void take_back();
+  // The run went through: the parts stay, also when an interrupt comes.
+  void keep() {
+    made_.forget_all();
+    shown_.clear();
+  }
 
   int16_t last_msg_number() const { return last_msg_number_; }
   int16_t part_number() const { return part_number_; }  // parts opened
@@ -77,7 +92,12 @@ class MessageSeries {
   int16_t part_number_ = 0;
   std::FILE* file_ = nullptr;
   std::string path_;
+  bool line_open_ = false;  // the part's text ends inside a line
   bool write_failed_ = false;
+  // The parts this run made, in order, for take_back() and an interrupt,
+  // and their names as the console showed them.
+  InterruptRemoval made_;
+  std::vector<std::string> shown_;
 };
 
 }  // namespace rendo

@@ -191,6 +191,73 @@ TEST(MessageCreateTest, MissingDirectoryFails) {
   EXPECT_EQ(series.part_number(), 0);
 }
 
+// A run that fails takes back every part it made, the open one too, and
+// says so once, on a line of its own; the parts that were there before, and
+// those another program posted meanwhile, stay. A part it cannot remove
+// (here something else has taken its name) is named.
+TEST(MessageTakeBackTest, EveryPartOfTheRunGoes) {
+  ReportEnv env;
+  std::filesystem::create_directory("msgs");
+  write_file("msgs/1.MSG", "before");
+  env.parse({"-mmsgs"});
+  MessageSeries series(env.options, env.console);
+  open_and_close(series);
+  write_file("msgs/3.MSG", "another program's");
+  open_and_close(series);
+  series.open_part("", {});
+  series.write("open");
+  env.console.write("Could not create");
+  series.take_back();
+  EXPECT_FALSE(series.is_open());
+  EXPECT_EQ(directory_names("msgs"),
+            (std::vector<std::string>{"1.MSG", "3.MSG"}));
+  EXPECT_EQ(env.console_output(),
+            native_separators("writing message part 1 to MSGS/2.MSG []\n"
+                              "writing message part 2 to MSGS/4.MSG []\n"
+                              "writing message part 3 to MSGS/5.MSG []\n"
+                              "Could not create\n"
+                              "removing this run's messages from MSGS/\n"));
+  // Taken back once only.
+  series.take_back();
+  EXPECT_EQ(env.console_output().find(
+                "removing", env.console_output().find("removing") + 1),
+            std::string::npos);
+
+  ReportEnv other;
+  std::filesystem::create_directory("msgs");
+  other.parse({"-mmsgs"});
+  MessageSeries taken(other.options, other.console);
+  open_and_close(taken);
+  std::filesystem::remove("msgs/" + message_file("2"));
+  std::filesystem::create_directories("msgs/" + message_file("2") + "/x");
+  taken.take_back();
+  EXPECT_EQ(other.console_output(),
+            native_separators("writing message part 1 to MSGS/2.MSG []\n"
+                              "removing this run's messages from MSGS/\n"
+                              "cannot delete message part MSGS/2.MSG\n"));
+}
+
+// A part that ends inside a line gets its line end before the NUL: a tosser
+// appends its SEEN-BY lines there, which must start a line.
+TEST(MessageTakeBackTest, PartEndsOnACompleteLine) {
+  ReportEnv env;
+  std::filesystem::create_directory("msgs");
+  env.parse({"-mmsgs"});
+  MessageSeries series(env.options, env.console);
+  for (const char* text : {"open", "ended\r", ""}) {
+    series.open_part("", {});
+    series.write(text);
+    series.close_part();
+  }
+  EXPECT_EQ(read_file("msgs/" + message_file("2")).substr(190),
+            std::string("open\r\0", 6));
+  EXPECT_EQ(read_file("msgs/" + message_file("3")).substr(190),
+            std::string("ended\r\0", 7));
+  EXPECT_EQ(read_file("msgs/" + message_file("4")).substr(190),
+            std::string("\0", 1));
+  series.keep();
+}
+
 TEST(MessageHeaderTest, FieldsOfPartThree) {
   ReportEnv env;
   env.set_clock(k18Mar1991_143752);

@@ -9,12 +9,13 @@ namespace {
 
 constexpr size_t kReportFileBuffer = 16384;
 constexpr int kCentreColumn = 40;
+// Temporary names tried beside the report file: "<name>.<n>.tmp". One a
+// run killed outright left behind is passed over.
+constexpr int kTemporaryNames = 100;
 
 }  // namespace
 
-ReportSink::~ReportSink() {
-  if (report_file_ != nullptr) std::fclose(report_file_);
-}
+ReportSink::~ReportSink() { discard_report_file(); }
 
 void ReportSink::set_period(std::string_view first_date,
                             std::string_view last_date) {
@@ -79,12 +80,36 @@ bool ReportSink::break_part_if_full(PartEnd end,
 
 void ReportSink::close_report_file() {
   if (report_file_ == nullptr) return;
-  const bool failed = !close_output(report_file_, options_.delete_logs);
+  bool failed = !close_output(report_file_, options_.delete_logs);
   report_file_ = nullptr;
+  if (!report_temp_.empty()) {
+    // Only a run whose every output is complete replaces the report.
+    if (!failed && !messages_.write_failed()) {
+      failed = !report_made_.rename_over(report_temp_, report_target_);
+    }
+    discard_report_file();
+  }
   if (failed) {
     console_.print("error writing %s\n", options_.report_name.c_str());
     report_write_failed_ = true;
   }
+}
+
+void ReportSink::take_back() {
+  discard_report_file();
+  messages_.take_back();
+}
+
+void ReportSink::discard_report_file() {
+  if (report_file_ != nullptr) {
+    std::fclose(report_file_);
+    report_file_ = nullptr;
+  }
+  if (!report_temp_.empty() && !report_made_.paths().empty()) {
+    (void)report_made_.remove(report_temp_);
+  }
+  report_temp_.clear();
+  report_target_.clear();
 }
 
 void ReportSink::report_header() {
@@ -96,7 +121,7 @@ void ReportSink::report_header() {
 void ReportSink::open_report_file() {
   const char* name = options_.report_name.c_str();
   console_.print("generating report to file %s\n", name);
-  report_file_ = open_file(options_.report_name, "w");
+  report_file_ = create_report_file();
   if (report_file_ == nullptr) {
     console_.fail("cannot open report file (%s) for output\n", name);
   }
@@ -108,6 +133,27 @@ void ReportSink::open_report_file() {
     // The stream keeps its default buffering.
   }
   report_file_open_ = true;
+}
+
+std::FILE* ReportSink::create_report_file() {
+  if (const std::optional<Replacement> r =
+          replacement_for(options_.report_name)) {
+    for (int n = 0; n < kTemporaryNames; ++n) {
+      const std::string temp = format("%s.%d.tmp", r->target.c_str(), n);
+      std::FILE* file = report_made_.create(temp, [&](const std::string& name) {
+        return create_replacement(*r, name);
+      });
+      if (file != nullptr) {
+        report_temp_ = report_made_.paths().back();
+        report_target_ = r->target;
+        return file;
+      }
+      // Only a name that is taken is worth another try.
+      if (!file_identity(temp)) break;
+    }
+  }
+  // Where no file can be made beside it, the report is written in place.
+  return open_file(options_.report_name, "w");
 }
 
 // The file is opened once: output after its close is dropped rather than

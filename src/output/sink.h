@@ -5,6 +5,10 @@
 // written once, before the first text of the run. A long report breaks into
 // further message parts through break_part_if_full, which keeps the report
 // file out of the break.
+//
+// The report file is written under a temporary name beside it and put in
+// place whole, so that a run that fails or is interrupted leaves the
+// earlier report as it was; a device or a pipe is written directly.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +21,7 @@
 #include "options/options.h"
 #include "output/message_writer.h"
 #include "platform/console.h"
+#include "platform/interrupt.h"
 
 namespace rendo {
 
@@ -83,8 +88,17 @@ class ReportSink {
   void message_close_part() { messages_.close_part(); }
   bool message_open() const { return messages_.is_open(); }
 
-  // Ends the run's report file; a write error is reported and remembered.
+  // Ends the run's report file and, when it and every message part were
+  // written without error, puts it in place under its name; a write error
+  // is reported and remembered.
   void close_report_file();
+  // The run failed: a report file not yet in place is removed, so that the
+  // earlier one stays as it was, and the run's message parts go again
+  // (MessageSeries::take_back).
+  void take_back();
+  // The run went through: its message parts stay, also when an interrupt
+  // comes.
+  void keep_messages() { messages_.keep(); }
   // A write, flush or close error on an output file was reported.
   bool write_failed() const {
     return report_write_failed_ || messages_.write_failed();
@@ -98,6 +112,11 @@ class ReportSink {
   // given, an empty line.
   void report_header();
   void open_report_file();
+  // The report file under a temporary name, or the file itself when it
+  // cannot be replaced; nullptr when neither can be opened.
+  std::FILE* create_report_file();
+  // Closes the report file as it is and removes it if it is not in place.
+  void discard_report_file();
   void report_file_write(std::string_view text);
   // Appends to the open message part, opening the next part first if none
   // is.
@@ -113,6 +132,11 @@ class ReportSink {
   bool report_file_open_ = false;  // stays set after the close
   std::FILE* report_file_ = nullptr;
   std::vector<char> report_file_buffer_;
+  // While the report file is written under report_temp_, the file it
+  // replaces; both empty when it is written in place.
+  std::string report_temp_;
+  std::string report_target_;
+  InterruptRemoval report_made_;
   // While set nothing reaches the report file: part breaks of the message
   // series stay out of it.
   bool report_file_held_back_ = false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "testing/report_fixture.h"
 #include "testing/system.h"
@@ -147,8 +148,9 @@ TEST(SinkTest, BothDestinationsAtOnce) {
             pad(20, "EchoMail Processing Log of Activity for ") +
                 "\r\rrow\r\r" + pad(27, "(continued in next message)") + "\r" +
                 std::string(1, '\0'));
+  // The open line is ended before the NUL in the message only.
   EXPECT_EQ(read_file("msgs/3.msg").substr(190),
-            "message only\rend" + std::string(1, '\0'));
+            "message only\rend\r" + std::string(1, '\0'));
   EXPECT_EQ(env.console_output(),
             native_separators("generating report to file BOTH.RPT\n"
                               "writing message part 1 to MSGS/2.MSG []\n"
@@ -157,7 +159,8 @@ TEST(SinkTest, BothDestinationsAtOnce) {
 
 // The part holds "a", an ended line, and "b", still open, when the break is
 // asked for; "H" stands for the report's heading block, "c" for what
-// follows.
+// follows. Every part closes on an ended line, also the one that breaks on
+// its open line: a tosser appends its SEEN-BY lines after the text.
 TEST(SinkTest, PartBreaksOnceMoreThan100RowsAreCounted) {
   const std::string footer = pad(27, "(continued in next message)") + "\r";
   const struct {
@@ -165,10 +168,10 @@ TEST(SinkTest, PartBreaksOnceMoreThan100RowsAreCounted) {
     PartEnd end;
     std::vector<std::string> parts;
   } cases[] = {
-      {100, PartEnd::kFooter, {"a\rbc"}},
-      {101, PartEnd::kFooter, {"a\rb\r" + footer, "Hc"}},
-      {101, PartEnd::kLineEnd, {"a\rb\r", "Hc"}},
-      {101, PartEnd::kOpenLine, {"a\rb", "Hc"}},
+      {100, PartEnd::kFooter, {"a\rbc\r"}},
+      {101, PartEnd::kFooter, {"a\rb\r" + footer, "Hc\r"}},
+      {101, PartEnd::kLineEnd, {"a\rb\r", "Hc\r"}},
+      {101, PartEnd::kOpenLine, {"a\rb\r", "Hc\r"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rows);
@@ -248,6 +251,160 @@ TEST(SinkTest, MessageWriteErrorIsReportedWhenThePartCloses) {
   EXPECT_EQ(env.console_output(),
             native_separators("writing message part 1 to MSGS/2.MSG []\n"
                               "error writing MSGS/2.MSG\n"));
+}
+
+// The report is written under a temporary name beside the file and takes
+// its name once complete, so that until then the earlier report stays as
+// it was. A temporary name another run left behind is passed over.
+TEST(SinkTest, ReportFileIsPutInPlaceWhole) {
+  ReportEnv env;
+  testing::write_file("RENDO.RPT", "earlier\n");
+  testing::write_file("RENDO.RPT.0.tmp", "left by a run killed outright");
+  env.parse({});
+  env.sink.report_text("new");
+  env.sink.report_end_line();
+  EXPECT_EQ(read_file("RENDO.RPT"), "earlier\n");
+  EXPECT_EQ(testing::directory_names("."),
+            (std::vector<std::string>{"RENDO.RPT", "RENDO.RPT.0.tmp",
+                                      "RENDO.RPT.1.tmp"}));
+  env.finish();
+  EXPECT_EQ(env.report_file(), kHeader + "new\n");
+  EXPECT_EQ(testing::directory_names("."),
+            (std::vector<std::string>{"RENDO.RPT", "RENDO.RPT.0.tmp"}));
+  EXPECT_EQ(read_file("RENDO.RPT.0.tmp"), "left by a run killed outright");
+  EXPECT_FALSE(env.sink.write_failed());
+}
+
+// However the report does not get to its end, the earlier one stays and
+// no temporary file is left.
+TEST(SinkTest, ReportOfARunThatFailsReplacesNothing) {
+  const struct {
+    const char* what;
+    std::function<void(ReportSink&)> end;
+    bool write_error;
+  } cases[] = {
+      {"the run taken back", [](ReportSink& sink) { sink.take_back(); }, false},
+      // A fatal failure: the sink goes with the run.
+      {"the sink gone", [](ReportSink&) {}, false},
+      // Something else takes the name meanwhile.
+      {"the rename failing",
+       [](ReportSink& sink) {
+         std::filesystem::remove("RENDO.RPT");
+         std::filesystem::create_directory("RENDO.RPT");
+         sink.close_report_file();
+         EXPECT_TRUE(sink.write_failed());
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReportEnv env;
+    testing::write_file("RENDO.RPT", "earlier\n");
+    env.parse({});
+    {
+      ReportSink sink(env.options, env.console);
+      sink.report_text("new");
+      c.end(sink);
+    }
+    EXPECT_EQ(testing::directory_names("."),
+              std::vector<std::string>{"RENDO.RPT"});
+    if (!c.write_error) {
+      EXPECT_EQ(read_file("RENDO.RPT"), "earlier\n");
+    }
+    EXPECT_EQ(env.console_output(),
+              std::string("generating report to file RENDO.RPT\n") +
+                  (c.write_error ? "error writing RENDO.RPT\n" : ""));
+  }
+}
+
+// A message part that could not be written fails the run: the report,
+// complete as it may be, does not replace the earlier one.
+TEST(SinkTest, MessageWriteErrorKeepsTheEarlierReport) {
+  if (!testing::kHasFileSizeLimit) {
+    GTEST_SKIP() << "needs RLIMIT_FSIZE (POSIX)";
+  }
+  ReportEnv env;
+  testing::write_file("RENDO.RPT", "earlier\n");
+  env.use_messages(/*also_file=*/true);
+  env.sink.report_text("text");
+  {
+    // The report's text is still in its buffer.
+    testing::FileSizeLimit limit(100);
+    env.sink.message_close_part();
+  }
+  env.sink.close_report_file();
+  EXPECT_TRUE(env.sink.write_failed());
+  EXPECT_EQ(read_file("RENDO.RPT"), "earlier\n");
+  EXPECT_EQ(testing::directory_names("."),
+            (std::vector<std::string>{"RENDO.RPT", "msgs"}));
+}
+
+// Replacing the report keeps what the system knows of it: its permissions,
+// a link that names it, and every name of a file of several (written in
+// place, as is a device). A file this process may not write is not
+// replaced either: it cannot be opened, as before.
+TEST(SinkTest, ReplacedReportKeepsItsPermissionsLinksAndNames) {
+  if (testing::kOnWindows) {
+    GTEST_SKIP() << "POSIX permissions and links";
+  }
+  namespace fs = std::filesystem;
+  ReportEnv env;
+  testing::write_file("MODE.RPT", "earlier\n");
+  fs::permissions("MODE.RPT", fs::perms::owner_read | fs::perms::owner_write |
+                                  fs::perms::group_read);
+  fs::create_directory("real");
+  testing::write_file("real/TARGET.RPT", "earlier\n");
+  ASSERT_TRUE(testing::make_symlink("real/TARGET.RPT", "LINK.RPT"));
+  testing::write_file("ONE.RPT", "earlier\n");
+  ASSERT_TRUE(testing::make_hard_link("ONE.RPT", "TWO.RPT"));
+  for (const char* name : {"MODE.RPT", "LINK.RPT", "ONE.RPT", "/dev/null"}) {
+    SCOPED_TRACE(name);
+    Options options;
+    options.report_to_file = true;
+    options.report_name = name;
+    ReportSink sink(options, env.console);
+    sink.mark_header_written();
+    sink.report_text("new\n");
+    sink.close_report_file();
+    EXPECT_FALSE(sink.write_failed());
+  }
+  EXPECT_EQ(read_file("MODE.RPT"), "new\n");
+  EXPECT_EQ(fs::status("MODE.RPT").permissions(), fs::perms::owner_read |
+                                                      fs::perms::owner_write |
+                                                      fs::perms::group_read);
+  EXPECT_TRUE(fs::is_symlink("LINK.RPT"));
+  EXPECT_EQ(read_file("real/TARGET.RPT"), "new\n");
+  EXPECT_EQ(testing::directory_names("real"),
+            std::vector<std::string>{"TARGET.RPT"});
+  EXPECT_EQ(read_file("TWO.RPT"), "new\n");
+  EXPECT_EQ(fs::hard_link_count("ONE.RPT"), 2u);
+
+  if (!testing::running_as_root()) {
+    fs::permissions("MODE.RPT", fs::perms::owner_read);
+    env.parse({"-oMODE.RPT"});
+    expect_exit(1, [&] { env.sink.report_text("x"); });
+    EXPECT_EQ(env.console_output(),
+              "generating report to file MODE.RPT\n"
+              "cannot open report file (MODE.RPT) for output\n");
+    EXPECT_EQ(read_file("MODE.RPT"), "new\n");
+  }
+}
+
+// On Windows another program may hold the report open without sharing it:
+// it cannot be replaced, nor opened, and stays as it was.
+TEST(SinkTest, ReportHeldByAnotherProgramStaysAsItWas) {
+  if (!testing::kOnWindows) GTEST_SKIP() << "Windows share modes";
+  ReportEnv env;
+  testing::write_file("HELD.RPT", "earlier\n");
+  testing::HeldWithoutSharing held("HELD.RPT");
+  ASSERT_TRUE(held.holds());
+  env.parse({"-oHELD.RPT"});
+  expect_exit(1, [&] { env.sink.report_text("x"); });
+  EXPECT_EQ(env.console_output(),
+            "generating report to file HELD.RPT\n"
+            "cannot open report file (HELD.RPT) for output\n");
+  EXPECT_EQ(testing::directory_names("."),
+            std::vector<std::string>{"HELD.RPT"});
 }
 
 }  // namespace

@@ -107,8 +107,37 @@ bool sync_stream(std::FILE* file);
 
 // Creates `path` for writing raw bytes. Never replaces a file: nullptr when
 // one exists under that name (in any letter case, as resolve_path finds
-// it) or the file cannot be made.
+// it) or the file cannot be made. On Windows the file may be deleted while
+// it is open, so that an interrupt can remove it (interrupt.h).
 std::FILE* create_new_file(std::string_view path);
+
+// A file that is replaced whole: a new file is made beside it and renamed
+// over it once complete, so that until then the file stays as it was.
+struct Replacement {
+  // The file to replace: the resolved path, a link followed to the file
+  // it names. It need not exist yet.
+  std::string target;
+  // What the new file takes over from the file there (POSIX): its
+  // permission bits, owner and group. A new file gets 0666 less the umask.
+  bool exists = false;
+  uint32_t mode = 0666;
+  uint32_t owner = 0;
+  uint32_t group = 0;
+};
+// How the file `path` names can be replaced; nothing when it must be
+// written in place instead: it is not a regular file (a device, a pipe, a
+// directory), a link that leads nowhere, or a file this process may not
+// write (or, on Windows, one another program keeps from being deleted).
+std::optional<Replacement> replacement_for(std::string_view path);
+// Creates the new file `path` (beside r.target) as create_new_file does,
+// with what r says it takes over; nullptr when it cannot be made so (a
+// file given another owner than this process's can be made only by the
+// superuser), leaving no file behind.
+std::FILE* create_replacement(const Replacement& r, std::string_view path);
+// Renames the file `from` over `to`, replacing a file of that name
+// (MoveFileEx with MOVEFILE_REPLACE_EXISTING on Windows); false when it
+// fails.
+bool replace_file(std::string_view from, std::string_view to);
 
 // A file read as raw bytes from its start, with no sharing restriction: on
 // Windows too, others may write or delete it while it is read.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/ascii.h"
 #include "platform/files.h"
@@ -116,6 +117,62 @@ std::FILE* create_new_file(std::string_view path) {
   std::FILE* file = fdopen(fd, "wb");
   if (file == nullptr) ::close(fd);
   return file;
+}
+
+std::optional<Replacement> replacement_for(std::string_view path) {
+  Replacement r;
+  r.target = resolve_path(path);
+  struct stat st;
+  if (::lstat(r.target.c_str(), &st) != 0) {
+    if (errno == ENOENT) return r;
+    return std::nullopt;
+  }
+  if (S_ISLNK(st.st_mode)) {
+    // The file the link names is replaced, and the link stays.
+    char* real = ::realpath(r.target.c_str(), nullptr);
+    if (real == nullptr) return std::nullopt;
+    r.target = real;
+    std::free(real);
+    if (::stat(r.target.c_str(), &st) != 0) return std::nullopt;
+  }
+  // A file of several names is written in place: a rename would give the
+  // new file one name only.
+  if (!S_ISREG(st.st_mode) || st.st_nlink > 1 ||
+      ::access(r.target.c_str(), W_OK) != 0) {
+    return std::nullopt;
+  }
+  r.exists = true;
+  r.mode = static_cast<uint32_t>(st.st_mode & 07777);
+  r.owner = static_cast<uint32_t>(st.st_uid);
+  r.group = static_cast<uint32_t>(st.st_gid);
+  return r;
+}
+
+std::FILE* create_replacement(const Replacement& r, std::string_view path) {
+  const std::string name = resolve_path(path);
+  // Nobody else may open it before it has the old file's permissions.
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                        r.exists ? 0600 : 0666);
+  if (fd < 0) return nullptr;
+  bool ok = true;
+  if (r.exists) {
+    struct stat st;
+    ok = ::fstat(fd, &st) == 0;
+    if (ok && (st.st_uid != r.owner || st.st_gid != r.group)) {
+      ok = ::fchown(fd, r.owner, r.group) == 0;
+    }
+    ok = ok && ::fchmod(fd, static_cast<mode_t>(r.mode)) == 0;
+  }
+  std::FILE* file = ok ? fdopen(fd, "wb") : nullptr;
+  if (file == nullptr) {
+    ::close(fd);
+    ::unlink(name.c_str());
+  }
+  return file;
+}
+
+bool replace_file(std::string_view from, std::string_view to) {
+  return ::rename(std::string(from).c_str(), std::string(to).c_str()) == 0;
 }
 
 namespace {

@@ -134,9 +134,9 @@ bool sync_to_disk(int fd) {
 std::FILE* create_new_file(std::string_view path) {
   // CREATE_NEW: never an existing file, and the system finds one whose name
   // differs only in case.
-  HANDLE handle =
-      CreateFileA(std::string(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileA(std::string(path).c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   const int fd = _open_osfhandle(handle_value(handle), _O_WRONLY | _O_BINARY);
   if (fd < 0) {
@@ -146,6 +146,39 @@ std::FILE* create_new_file(std::string_view path) {
   std::FILE* file = _fdopen(fd, "wb");
   if (file == nullptr) _close(fd);
   return file;
+}
+
+std::optional<Replacement> replacement_for(std::string_view path) {
+  Replacement r;
+  r.target = std::string(path);
+  // Opened as the rename will need it: a file that is read-only, or that
+  // another program holds without letting it be deleted, fails here and
+  // is written in place.
+  HANDLE handle =
+      CreateFileA(r.target.c_str(), GENERIC_WRITE | DELETE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return r;
+    return std::nullopt;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool plain = on_disk(handle) &&
+                     GetFileInformationByHandle(handle, &info) != 0 &&
+                     info.nNumberOfLinks == 1;
+  CloseHandle(handle);
+  if (!plain) return std::nullopt;
+  r.exists = true;
+  return r;
+}
+
+std::FILE* create_replacement(const Replacement&, std::string_view path) {
+  return create_new_file(path);
+}
+
+bool replace_file(std::string_view from, std::string_view to) {
+  return MoveFileExA(std::string(from).c_str(), std::string(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 bool InputFile::open(std::string_view path) {

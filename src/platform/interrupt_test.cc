@@ -3,9 +3,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "testing/system.h"
@@ -53,6 +55,36 @@ TEST(InterruptCut, DisarmPutsBackWhatWasThere) {
   EXPECT_EQ(interrupts_seen, 1);
   EXPECT_TRUE(file.close());
   EXPECT_EQ(testing::read_file("H.DAT"), "old\nnew\n");
+}
+
+// Files the removal made and then let go of (renamed into place, removed,
+// or forgotten when the run went through) are left alone, and the
+// interrupt goes back to whoever had it.
+TEST(InterruptRemoval, FilesLetGoOfAreLeftAlone) {
+  testing::ScratchDir scratch;
+  testing::write_file("THERE.MSG", "there before");
+  CountingTerm counting;
+  {
+    InterruptRemoval removal;
+    EXPECT_EQ(removal.create("THERE.MSG"), nullptr);
+    std::FILE* kept = removal.create("KEPT.MSG");
+    std::FILE* moved = removal.create("MOVED.TMP");
+    std::FILE* gone = removal.create("GONE.MSG");
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(moved, nullptr);
+    ASSERT_NE(gone, nullptr);
+    for (std::FILE* f : {kept, moved, gone}) std::fclose(f);
+    EXPECT_EQ(removal.paths().size(), 3u);
+    EXPECT_TRUE(removal.rename_over(removal.paths()[1], "MOVED.RPT"));
+    EXPECT_TRUE(removal.remove(removal.paths()[1]));
+    EXPECT_EQ(removal.paths().size(), 1u);
+    removal.forget_all();
+    std::raise(SIGTERM);
+  }
+  EXPECT_EQ(interrupts_seen, 1);
+  EXPECT_EQ(testing::directory_names("."),
+            (std::vector<std::string>{"KEPT.MSG", "MOVED.RPT", "THERE.MSG"}));
+  EXPECT_EQ(testing::read_file("THERE.MSG"), "there before");
 }
 
 TEST(InterruptHold, InterruptsWaitUntilTheHoldEnds) {
@@ -202,6 +234,49 @@ TEST_F(InterruptCutDeathTest, ConsoleEventInAHoldWaitsForItsEnd) {
               testing::ended_by_console_event(), "");
   EXPECT_TRUE(testing::file_exists(path_ + ".LATER"));
   EXPECT_EQ(testing::read_file(path_), "old\n");
+}
+
+// An interrupt removes every file a removal made, an open one too, after
+// the armed cut; what was there before stays. By a signal, and on Windows
+// by a console event, whose thread does it while the program writes on.
+void make_files_and_interrupt(const std::string& dir, bool console_event) {
+  InterruptRemoval removal;
+  std::FILE* open = removal.create(dir + "/2.MSG");
+  std::FILE* closed = removal.create(dir + "/3.MSG");
+  if (open == nullptr || closed == nullptr) std::_Exit(2);
+  std::fclose(closed);
+  if (removal.create(dir + "/1.MSG") != nullptr) std::_Exit(2);
+  if (console_event) {
+    if (!testing::send_console_interrupt()) std::_Exit(2);
+    for (int i = 0; i < 100; ++i) {
+      std::fputs("more\r", open);
+      std::fflush(open);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  } else {
+    std::raise(SIGTERM);
+  }
+  std::_Exit(0);
+}
+
+TEST_F(InterruptCutDeathTest, InterruptRemovesTheFilesMade) {
+  const std::string dir = path_ + ".dir";
+  for (bool console_event : {false, true}) {
+    SCOPED_TRACE(console_event);
+    if (console_event && !testing::kOnWindows) continue;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directory(dir);
+    testing::write_file(dir + "/1.MSG", "there before");
+    if (console_event) {
+      EXPECT_EXIT(make_files_and_interrupt(dir, true),
+                  testing::ended_by_console_event(), "");
+    } else {
+      EXPECT_EXIT(make_files_and_interrupt(dir, false),
+                  testing::ended_by_signal(SIGTERM), "");
+    }
+    EXPECT_EQ(testing::directory_names(dir), std::vector<std::string>{"1.MSG"});
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

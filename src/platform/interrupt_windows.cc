@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <csignal>
+#include <string>
+#include <vector>
 
 #include "platform/interrupt.h"
 
@@ -29,6 +31,12 @@ HANDLE cut_handle = nullptr;
 LONGLONG cut_length = 0;
 HANDLE writer_thread = nullptr;
 DWORD writer_thread_id = 0;
+// The files to remove, changed under `cut_lock` too. They were made
+// sharing deletion, so that a file still open is removed as the process
+// ends.
+std::vector<std::string> listed;
+// The list holds a use of the interrupts (below) while it is not empty.
+bool list_uses = false;
 
 // An InterruptHold lives: the C library's signals are kept for later, and a
 // console event's thread waits for `hold_over` (a manual-reset event, set
@@ -38,7 +46,8 @@ HANDLE hold_over = nullptr;
 volatile sig_atomic_t signal_held[kSignalCount];
 volatile LONG console_event_held = 0;
 
-// How many of an armed InterruptCut and a live InterruptHold have the
+// How many of an armed InterruptCut, a list of files to remove and a live
+// InterruptHold have the
 // interrupts now; the handlers are in place while it is not 0. What each
 // signal did before; `installed` is false for one the process ignored,
 // which keeps being ignored (Ctrl-C that the process ignores reaches no
@@ -75,9 +84,15 @@ void cut_armed_file() {
   FlushFileBuffers(cut_handle);
 }
 
+// Removes the listed files; the caller holds `cut_lock`.
+void remove_listed_files() {
+  for (const std::string& path : listed) DeleteFileA(path.c_str());
+}
+
 [[noreturn]] void end_by_console_event() {
   AcquireSRWLockExclusive(&cut_lock);
   cut_armed_file();
+  remove_listed_files();
   TerminateProcess(GetCurrentProcess(), kEndedByConsoleEvent);
   ExitProcess(kEndedByConsoleEvent);  // not reached
 }
@@ -86,6 +101,7 @@ void cut_armed_file() {
 [[noreturn]] void end_by_signal(int sig) {
   AcquireSRWLockExclusive(&cut_lock);
   cut_armed_file();
+  remove_listed_files();
   std::signal(sig, SIG_DFL);
   std::raise(sig);
   TerminateProcess(GetCurrentProcess(), 3);  // not reached
@@ -176,6 +192,26 @@ void InterruptCut::disarm() {
   if (thread != nullptr) CloseHandle(thread);
   give_back_interrupts();
   armed_ = false;
+}
+
+void InterruptRemoval::change_listed(
+    const std::function<void(std::vector<std::string>& listed)>& change) {
+  // The handlers go in before a file can be listed, and out only after the
+  // list is empty.
+  take_interrupts();
+  AcquireSRWLockExclusive(&cut_lock);
+  change(listed);
+  const bool any = !listed.empty();
+  ReleaseSRWLockExclusive(&cut_lock);
+  if (any && !list_uses) {
+    list_uses = true;  // keeps the use just taken
+    return;
+  }
+  if (!any && list_uses) {
+    list_uses = false;
+    give_back_interrupts();
+  }
+  give_back_interrupts();
 }
 
 InterruptHold::InterruptHold() {

@@ -32,6 +32,9 @@ struct TextPiece {
   // piece; the LF of a CR LF pair is rewritten into the CR's place.
   std::string_view text;
   bool cr_removed = false;  // text mode took a CR away before the LF
+  // It goes on with a line that an earlier piece began: set by the
+  // readers, which know the piece before.
+  bool continued = false;
 };
 
 // The first line feed in data[0, size), or nullptr. Lines are short, so

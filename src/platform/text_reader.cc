@@ -18,6 +18,7 @@ std::unique_ptr<TextReader> TextReader::create(size_t block_size) {
 bool TextReader::open(std::string_view path) {
   at_end_ = false;
   begin_ = end_ = 0;
+  in_line_ = false;
   nul_.reset();
   return file_.open(path);
 }

@@ -29,10 +29,11 @@ class TextReader {
 
   // The next piece of the current line: its text up to and including the
   // line feed, at most `max_len` characters (as fgets with a buffer of
-  // max_len + 1). A longer line comes as several pieces; kWholeLine never
-  // splits, and the buffer grows to hold the line (std::bad_alloc when it
-  // cannot). False at the end of the data; a read error counts as the end.
-  // The view stays valid until the next call.
+  // max_len + 1). A longer line comes as several pieces, all but the first
+  // marked continued; kWholeLine never splits, and the buffer grows to hold
+  // the line (std::bad_alloc when it cannot). False at the end of the data;
+  // a read error counts as the end. The view stays valid until the next
+  // call.
   bool read_piece(TextPiece* piece, size_t max_len);
   bool read_line(std::string_view* line, size_t max_len);
 
@@ -49,6 +50,7 @@ class TextReader {
   std::vector<char> buffer_;
   size_t begin_ = 0;
   size_t end_ = 0;
+  bool in_line_ = false;  // the last piece did not end its line
   NulCutter nul_;
 };
 
@@ -58,6 +60,8 @@ inline bool TextReader::read_piece(TextPiece* piece, size_t max_len) {
                           piece)) {
     if (!fill() && begin_ == end_) return false;
   }
+  piece->continued = in_line_;
+  in_line_ = piece->text.back() != '\n';
   return true;
 }
 

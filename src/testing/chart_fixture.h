@@ -1,6 +1,7 @@
 // Made-up chart data of any size, for the tests of the drawing side.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "chart/chart_data.h"
@@ -14,6 +15,7 @@ struct MadeUp {
   int areas = 8;
   int links = 4;       // local/unk among them
   int kept_days = 40;  // days with per-area numbers, from the first
+  uint64_t scale = 1;  // every count multiplied by it
 };
 
 // Traffic that varies from day to day and area to area, always the same

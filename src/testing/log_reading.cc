@@ -101,7 +101,7 @@ LogReading read_log_files(const std::vector<std::string>& files,
       TextPiece piece;
       while (reader.read_text(&piece, kLogPieceMax)) {
         progress.piece(log_piece_bytes(piece));
-        parse_log_line(piece.text, &parser, store, console);
+        parse_log_line(log_piece_text(piece), &parser, store, console);
       }
     }
   } catch (const ExitProgram& exit) {

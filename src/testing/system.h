@@ -130,6 +130,24 @@ bool make_hard_link(const std::string& target, const std::string& link);
 // false where the system has none (Windows).
 bool make_fifo(const std::string& path);
 
+// The reading end of a FIFO made by make_fifo, opened without waiting for
+// a writer and made to hold as little as the system allows (one page on
+// Linux), so that a program writing into it soon waits until it is read.
+// POSIX only: check opened().
+class FifoReader {
+ public:
+  explicit FifoReader(const std::string& path);
+  ~FifoReader();
+  FifoReader(const FifoReader&) = delete;
+  FifoReader& operator=(const FifoReader&) = delete;
+  bool opened() const { return fd_ >= 0; }
+  // Appends what has arrived to *text, without waiting for more.
+  void read_available(std::string* text);
+
+ private:
+  int fd_ = -1;
+};
+
 // `content` in a file on which cutting back fails, named by path(): on
 // Linux a memory file sealed against shrinking, reached through its
 // descriptor's path; on Windows the file `name` with a view of it mapped,
@@ -166,13 +184,16 @@ std::function<bool(int)> ended_by_console_event();
 // The signals a test sends to a program it started in the background.
 enum class Signal { kInterrupt, kTerminate, kHangUp };
 
+// The built programs a test may start.
+enum class Program { kRendo, kRendoChart };
+
 // The built program with `args`, started in the background in the working
 // directory, its standard output into the file `output`; under nohup when
 // `hangup_ignored`. POSIX only (fork and kill): check kHasSignals first.
 class BackgroundRun {
  public:
   BackgroundRun(const std::vector<std::string>& args, const std::string& output,
-                bool hangup_ignored);
+                bool hangup_ignored, Program program = Program::kRendo);
   ~BackgroundRun();  // waits for the end
   BackgroundRun(const BackgroundRun&) = delete;
   BackgroundRun& operator=(const BackgroundRun&) = delete;

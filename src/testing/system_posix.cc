@@ -205,6 +205,25 @@ bool make_fifo(const std::string& path) {
   return mkfifo(path.c_str(), 0644) == 0;
 }
 
+FifoReader::FifoReader(const std::string& path) {
+  fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+#if defined(F_SETPIPE_SZ)
+  if (fd_ >= 0) (void)fcntl(fd_, F_SETPIPE_SZ, 1);
+#endif
+}
+
+FifoReader::~FifoReader() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void FifoReader::read_available(std::string* text) {
+  char block[4096];
+  ssize_t n;
+  while (fd_ >= 0 && (n = read(fd_, block, sizeof block)) > 0) {
+    text->append(block, static_cast<size_t>(n));
+  }
+}
+
 UnshrinkableFile::UnshrinkableFile(const std::string&,
                                    std::string_view content) {
 #if defined(__linux__)
@@ -243,7 +262,8 @@ int signal_number(Signal signal) {
 }  // namespace
 
 BackgroundRun::BackgroundRun(const std::vector<std::string>& args,
-                             const std::string& output, bool hangup_ignored) {
+                             const std::string& output, bool hangup_ignored,
+                             Program which) {
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid != 0) {
@@ -257,7 +277,8 @@ BackgroundRun::BackgroundRun(const std::vector<std::string>& args,
   dup2(out, STDOUT_FILENO);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
   if (hangup_ignored) std::signal(SIGHUP, SIG_IGN);
-  std::string program = RENDO_BINARY;
+  std::string program =
+      which == Program::kRendo ? RENDO_BINARY : RENDO_CHART_BINARY;
   std::vector<std::string> copies = args;
   std::vector<char*> argv = {program.data()};
   for (std::string& a : copies) argv.push_back(a.data());

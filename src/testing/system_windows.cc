@@ -187,6 +187,10 @@ bool make_hard_link(const std::string& target, const std::string& link) {
 
 bool make_fifo(const std::string&) { return false; }
 
+FifoReader::FifoReader(const std::string&) {}
+FifoReader::~FifoReader() {}
+void FifoReader::read_available(std::string*) {}
+
 UnshrinkableFile::UnshrinkableFile(const std::string& name,
                                    std::string_view content) {
   write_file(name, content);
@@ -212,7 +216,7 @@ UnshrinkableFile::~UnshrinkableFile() {
 }
 
 BackgroundRun::BackgroundRun(const std::vector<std::string>&,
-                             const std::string&, bool) {}
+                             const std::string&, bool, Program) {}
 BackgroundRun::~BackgroundRun() {}
 void BackgroundRun::send(Signal) {}
 std::optional<Signal> BackgroundRun::wait(int* status) {

@@ -119,6 +119,38 @@ std::vector<std::string> directory_names(const std::string& dir) {
   return names;
 }
 
+std::string directory_snapshot(const std::string& dir) {
+  std::string out;
+  for (const std::string& name : directory_names(dir)) {
+    const std::filesystem::path path = std::filesystem::path(dir) / name;
+    out += name + ":\n";
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(path))) {
+      out += "(directory)\n";
+    } else if (std::filesystem::is_regular_file(path)) {
+      out += read_file(path.string()) + "\n";
+    } else {
+      out += "(other)\n";
+    }
+  }
+  return out;
+}
+
+std::string many_dupes_log(int links, int areas) {
+  std::string log = "Begin 12-31-1993 10:00:00 Vorn/386 v2.10 TOSS\n";
+  for (int link = 0; link < links; ++link) {
+    log +=
+        format("@ Processing %08X.PKT S=1000b D=1:234/5 O=1:234/%d (Type 2+)\n",
+               link, 100 + link);
+    for (int area = 0; area < areas; ++area) {
+      log +=
+          format(area % 7 == 0 ? "+ E LONG.AREA.TAG.%04d 2 (Sent=0) (Dupes=1)\n"
+                               : "+ E AREA%04d 2 (Sent=0) (Dupes=1)\n",
+                 area);
+    }
+  }
+  return log + "End 12-31-1993 10:05:00 (300 sec elapsed)\n";
+}
+
 std::string message_file(std::string_view number) {
   return std::string(number) + std::string(kMessageFileExtension);
 }

@@ -64,10 +64,21 @@ std::string native_separators(std::string_view text);
 bool make_dir(const std::string& path);
 // The names in `dir` as stored, in ascending byte order.
 std::vector<std::string> directory_names(const std::string& dir);
+// What `dir` holds, one line per entry in the order of directory_names,
+// and below it each entry's bytes ("(directory)" for a directory,
+// "(other)" for what is neither): compares two states of a directory
+// entry by entry.
+std::string directory_snapshot(const std::string& dir);
 // The name on disk of a new message part numbered `number` (as the
 // program's own name has it, e.g. "2" or "-2"): "2.msg" on POSIX, "2.MSG"
 // on Windows.
 std::string message_file(std::string_view number);
+
+// A log of one day, 31 December 1993, whose Duplicate Statistics run to
+// many message parts: `links` links send packets in turn, each with one
+// duplicate in each of `areas` areas (every seventh tag longer than a
+// column, so that it stands on a line of its own).
+std::string many_dupes_log(int links, int areas);
 
 struct RunResult {
   int status = -1;
