@@ -467,7 +467,14 @@ template <class Window, class OnHash>
     return false;
   }
   p += 9;
-  if (!count(&n[2]) || at[p] != ')') return false;
+  // Most lines have no duplicates: "0)" is told at once.
+  if ((m.digit >> p & 3) == 1 && at[p] == '0') {
+    n[2] = 0;
+    ++p;
+  } else if (!count(&n[2])) {
+    return false;
+  }
+  if (at[p] != ')') return false;
   const unsigned text = p + 1;
   if (text != lf && !(text + 1 == lf && at[text] == '\r')) return false;
   out->text = text;

@@ -385,6 +385,7 @@ inline size_t Tallier::lines(const char* at, const char* stop, const char* end,
                              bool* more) {
   const char* p = at;
   RunCounting counting{{*this}, {}, {}};
+  size_t room = kMostPieces - tally_->piece_bytes.size();  // for pieces
   for (;;) {
     EchomailScan scan;
     // The tag's place in the table loads while the numbers are read.
@@ -396,10 +397,10 @@ inline size_t Tallier::lines(const char* at, const char* stop, const char* end,
     add_piece(static_cast<uint32_t>(scan.bytes));
     count_echomail(counting, area_slot(scan, next_use()), scan.n);
     p += scan.bytes;
-    if (tally_->piece_bytes.size() >= kMostPieces || p >= stop) break;
+    if (--room == 0 || p >= stop) break;
   }
   counting.end();
-  *more = tally_->piece_bytes.size() < kMostPieces;
+  *more = room != 0;
   return static_cast<size_t>(p - at);
 }
 
