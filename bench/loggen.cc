@@ -5,6 +5,8 @@
 //
 //   rendo_loggen [--profile=NAME] OUT SIZE_MB [AREAS] [ADDRESSES] [DAYS]
 //
+// SIZE_MB may be a fraction (0.25): the tests take small logs too.
+//
 // Profiles, each with 3000 areas and 800 links unless told otherwise:
 //   mixed  a few hubs that carry most echoes and many downlinks that write
 //          in a handful of popular ones; 15 % of area lines with duplicates
@@ -169,7 +171,8 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
-  const uint64_t target = std::strtoull(argv[2], nullptr, 10) << 20;
+  const uint64_t target =
+      static_cast<uint64_t>(std::strtod(argv[2], nullptr) * 1048576.0);
   const int area_count = argc > 3 ? std::atoi(argv[3]) : 3000;
   const int address_count = argc > 4 ? std::atoi(argv[4]) : 800;
   const int days = argc > 5 ? std::atoi(argv[5]) : 365;

@@ -9,24 +9,7 @@ include(GNUInstallDirs)
 set(RENDO_PACKAGE_MAINTAINER "Rendo maintainers <maintainers@example.org>"
     CACHE STRING "Maintainer named in the Debian package")
 if(WIN32)
-  # Windows users get one folder: the programs, the README, the manual
-  # pages as plain text (Windows has no man) and the licence.
-  find_program(RENDO_GROFF_PROGRAM groff REQUIRED)
-  set(RENDO_MANUAL_TEXTS)
-  foreach(source IN ITEMS rendo.1 rendo-chart.1 rendo.dat.5)
-    string(REGEX REPLACE "\\.[0-9]$" "" page ${source})
-    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${page}.txt
-      COMMAND ${CMAKE_COMMAND} -DGROFF=${RENDO_GROFF_PROGRAM}
-              -DPAGE=${PROJECT_SOURCE_DIR}/doc/${source}
-              -DOUTPUT=${CMAKE_BINARY_DIR}/${page}.txt
-              -P ${PROJECT_SOURCE_DIR}/cmake/manual_text.cmake
-      DEPENDS doc/${source} cmake/manual_text.cmake
-      VERBATIM)
-    list(APPEND RENDO_MANUAL_TEXTS ${CMAKE_BINARY_DIR}/${page}.txt)
-  endforeach()
-  add_custom_target(manual_text ALL DEPENDS ${RENDO_MANUAL_TEXTS})
-  install(TARGETS rendo rendo-chart RUNTIME DESTINATION .)
-  install(FILES README.md LICENSE ${RENDO_MANUAL_TEXTS} DESTINATION .)
+  include(cmake/windows_zip.cmake)
 else()
   install(TARGETS rendo rendo-chart RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -83,10 +66,13 @@ else()
   install(FILES LICENSE ${RENDO_DOC_DIR}/copyright
                 ${RENDO_DOC_DIR}/changelog${RENDO_GZIP_SUFFIX}
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  # A nightly job to copy: the script, its systemd service and timer, the cron
-  # line, and the settings of the tosser that sends the posted reports.
-  install(FILES examples/nightly/rendo-nightly
-                examples/nightly/rendo-nightly.service
+  # A nightly job to copy: the script (executable, to be installed as it
+  # is), its systemd service and timer, the cron line, and the settings of
+  # the tosser that sends the posted reports. The package creates no user,
+  # directory or log file of its own: the README says how.
+  install(PROGRAMS examples/nightly/rendo-nightly
+          DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  install(FILES examples/nightly/rendo-nightly.service
                 examples/nightly/rendo-nightly.timer
                 examples/nightly/rendo-nightly.cron
                 examples/nightly/crashmail.prefs

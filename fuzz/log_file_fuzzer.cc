@@ -13,14 +13,14 @@ int log_file(const uint8_t* data, size_t size) {
   Options options;
   Console console;
   Store store;
-  std::vector<std::string> logs_read;
+  LogsRead logs_read;
   try {
     read_logs(options, -1, store, console, &logs_read);
   } catch (const ExitProgram& exit) {
     check(exit.status == 1, "the log reader ended with a status other than 1");
     return 0;
   }
-  check(logs_read.size() == 1, "the log read is not remembered for -k");
+  check(logs_read.paths.size() == 1, "the log read is not remembered for -k");
   normalise_dates(store);
   return 0;
 }

@@ -6,7 +6,8 @@
 // leaves both history files and the message directory byte for byte as
 // they were and keeps its log; its report file too, unless only the end
 // of the run failed it after a complete report. No run leaves a temporary
-// file.
+// file. After one that went through, the same log read into the history
+// again counts nothing more.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 
 #include "driver/main_sequence.h"
 #include "fuzz_util.h"
+#include "history/history_reader.h"
 #include "platform/ascii.h"
 #include "platform/console.h"
 
@@ -128,17 +130,25 @@ int whole_run(const uint8_t* data, size_t size) {
   // statistics may be stored nowhere else, and takes back any block it
   // appended, so that the log counts once when it is read again.
   check(status == 0 || exists("run/VORN.LOG"), "a failed run deleted its log");
-  check(status == 0 || contents("run/OUT.DAT") == history,
+  // A last block that a run which died cut short, which every reader
+  // passes over, goes before the append and stays gone.
+  Console scan_console;
+  const uint64_t cut = cut_short_block_start("run/IN.DAT", scan_console);
+  const std::string kept = cut == UINT64_MAX ? history : history.substr(0, cut);
+  check(status == 0 || contents("run/OUT.DAT") == history ||
+            contents("run/OUT.DAT") == kept,
         "a failed run changed the history");
   // Nor does it post its reports, to be posted again with its logs.
   check(status == 0 || snapshot("run/msg") == messages,
         "a failed run left messages");
   // The report is replaced only by a complete one: a run that fails
   // halfway leaves the earlier one. A command line with errors and -l on
-  // the file -i read fail a run only at its end.
+  // the file -i read fail a run only at its end, and so does a log that
+  // went on after its end-of-file mark with -k.
   const bool failed_at_end =
       has(console.captured(), "the command line had errors") ||
-      has(console.captured(), "was read with -i: not writing to it");
+      has(console.captured(), "was read with -i: not writing to it") ||
+      has(console.captured(), "a log was not read to its end");
   check(status == 0 || failed_at_end ||
             contents("run/RENDO.RPT") == "the report of the night before\n",
         "a failed run changed the report file");
@@ -148,10 +158,10 @@ int whole_run(const uint8_t* data, size_t size) {
   // -i and -l on one file: refused.
   check(!same || status == 1, "a run wrote to the history it read");
   check(contents("run/IN.DAT") == history, "the history read was changed");
-  // A good run only appends.
-  check(status != 0 ||
-            contents("run/OUT.DAT").compare(0, history.size(), history) == 0,
-        "a good run changed what the history held");
+  // A good run only appends, but for a block cut short as above.
+  check(
+      status != 0 || contents("run/OUT.DAT").compare(0, kept.size(), kept) == 0,
+      "a good run changed what the history held");
 
   Console again_console;
   const int again = run_program(
@@ -160,6 +170,23 @@ int whole_run(const uint8_t* data, size_t size) {
   // dates, addresses or areas than that run's tables did.
   check(again == 0 || status != 0, "a good run's history did not read back");
   check(again == 0 || again == 1, "a run ended with a status other than 0/1");
+  if (status != 0 || again != 0) return 0;
+
+  // The same log read once more into that history is passed over: the
+  // history reports what it reported before.
+  const std::string reported = contents("run/AGAIN.RPT");
+  write_file("run/VORN.LOG", parts[1]);
+  Console twice_console;
+  const int twice = run_program(
+      {"rendo", "run/VORN.LOG", "-lrun/OUT.DAT", "-rx"}, twice_console);
+  check(twice == 0, "a log read again into its history failed");
+  std::remove("run/AGAIN.RPT");
+  Console after_console;
+  check(run_program({"rendo", "-irun/OUT.DAT", "-rdnt", "-orun/AGAIN.RPT"},
+                    after_console) == 0,
+        "the history of a log read twice did not read back");
+  check(contents("run/AGAIN.RPT") == reported,
+        "a log read twice into one history counted twice");
   return 0;
 }
 

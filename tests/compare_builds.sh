@@ -4,9 +4,11 @@
 # output, exit status and every file of its working directory; the same for
 # rendo-chart and rendo-chart.exe. The Windows build may differ only as its
 # platform rules say: console lines and the report, history and CSV files
-# end in CR LF, and the separator the program appends to the message
-# directory is '\'. Message files, chart pages and SVG files must be equal
-# byte for byte.
+# end in CR LF, the separator the program appends to the message directory
+# is '\', and names on the console differ in letter case (Linux shows them
+# as given, Windows keeps them upper-cased and shows input files in lower
+# case). Message files, chart pages and SVG files must be equal byte for
+# byte.
 #
 #   tests/compare_builds.sh WINE_RUN RENDO_EXE WORK_DIR [LINUX_RENDO]
 #
@@ -63,6 +65,8 @@ inputs() {
 
 # The Windows side's file or console text as the Linux side would have it.
 unix_text() { sed 's/\r$//'; }
+# The names in a history's log records (the sixth field on) in lower case.
+fold_log_names() { sed -E '/^4,/ s/^(([^,]*,){5})(.*)$/\1\L\3/'; }
 # True when every line feed of the file follows a carriage return.
 bare_lf() { perl -0777 -ne 'exit(/(?<!\r)\n/ ? 1 : 0)' "$1"; }
 
@@ -92,12 +96,13 @@ run_case() {
   fi
   [ "$linux_status" = "$windows_status" ] ||
     problems+="  exit status $linux_status on Linux, $windows_status on Windows\n"
-  # Console: CR LF line ends, '\' after the message directory.
+  # Console: CR LF line ends, '\' after the message directory, names in
+  # another letter case.
   bare_lf "$dir/windows.out" ||
     problems+="  a console line does not end in CR LF\n"
-  if ! diff -q <(unix_text <"$dir/windows.out" | sed 's#MSGS\\#MSGS/#g; s#NODIR\\#NODIR/#g') \
+  if ! diff -qi <(unix_text <"$dir/windows.out" | sed 's#MSGS\\#MSGS/#g; s#NODIR\\#NODIR/#g') \
     "$dir/linux.out" >/dev/null; then
-    problems+="  console differs:\n$(diff <(unix_text <"$dir/windows.out" | sed 's#MSGS\\#MSGS/#g; s#NODIR\\#NODIR/#g') "$dir/linux.out" | head -20)\n"
+    problems+="  console differs:\n$(diff -i <(unix_text <"$dir/windows.out" | sed 's#MSGS\\#MSGS/#g; s#NODIR\\#NODIR/#g') "$dir/linux.out" | head -20 || true)\n"
   fi
   # Files: the same names (letter case aside), text files up to CR LF,
   # message files byte for byte.
@@ -105,7 +110,7 @@ run_case() {
   linux_files=$(cd "$dir/linux" && find . -type f | tr 'A-Z' 'a-z' | sort)
   windows_files=$(cd "$dir/windows" && find . -type f | tr 'A-Z' 'a-z' | sort)
   [ "$linux_files" = "$windows_files" ] ||
-    problems+="  files differ:\n$(diff <(echo "$windows_files") <(echo "$linux_files"))\n"
+    problems+="  files differ:\n$(diff <(echo "$windows_files") <(echo "$linux_files") || true)\n"
   while IFS= read -r file; do
     local other
     other=$(cd "$dir/windows" && find . -type f -ipath "$file" | head -1)
@@ -116,10 +121,12 @@ run_case() {
           problems+="  $file differs\n"
         ;;
       ./out*)
-        # What this run wrote: CR LF on Windows, LF on Linux.
+        # What this run wrote: CR LF on Windows, LF on Linux; a history's
+        # log records name the logs as the console shows them.
         bare_lf "$dir/windows/$other" ||
           problems+="  $file has a line without CR LF\n"
-        cmp -s <(unix_text <"$dir/windows/$other") "$dir/linux/$file" ||
+        cmp -s <(unix_text <"$dir/windows/$other" | fold_log_names) \
+          <(fold_log_names <"$dir/linux/$file") ||
           problems+="  $file differs\n"
         ;;
       *)

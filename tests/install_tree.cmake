@@ -84,6 +84,14 @@ expect_copy(${doc}/LICENSE "" ${SOURCE_DIR}/LICENSE)
 foreach(example rendo-nightly rendo-nightly.service rendo-nightly.timer
                 rendo-nightly.cron crashmail.prefs)
   expect_copy(${doc}/examples/${example} "" ${SOURCE_DIR}/examples/nightly/${example})
+  # The script is installed ready to run; the other files are not programs.
+  execute_process(COMMAND test -x ${doc}/examples/${example}
+                  RESULT_VARIABLE not_executable)
+  if(example STREQUAL "rendo-nightly" AND NOT not_executable EQUAL 0)
+    message(FATAL_ERROR "${doc}/examples/${example} is not executable")
+  elseif(NOT example STREQUAL "rendo-nightly" AND not_executable EQUAL 0)
+    message(FATAL_ERROR "${doc}/examples/${example} is executable")
+  endif()
 endforeach()
 
 # The copyright file in Debian's machine-readable format, with the licence

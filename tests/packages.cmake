@@ -97,6 +97,21 @@ foreach(unwanted "./usr/share/man/man1/rendo.1" "./usr/share/man/man1/rendo-char
     message(FATAL_ERROR "${package} holds ${unwanted} uncompressed")
   endif()
 endforeach()
+# The nightly script is installed executable, to be copied as it is.
+if(NOT contents MATCHES "\n-rwxr-xr-x [^\n]* \\./usr/share/doc/rendo/examples/rendo-nightly\n")
+  message(FATAL_ERROR "${package} does not install rendo-nightly executable:\n${contents}")
+endif()
+# The package creates nothing it need not: no user, directory or log file
+# of the sysop's (the README gives the commands), so no maintainer script
+# and nothing outside /usr.
+if(contents MATCHES "\n[^\n]* \\./(etc|var)/")
+  message(FATAL_ERROR "${package} installs outside /usr:\n${contents}")
+endif()
+execute_process(COMMAND ${DPKG_DEB} --info ${package}
+                OUTPUT_VARIABLE info RESULT_VARIABLE status)
+if(info MATCHES "(pre|post)(inst|rm)")
+  message(FATAL_ERROR "${package} has maintainer scripts:\n${info}")
+endif()
 
 foreach(field Package Version Maintainer Section Depends Description)
   execute_process(COMMAND ${DPKG_DEB} --field ${package} ${field}

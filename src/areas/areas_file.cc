@@ -51,9 +51,9 @@ bool read_areas_files(std::string_view pattern, std::string_view log_name,
                       Store& store, Console& console) {
   const std::vector<MatchingPath> found = matching_paths(pattern);
   if (found.empty()) {
-    console.print("no filename matching (%s)\n", to_lower(pattern).c_str());
+    console.print("no filename matching (%s)\n", shown_name(pattern).c_str());
     console.print("  using only %d areas identified in %s\n",
-                  store.areas.count(), to_lower(log_name).c_str());
+                  store.areas.count(), shown_name(log_name).c_str());
     return false;
   }
   for (const MatchingPath& file : found) {
@@ -66,7 +66,7 @@ void read_areas_file(std::string_view path, Store& store, Console& console) {
   std::unique_ptr<TextReader> reader = TextReader::create();
   if (reader == nullptr)
     console.fail("Out of memory getting read/write buffer");
-  const std::string shown = to_lower(path);
+  const std::string shown = shown_name(path);
   if (!reader->open(path)) {
     console.print("cannot open area definition file %s.\n", shown.c_str());
     return;

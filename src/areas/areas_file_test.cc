@@ -14,6 +14,7 @@ namespace {
 using testing::find_or_add_area;
 
 using testing::banner;
+using testing::on_console;
 using testing::run_rendo;
 using testing::ScratchDir;
 using testing::write_file;
@@ -60,8 +61,9 @@ class AreasFileTest : public ::testing::Test {
 TEST_F(AreasFileTest, AddsAreasAndCountsLinks) {
   find_or_add_area(store_, "FIDO.GENERAL");
   read_areas(kAreas);
-  EXPECT_EQ(console_.captured(),
-            "collecting additional areas from areas.bbs ... 4 areas\n");
+  EXPECT_EQ(console_.captured(), "collecting additional areas from " +
+                                     on_console("AREAS.BBS") +
+                                     " ... 4 areas\n");
   ASSERT_EQ(store_.areas.count(), 4);
   EXPECT_EQ(find_exact(store_, "HEADER"), nullptr);
   EXPECT_EQ(find_exact(store_, "OLD"), nullptr);
@@ -86,9 +88,11 @@ TEST_F(AreasFileTest, DistCollectsOverLinesAndFiles) {
              "P NET_ECHO a b c\n");
   write_file("A2.BBS", "header\nP NET_ECHO a\nP SYSOP a b c\nP SYSOP\n");
   EXPECT_TRUE(read_areas_files("A?.BBS", "VORN.LOG", store_, console_));
-  EXPECT_EQ(console_.captured(),
-            "collecting additional areas from a1.bbs ... 2 areas\n"
-            "collecting additional areas from a2.bbs ... 2 areas\n");
+  EXPECT_EQ(console_.captured(), "collecting additional areas from " +
+                                     on_console("A1.BBS") +
+                                     " ... 2 areas\n"
+                                     "collecting additional areas from " +
+                                     on_console("A2.BBS") + " ... 2 areas\n");
   EXPECT_EQ(find_exact(store_, "NET_ECHO")->dist, 4);  // 2 + 2, then + 1 - 1
   EXPECT_EQ(find_exact(store_, "SYSOP")->dist, 1);     // 0, 3 - 1, then - 1
 }
@@ -115,11 +119,12 @@ TEST_F(AreasFileTest, NulEndsALine) {
 TEST_F(AreasFileTest, ReadWithRuntimeOrZeroTrafficReport) {
   write_file("VORN.LOG", kLog);
   write_file("AREAS.BBS", kAreas);
-  const std::string log_lines = banner() +
-                                "\rreading log file vorn.log (41 bytes)\n"
+  const std::string log_lines = banner() + "reading log file " +
+                                on_console("VORN.LOG") +
+                                " (41 bytes)\n"
                                 "  processing 01-01-1994\n";
-  const std::string collecting =
-      "collecting additional areas from areas.bbs ... 4 areas\n";
+  const std::string collecting = "collecting additional areas from " +
+                                 on_console("AREAS.BBS") + " ... 4 areas\n";
   for (const char* reports : {"-rr", "-rz", "-rrz", "-rdnr"}) {
     testing::RunResult r = run_rendo({reports});
     EXPECT_EQ(r.status, 0);
@@ -139,19 +144,22 @@ TEST_F(AreasFileTest, NoMatchingFile) {
   write_file("VORN.LOG", kLog);
   testing::RunResult r = run_rendo({"-rr", "-anone*.bbs"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(
-      r.console.starts_with(banner() +
-                            "\rreading log file vorn.log (41 bytes)\n"
-                            "  processing 01-01-1994\n"
-                            "no filename matching (none*.bbs)\n"
-                            "  using only 1 areas identified in vorn.log\n"))
+  EXPECT_TRUE(r.console.starts_with(banner() + "reading log file " +
+                                    on_console("VORN.LOG") +
+                                    " (41 bytes)\n"
+                                    "  processing 01-01-1994\n"
+                                    "no filename matching (none*.bbs)\n"
+                                    "  using only 1 areas identified in " +
+                                    on_console("VORN.LOG") + "\n"))
       << r.console;
 
   EXPECT_FALSE(
       read_areas_files("NONE.BBS", "LOGS\\VORN*.LOG", store_, console_));
-  EXPECT_EQ(console_.captured(),
-            "no filename matching (none.bbs)\n"
-            "  using only 0 areas identified in logs\\vorn*.log\n");
+  EXPECT_EQ(console_.captured(), "no filename matching (" +
+                                     on_console("NONE.BBS") +
+                                     ")\n"
+                                     "  using only 0 areas identified in " +
+                                     on_console("LOGS\\VORN*.LOG") + "\n");
 }
 
 TEST_F(AreasFileTest, AnAreasFileThatCannotBeOpenedIsPassedOver) {
@@ -164,9 +172,9 @@ TEST_F(AreasFileTest, AnAreasFileThatCannotBeOpenedIsPassedOver) {
   write_file("D.BBS", "header\nP THREE a b\n");
   EXPECT_TRUE(read_areas_files("*.BBS", "VORN.LOG", store_, console_));
   EXPECT_EQ(console_.captured(),
-            "collecting additional areas from a.bbs ... 1 areas\n"
-            "cannot open area definition file b\\c.bbs.\n"
-            "collecting additional areas from d.bbs ... 2 areas\n");
+            "collecting additional areas from A.BBS ... 1 areas\n"
+            "cannot open area definition file B\\C.BBS.\n"
+            "collecting additional areas from D.BBS ... 2 areas\n");
 }
 
 TEST_F(AreasFileTest, NoAreasAtAllEndsTheRun) {
@@ -176,10 +184,12 @@ TEST_F(AreasFileTest, NoAreasAtAllEndsTheRun) {
     testing::RunResult r = run_rendo({"-rz"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.console,
-              banner() +
-                  "\rreading log file vorn.log (22 bytes)\n"
+              banner() + "reading log file " + on_console("VORN.LOG") +
+                  " (22 bytes)\n"
                   "  processing 01-01-1994\n"
-                  "collecting additional areas from areas.bbs ... 0 areas\n"
+                  "collecting additional areas from " +
+                  on_console("AREAS.BBS") +
+                  " ... 0 areas\n"
                   "\nfurther processing unwise without areas to process!\n");
   }
 }

@@ -254,7 +254,7 @@ ChartData read_chart_data(std::string_view pattern, DayRange range,
   const std::vector<MatchingPath> found = matching_paths(pattern);
   if (found.empty()) {
     console.fail("cannot locate history filename matching (%s)\n",
-                 to_lower(pattern).c_str());
+                 shown_name(pattern).c_str());
   }
   ChartBuilder builder(range);
   for (const MatchingPath& file : found) {

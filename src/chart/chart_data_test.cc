@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/ascii.h"
 #include "platform/console.h"
 #include "testing/system.h"
 #include "testing/test_env.h"
@@ -18,6 +17,7 @@ namespace rendo {
 namespace {
 
 using testing::expect_exit;
+using testing::on_console;
 using testing::run_rendo;
 using testing::ScratchDir;
 using testing::write_file;
@@ -458,8 +458,8 @@ TEST_F(ChartDataTest, OddDatesAreLeftOut) {
 
 TEST_F(ChartDataTest, NoMatchingFileAndUnreadableFilesEndTheProgram) {
   expect_exit(1, [&] { read("NOTHERE*.DAT"); });
-  EXPECT_EQ(console_.captured(),
-            "cannot locate history filename matching (nothere*.dat)\n");
+  EXPECT_EQ(console_.captured(), "cannot locate history filename matching (" +
+                                     on_console("NOTHERE*.DAT") + ")\n");
 
   // The search finds the file, but it cannot be opened: on POSIX the
   // backslash is a path separator to the program; on Windows another
@@ -473,7 +473,7 @@ TEST_F(ChartDataTest, NoMatchingFileAndUnreadableFilesEndTheProgram) {
   Console console;
   expect_exit(1, [&] { read_chart_data("*.DAT", {}, console); });
   EXPECT_EQ(console.captured(), "can't open history file (" +
-                                    to_lower(unreadable) + ") for read.\n");
+                                    on_console(unreadable) + ") for read.\n");
 }
 
 }  // namespace

@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/ascii.h"
 #include "platform/console.h"
 #include "testing/docs.h"
 #include "testing/system.h"
@@ -28,6 +27,7 @@ namespace rendo {
 namespace {
 
 using testing::file_exists;
+using testing::on_console;
 using testing::parse_xml;
 using testing::read_file;
 using testing::run_rendo_chart;
@@ -45,15 +45,16 @@ const char kUsage[] =
     "   or: rendo-chart -h  for more help\n";
 
 // Reading examples/RENDO.DAT, copied into the working directory.
-const char kReadingExample[] =
-    "collecting data from history file (rendo.dat)\n"
-    "  processing 1993-12-20\n"
-    "  processing 1993-12-21\n"
-    "  processing 1993-12-22\n"
-    "  processing 1993-12-23\n"
-    "  processing 1993-12-24\n"
-    "  processing 1993-12-25\n"
-    "  processing 1993-12-26\n";
+const std::string kReadingExample = "collecting data from history file (" +
+                                    on_console("RENDO.DAT") +
+                                    ")\n"
+                                    "  processing 1993-12-20\n"
+                                    "  processing 1993-12-21\n"
+                                    "  processing 1993-12-22\n"
+                                    "  processing 1993-12-23\n"
+                                    "  processing 1993-12-24\n"
+                                    "  processing 1993-12-25\n"
+                                    "  processing 1993-12-26\n";
 
 class ChartProgramTest : public ::testing::Test {
  protected:
@@ -151,7 +152,8 @@ TEST_F(ChartProgramTest, ValuesGluedOrNext) {
   RunResult r = run_rendo_chart({"-i", "OTHER.DAT", "-o", "Days.csv", "-b",
                                  "1993-12-21", "-e", "1993-12-22"});
   EXPECT_EQ(r.status, 0) << r.console;
-  EXPECT_NE(r.console.find("collecting data from history file (other.dat)\n"),
+  EXPECT_NE(r.console.find("collecting data from history file (" +
+                           on_console("OTHER.DAT") + ")\n"),
             std::string::npos);
   std::vector<std::string> lines =
       testing::split_lines(testing::read_text_output("Days.csv"));
@@ -260,20 +262,19 @@ TEST_F(ChartProgramTest, HistoryFailures) {
   }
   const Case cases[] = {
       {{"-iNONE*.DAT"},
-       "cannot locate history filename matching (none*.dat)\n"},
+       "cannot locate history filename matching (" + on_console("NONE*.DAT") +
+           ")\n"},
       {{"-iEMPTY.DAT"},
-       "collecting data from history file (empty.dat)\nNo history data "
-       "found!\n"},
+       "collecting data from history file (" + on_console("EMPTY.DAT") +
+           ")\nNo history data found!\n"},
       {{"-iX?Y.DAT"},
-       "can't open history file (" + to_lower(unreadable) + ") for read.\n"},
+       "can't open history file (" + on_console(unreadable) + ") for read.\n"},
       {{"-b1995-01-01"},
-       std::string(kReadingExample) +
-           "No history data found from 1995-01-01 to the "
-           "last day!\n"},
+       kReadingExample + "No history data found from 1995-01-01 to the "
+                         "last day!\n"},
       {{"-e1993-12-19"},
-       std::string(kReadingExample) +
-           "No history data found from the first day to "
-           "1993-12-19!\n"},
+       kReadingExample + "No history data found from the first day to "
+                         "1993-12-19!\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);

@@ -142,7 +142,7 @@ struct Switch {
 constexpr Switch kSwitches[] = {
     {'a', Takes::kGluedOrNext,
      [](std::string_view v, Options* o, Console&) {
-       o->areas_name = to_upper(v);
+       o->areas_name = kept_name(v);
      }},
     {'d', Takes::kGluedIfAny,
      [](std::string_view v, Options* o, Console& console) {
@@ -182,7 +182,7 @@ constexpr Switch kSwitches[] = {
     {'m', Takes::kGluedOrNext,
      [](std::string_view v, Options* o, Console&) {
        o->message_mode = true;
-       o->msg_dir = to_upper(v);
+       o->msg_dir = kept_name(v);
      }},
     {'n', Takes::kGluedIfAny,
      [](std::string_view v, Options* o, Console& console) {
@@ -195,7 +195,7 @@ constexpr Switch kSwitches[] = {
      }},
     {'o', Takes::kGluedOrNext,
      [](std::string_view v, Options* o, Console&) {
-       o->report_name = to_upper(v);
+       o->report_name = kept_name(v);
        o->report_to_file = true;
      }},
     {'q', Takes::kNothing,
@@ -246,7 +246,7 @@ void take_word(const std::vector<std::string>& args, size_t i, Options* o,
     if (find_files(arg).empty()) {
       console.fail("unable to locate file matching (%s)\n", arg.c_str());
     }
-    o->log_name = to_upper(arg);
+    o->log_name = kept_name(arg);
     o->log_named = true;
   } else {
     console.print("unknown command line argument: %s\n", arg.c_str());

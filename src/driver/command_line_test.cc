@@ -13,6 +13,7 @@
 namespace rendo {
 namespace {
 
+using testing::as_kept;
 using testing::expect_exit;
 using testing::ScratchDir;
 using testing::write_file;
@@ -111,26 +112,28 @@ TEST(ParseCommandLine, Table) {
          o.show_outbound = 1;
        },
        ""},
-      // Glued or next, upper-cased.
-      {{"-aareas.cfg"}, [](Options& o) { o.areas_name = "AREAS.CFG"; }, ""},
+      // Glued or next, kept as given (upper-cased on Windows).
+      {{"-aareas.cfg"},
+       [](Options& o) { o.areas_name = as_kept("areas.cfg"); },
+       ""},
       {{"-A", "o:\\Areas.Bbs"},
-       [](Options& o) { o.areas_name = "O:\\AREAS.BBS"; },
+       [](Options& o) { o.areas_name = as_kept("o:\\Areas.Bbs"); },
        ""},
       {{"-orep.txt"},
        [](Options& o) {
-         o.report_name = "REP.TXT";
+         o.report_name = as_kept("rep.txt");
          o.report_to_file = 1;
        },
        ""},
       {{"-o", "rep.txt"},
        [](Options& o) {
-         o.report_name = "REP.TXT";
+         o.report_name = as_kept("rep.txt");
          o.report_to_file = 1;
        },
        ""},
       {{"-o", "-k"},  // the next argument is taken whatever it looks like
        [](Options& o) {
-         o.report_name = "-K";
+         o.report_name = as_kept("-k");
          o.report_to_file = 1;
        },
        ""},
@@ -143,7 +146,7 @@ TEST(ParseCommandLine, Table) {
       {{"-mc:\\msg\\coord", "-M", "Net\xe9s"},
        [](Options& o) {
          o.message_mode = 2;
-         o.msg_dir = "NET\xe9S";
+         o.msg_dir = as_kept("Net\xe9s");
        },
        ""},
       // A glued-or-next switch as the last argument, with nothing glued.
@@ -265,16 +268,16 @@ TEST(ParseCommandLine, Table) {
        "unknown command line switch: -\n"
        "unknown command line switch: /\n"
        "unknown command line switch: -\xe9\n"},
-      // The first argument names the log, upper-cased, as a pattern.
+      // The first argument names the log, as a pattern, kept as given.
       {{"vorn?.log"},
        [](Options& o) {
-         o.log_name = "VORN?.LOG";
+         o.log_name = as_kept("vorn?.log");
          o.log_named = 1;
        },
        ""},
       {{"vorn1.LOG", "vorn1.log"},
        [](Options& o) {
-         o.log_name = "VORN1.LOG";
+         o.log_name = as_kept("vorn1.LOG");
          o.log_named = 1;
          o.command_line_errors = true;
        },
@@ -289,9 +292,9 @@ TEST(ParseCommandLine, Table) {
       {{"vorn*", "-aa.bbs", "-ab.bbs", "-dc", "-f*", "-il", "-k", "-lo", "-md",
         "-nn", "-oR", "-q", "-rd", "-sa", "-uU", "-w", "-xX", "-z9", "-tT"},
        [](Options& o) {
-         o.log_name = "VORN*";
+         o.log_name = as_kept("vorn*");
          o.log_named = 1;
-         o.areas_name = "B.BBS";
+         o.areas_name = as_kept("b.bbs");
          o.dupe_sort = 'C';
          o.filler = '*';
          o.history_in = 1;
@@ -300,7 +303,7 @@ TEST(ParseCommandLine, Table) {
          o.history_out = 1;
          o.history_out_name = "o";
          o.message_mode = 1;
-         o.msg_dir = "D";
+         o.msg_dir = as_kept("d");
          o.net_sort = 'N';
          o.report_name = "R";
          o.report_to_file = 1;
@@ -339,7 +342,7 @@ TEST(ParseCommandLine, AbsoluteLogPathIsAWord) {
   Options o;
   Console console;
   parse_command_line({"rendo", path, "/k"}, &o, console);
-  EXPECT_EQ(o.log_name, to_upper(path));
+  EXPECT_EQ(o.log_name, as_kept(path));
   EXPECT_EQ(o.log_named, 1);
   EXPECT_EQ(o.delete_logs, 1);
   EXPECT_EQ(console.captured(), "");

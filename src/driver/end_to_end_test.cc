@@ -16,6 +16,7 @@
 
 #include "driver/main_sequence.h"
 #include "platform/console.h"
+#include "testing/log_reading.h"
 #include "testing/report_fixture.h"
 #include "testing/system.h"
 #include "testing/test_env.h"
@@ -23,13 +24,16 @@
 namespace rendo {
 namespace {
 
+using testing::as_kept;
 using testing::banner;
 using testing::directory_names;
 using testing::file_exists;
 using testing::full_device;
 using testing::make_dir;
 using testing::message_file;
+using testing::message_path;
 using testing::native_separators;
+using testing::on_console;
 using testing::read_file;
 using testing::read_text_output;
 using testing::run_rendo;
@@ -79,9 +83,10 @@ const char kAreas[] =
     "C:\\MSG\\SYSOP   LOCAL.SYSOP  2:250/1 2:250/3\n"
     "C:\\MSG\\DEAD    DEAD.AREA    2:250/1 2:250/3\n";
 
-// What -l appends for kLog on 18 March 1991: the days year first, the
+// A block of kLog as written on 18 March 1991: the days year first, the
 // addresses in the order the log met them (the destination of the first
-// packet first), each area's inbound per day.
+// packet first), each area's inbound per day. As a version-1 block it
+// names no log: a history such as an older rendo wrote.
 const char kHistoryBlock[] =
     "\n"
     "0,1,1991-03-18,Rendo v1.0\n"
@@ -96,6 +101,21 @@ const char kHistoryBlock[] =
     "3,NET_DEV,6,12,1,6,0\n"
     "3,VERY.LONG.AREA.NAME.FOR.TESTS,5,6,2,3,2\n"
     "3,LOCAL.SYSOP,0,2,0,0,0\n";
+
+// What -l appends for kLog on 18 March 1991: the same records in a
+// version-2 block, the log records `logs` (one a line) and the end record.
+std::string written_block(const std::string& logs) {
+  std::string block = kHistoryBlock;
+  block.replace(block.find("\n0,1,"), 5, "\n0,2,");
+  return block + logs + "9\n";
+}
+
+// The log record of the whole of `content` (less than 4 KiB, so that it is
+// its head and its tail), counted to `day`, named `name`.
+std::string record_of(const std::string& content, const std::string& day,
+                      const std::string& name) {
+  return testing::log_record_for(content, content.size(), day, name) + "\n";
+}
 
 // The switches of the reference run: the filler shows where cells are
 // filled and labels are not; -t comes last, as it takes the rest.
@@ -223,7 +243,7 @@ std::vector<std::string> with(std::vector<std::string> args,
 }
 
 std::string reading(const std::string& shown, const std::string& content) {
-  return "\rreading log file " + shown + " (" + std::to_string(content.size()) +
+  return "reading log file " + shown + " (" + std::to_string(content.size()) +
          " bytes)\n";
 }
 
@@ -233,11 +253,31 @@ std::string log_lines() {
          "  processing 01-14-1994\n"
          "  processing 01-15-1994\n";
 }
-// Console lines of reading kHistoryBlock as rendo.dat.
-const char kHistoryLines[] =
-    "collecting data from history file (rendo.dat)\n"
-    "  processing 1994-01-14\n"
-    "  processing 1994-01-15\n";
+// The default history file, RENDO.DAT, as messages name it: -l creates it
+// so, and -i finds it so.
+std::string history_name() { return on_console("RENDO.DAT"); }
+// Console lines of reading kHistoryBlock as RENDO.DAT.
+std::string history_lines() {
+  return "collecting data from history file (" + history_name() +
+         ")\n"
+         "  processing 1994-01-14\n"
+         "  processing 1994-01-15\n";
+}
+std::string writing_history() {
+  return "writing to history file (" + history_name() + ")\n";
+}
+// The console lines of message parts written into -mmsgs: number and
+// title of each.
+std::string parts_in_msgs(
+    const std::vector<std::pair<std::string, std::string>>& parts) {
+  std::string lines;
+  int part = 0;
+  for (const auto& [number, title] : parts) {
+    lines += format("writing message part %d to ", ++part) +
+             message_path(as_kept("msgs"), number) + " [" + title + "]\n";
+  }
+  return lines;
+}
 const char kAreasLine[] =
     "collecting additional areas from areas.bbs ... 5 areas\n";
 
@@ -312,16 +352,14 @@ TEST_F(EndToEndTest, MessagesAndReportFileAtOnce) {
   EXPECT_EQ(r.status, 0);
   // The file opens at the Runtime report's first line end, the first part
   // at its first text.
-  EXPECT_EQ(
-      r.console,
-      native_separators(
-          banner() + log_lines() + kAreasLine +
-          "generating report to file BOTH.RPT\n"
-          "writing message part 1 to MSGS/2.MSG [Runtime Statistics]\n"
-          "writing message part 2 to MSGS/3.MSG [Duplicate Statistics]\n"
-          "writing message part 3 to MSGS/4.MSG [EchoMail Traffic]\n"
-          "writing message part 4 to MSGS/5.MSG [Zero Traffic Summary]\n"));
-  EXPECT_EQ(read_text_output("BOTH.RPT"), whole(kReport));
+  EXPECT_EQ(r.console, banner() + log_lines() + kAreasLine +
+                           "generating report to file " + as_kept("both.rpt") +
+                           "\n" +
+                           parts_in_msgs({{"2", "Runtime Statistics"},
+                                          {"3", "Duplicate Statistics"},
+                                          {"4", "EchoMail Traffic"},
+                                          {"5", "Zero Traffic Summary"}}));
+  EXPECT_EQ(read_text_output("both.rpt"), whole(kReport));
   ASSERT_EQ(directory_names("msgs"),
             (std::vector<std::string>{message_file("2"), message_file("3"),
                                       message_file("4"), message_file("5")}));
@@ -360,27 +398,42 @@ TEST_F(EndToEndTest, HistoryCarriesTheReportAcrossRuns) {
   write_inputs();
   RunResult a = run_rendo(with({"vorn.log", "-l", "-oa.rpt"}, kLook));
   EXPECT_EQ(a.status, 0);
-  EXPECT_EQ(a.console, banner() + log_lines() +
-                           "writing to history file (rendo.dat)\n" +
-                           kAreasLine + "generating report to file A.RPT\n");
-  EXPECT_EQ(read_text_output("A.RPT"), whole(kReport));
-  EXPECT_EQ(read_text_output("RENDO.DAT"), kHistoryBlock);
+  EXPECT_EQ(a.console, banner() + log_lines() + writing_history() + kAreasLine +
+                           "generating report to file " + as_kept("a.rpt") +
+                           "\n");
+  EXPECT_EQ(read_text_output("a.rpt"), whole(kReport));
+  EXPECT_EQ(read_text_output("RENDO.DAT"),
+            written_block(record_of(kLog, "1994-01-15", "vorn.log")));
 
   // The history alone gives the same report: the log is there, unread.
   RunResult b = run_rendo(with({"-i", "-ob.rpt"}, kLook));
   EXPECT_EQ(b.status, 0);
-  EXPECT_EQ(b.console, banner() + kHistoryLines + kAreasLine +
-                           "generating report to file B.RPT\n");
-  EXPECT_EQ(read_text_output("B.RPT"), read_text_output("A.RPT"));
+  EXPECT_EQ(b.console, banner() + history_lines() + kAreasLine +
+                           "generating report to file " + as_kept("b.rpt") +
+                           "\n");
+  EXPECT_EQ(read_text_output("b.rpt"), read_text_output("a.rpt"));
 
-  // History and log together count everything twice. The log's month-first
-  // days are days of their own until they are rewritten, so there are four
-  // days: averages halve, each day's minimum and maximum stay.
-  RunResult c = run_rendo({"vorn.log", "-i", "-f.", "-oc.rpt"});
+  // Read again beside the history that counted it, the log is passed over.
+  RunResult c = run_rendo(with({"vorn.log", "-i", "-oc.rpt"}, kLook));
   EXPECT_EQ(c.status, 0);
-  EXPECT_EQ(c.console, banner() + kHistoryLines + log_lines() + kAreasLine +
-                           "generating report to file C.RPT\n");
-  const std::string report = read_text_output("C.RPT");
+  EXPECT_EQ(c.console,
+            banner() + history_lines() +
+                "log file vorn.log was counted before: passed over\n" +
+                kAreasLine + "generating report to file " + as_kept("c.rpt") +
+                "\n");
+  EXPECT_EQ(read_text_output("c.rpt"), read_text_output("a.rpt"));
+
+  // A history that does not name its logs (a version-1 block) and the log
+  // together count everything twice. The log's month-first days are days
+  // of their own until they are rewritten, so there are four days:
+  // averages halve, each day's minimum and maximum stay.
+  write_file("RENDO.DAT", kHistoryBlock);
+  RunResult d = run_rendo({"vorn.log", "-i", "-f.", "-od.rpt"});
+  EXPECT_EQ(d.status, 0);
+  EXPECT_EQ(d.console, banner() + history_lines() + log_lines() + kAreasLine +
+                           "generating report to file " + as_kept("d.rpt") +
+                           "\n");
+  const std::string report = read_text_output("d.rpt");
   // clang-format off
   for (const std::string line : {
       "                        Period: 1994-01-14 to 1994-01-15",
@@ -411,8 +464,8 @@ TEST_F(EndToEndTest, OutputThatCannotBeWrittenKeepsTheLogs) {
   RunResult r = run_rendo({"vorn.log", "-o/dev/full", "-k"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.console, banner() + log_lines() + kAreasLine +
-                           "generating report to file /DEV/FULL\n"
-                           "error writing /DEV/FULL\n");
+                           "generating report to file /dev/full\n"
+                           "error writing /dev/full\n");
   EXPECT_TRUE(file_exists("vorn.log"));
 
   // A limit on the size of the files this process writes makes every
@@ -425,17 +478,16 @@ TEST_F(EndToEndTest, OutputThatCannotBeWrittenKeepsTheLogs) {
   }
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.console,
-            native_separators(
-                banner() + log_lines() + kAreasLine +
-                "writing message part 1 to MSGS/2.MSG [Runtime Statistics]\n"
-                "error writing MSGS/2.MSG\n"
-                "writing message part 2 to MSGS/3.MSG [Duplicate Statistics]\n"
-                "error writing MSGS/3.MSG\n"
-                "writing message part 3 to MSGS/4.MSG [EchoMail Traffic]\n"
-                "error writing MSGS/4.MSG\n"
-                "writing message part 4 to MSGS/5.MSG [Zero Traffic Summary]\n"
-                "error writing MSGS/5.MSG\n"
-                "removing this run's messages from MSGS/\n"));
+            banner() + log_lines() + kAreasLine +
+                "writing message part 1 to msgs/2.msg [Runtime Statistics]\n"
+                "error writing msgs/2.msg\n"
+                "writing message part 2 to msgs/3.msg [Duplicate Statistics]\n"
+                "error writing msgs/3.msg\n"
+                "writing message part 3 to msgs/4.msg [EchoMail Traffic]\n"
+                "error writing msgs/4.msg\n"
+                "writing message part 4 to msgs/5.msg [Zero Traffic Summary]\n"
+                "error writing msgs/5.msg\n"
+                "removing this run's messages from msgs/\n");
   EXPECT_EQ(directory_names("msgs"), std::vector<std::string>{});
   EXPECT_TRUE(file_exists("vorn.log"));
 }
@@ -451,9 +503,8 @@ TEST_F(EndToEndTest, HistoryThatCannotBeWrittenKeepsTheLogs) {
     r = run_rendo(with({"vorn.log", "-l", "-k"}, kLook));
   }
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.console, banner() + log_lines() +
-                           "Can't open history file (rendo.dat) for write\n" +
-                           kAreasLine +
+  EXPECT_EQ(r.console, banner() + log_lines() + "Can't open history file (" +
+                           history_name() + ") for write\n" + kAreasLine +
                            "generating report to file RENDO.RPT\n");
   EXPECT_EQ(read_text_output("RENDO.RPT"), whole(kReport));
   EXPECT_EQ(read_text_output("RENDO.DAT"), "");
@@ -492,10 +543,10 @@ TEST_F(EndToEndTest, MessageThatCannotBeCreatedEndsTheRun) {
   EXPECT_EQ(r.status, 1);
   // The Runtime report's first line end opened the file; its first text
   // wanted the first part. The report begun is not left behind.
-  EXPECT_EQ(r.console,
-            banner() + log_lines() + kAreasLine +
-                "generating report to file BOTH.RPT\n" +
-                native_separators("Could not create message in NODIR/"));
+  EXPECT_EQ(r.console, banner() + log_lines() + kAreasLine +
+                           "generating report to file " + as_kept("both.rpt") +
+                           "\n" + "Could not create message in " +
+                           native_separators(as_kept("nodir/")));
   EXPECT_EQ(directory_names("."),
             (std::vector<std::string>{"areas.bbs", "vorn.log"}));
   EXPECT_TRUE(file_exists("vorn.log"));
@@ -503,7 +554,7 @@ TEST_F(EndToEndTest, MessageThatCannotBeCreatedEndsTheRun) {
 
 // New parts are spelled in lower case on disk on POSIX, where *.MSG tossers
 // look for them (on Windows as "%d.MSG"); the numbering reads names of any
-// case, and the console keeps the program's own name.
+// case, and the console names each part as it was created.
 TEST_F(EndToEndTest, MessagePartsAreCreatedInLowerCase) {
   write_inputs();
   ASSERT_TRUE(make_dir("msgs"));
@@ -511,12 +562,9 @@ TEST_F(EndToEndTest, MessagePartsAreCreatedInLowerCase) {
   write_file("msgs/17.MSG", "old");
   RunResult r = run_rendo({"vorn.log", "-mmsgs", "-rtz"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console,
-            banner() + log_lines() + kAreasLine +
-                native_separators(
-                    "writing message part 1 to MSGS/18.MSG [EchoMail Traffic]\n"
-                    "writing message part 2 to MSGS/19.MSG [Zero Traffic "
-                    "Summary]\n"));
+  EXPECT_EQ(r.console, banner() + log_lines() + kAreasLine +
+                           parts_in_msgs({{"18", "EchoMail Traffic"},
+                                          {"19", "Zero Traffic Summary"}}));
   EXPECT_EQ(directory_names("msgs"),
             (std::vector<std::string>{"1.MSG", "17.MSG", message_file("18"),
                                       message_file("19")}));
@@ -528,9 +576,8 @@ TEST_F(EndToEndTest, MessagePartsAreCreatedInLowerCase) {
   r = run_rendo({"vorn.log", "-mMSGS", "-rz"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.console,
-            banner() + log_lines() + kAreasLine +
-                native_separators("writing message part 1 to MSGS/20.MSG [Zero "
-                                  "Traffic Summary]\n"));
+            banner() + log_lines() + kAreasLine + "writing message part 1 to " +
+                message_path("MSGS", "20") + " [Zero Traffic Summary]\n");
   EXPECT_TRUE(file_exists("msgs/20.msg"));
 }
 
@@ -563,9 +610,9 @@ TEST_F(EndToEndTest, MessageNameTakenInAnotherCaseEndsTheRun) {
     std::sort(before.begin(), before.end());
     RunResult r = run_rendo({"vorn.log", "-mmsgs", "-rt", "-k"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.console,
-              banner() + log_lines() +
-                  native_separators("Could not create message in MSGS/"));
+    EXPECT_EQ(r.console, banner() + log_lines() +
+                             "Could not create message in " +
+                             native_separators(as_kept("msgs/")));
     EXPECT_EQ(directory_names("MSGS"), before);
     for (const std::string& name : c.files) {
       EXPECT_EQ(read_file("MSGS/" + name), "keep") << name;
@@ -573,13 +620,12 @@ TEST_F(EndToEndTest, MessageNameTakenInAnotherCaseEndsTheRun) {
     EXPECT_TRUE(file_exists("vorn.log"));
   }
 }
-// A log named by its absolute path: a word, not a switch, stored upper
-// case and found again whatever the case of its directories.
+// A log named by its absolute path: a word, not a switch, kept as given
+// and found whatever the case of its directories.
 TEST_F(EndToEndTest, AbsoluteLogPathIsReadAndDeleted) {
   write_inputs();
   const std::string path = dir_.path() + "/vorn.log";
-  std::string shown = path;
-  for (char& c : shown) c = static_cast<char>(std::tolower(c));
+  const std::string shown = on_console(path);
   RunResult r = run_rendo(with({path, "-k"}, kLook));
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.console, banner() + reading(shown, kLog) +
@@ -593,7 +639,7 @@ TEST_F(EndToEndTest, AbsoluteLogPathIsReadAndDeleted) {
 }
 
 // The logs of kLog split at the day, read by one pattern; the console names
-// them in lower case.
+// them as they are on disk.
 const char kDay1[] = "Day1.LOG";
 const char kDay2[] = "Day2.log";
 std::string log_part(int day) {
@@ -611,22 +657,74 @@ TEST_F(EndToEndTest, StoredHistoryLetsTheLogsGo) {
   // read are deleted, after the reports.
   RunResult r = run_rendo(with({"*.log", "-l", "-k", "-oextra.log"}, kLook));
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console, banner() + reading("day1.log", log_part(1)) +
+  EXPECT_EQ(r.console, banner() + reading(on_console(kDay1), log_part(1)) +
                            "  processing 01-14-1994\n" +
-                           reading("day2.log", log_part(2)) +
-                           "  processing 01-15-1994\n"
-                           "writing to history file (rendo.dat)\n" +
-                           kAreasLine +
-                           "generating report to file EXTRA.LOG\n"
-                           "deleting log file day1.log\n"
-                           "deleting log file day2.log\n");
+                           reading(on_console(kDay2), log_part(2)) +
+                           "  processing 01-15-1994\n" + writing_history() +
+                           kAreasLine + "generating report to file " +
+                           as_kept("extra.log") +
+                           "\n"
+                           "deleting log file " +
+                           on_console(kDay1) +
+                           "\n"
+                           "deleting log file " +
+                           on_console(kDay2) + "\n");
   EXPECT_FALSE(file_exists(kDay1));
   EXPECT_FALSE(file_exists(kDay2));
-  EXPECT_EQ(read_text_output("EXTRA.LOG"), whole(kReport));
-  EXPECT_EQ(read_text_output("RENDO.DAT"), kHistoryBlock);
-  EXPECT_EQ(directory_names("."),
-            (std::vector<std::string>{"EXTRA.LOG", "RENDO.DAT", "areas.bbs",
-                                      "notes.txt"}));
+  EXPECT_EQ(read_text_output("extra.log"), whole(kReport));
+  EXPECT_EQ(
+      read_text_output("RENDO.DAT"),
+      written_block(record_of(log_part(1), "1994-01-14", on_console(kDay1)) +
+                    record_of(log_part(2), "1994-01-15", on_console(kDay2))));
+  std::vector<std::string> left = {as_kept("extra.log"), "RENDO.DAT",
+                                   "areas.bbs", "notes.txt"};
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(directory_names("."), left);
+}
+
+// On POSIX a name keeps its case: every name given is shown as given and
+// a file Rendo creates is named so; a file found by a pattern is shown by
+// the pattern's directory and its name on disk. Existing directories and
+// files are found in any case. (Windows keeps names upper-cased, as its
+// DOS ancestor did; the other cases hold it to that.)
+TEST_F(EndToEndTest, NamesKeepTheirCaseOnDiskAndOnTheConsole) {
+  if (testing::kOnWindows) GTEST_SKIP() << "names keep their case on POSIX";
+  ASSERT_TRUE(make_dir("logs"));
+  write_file("logs/VORN1.LOG", log_part(1));
+  write_file("logs/Vorn2.Log", log_part(2));
+  ASSERT_TRUE(make_dir("fido"));
+  write_file("fido/areas.bbs", kAreas);
+  ASSERT_TRUE(make_dir("history"));
+  ASSERT_TRUE(make_dir("REPORTS"));
+  ASSERT_TRUE(make_dir("msg"));
+  ASSERT_TRUE(make_dir("msg/stats"));
+  RunResult r = run_rendo({"logs/vorn?.log", "-aFido/Areas.Bbs",
+                           "-lHistory/Rendo-1994.Dat", "-oReports/Day.Rpt",
+                           "-mMsg/Stats", "-rtz", "-k"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.console,
+            banner() + reading("logs/VORN1.LOG", log_part(1)) +
+                "  processing 01-14-1994\n" +
+                reading("logs/Vorn2.Log", log_part(2)) +
+                "  processing 01-15-1994\n"
+                "writing to history file (History/Rendo-1994.Dat)\n"
+                "collecting additional areas from Fido/areas.bbs ... 5 areas\n"
+                "generating report to file Reports/Day.Rpt\n"
+                "writing message part 1 to Msg/Stats/2.msg [EchoMail Traffic]\n"
+                "writing message part 2 to Msg/Stats/3.msg [Zero Traffic "
+                "Summary]\n"
+                "deleting log file logs/VORN1.LOG\n"
+                "deleting log file logs/Vorn2.Log\n");
+  EXPECT_EQ(directory_names("history"),
+            std::vector<std::string>{"Rendo-1994.Dat"});
+  EXPECT_EQ(directory_names("REPORTS"), std::vector<std::string>{"Day.Rpt"});
+  EXPECT_EQ(directory_names("msg/stats"),
+            (std::vector<std::string>{"2.msg", "3.msg"}));
+  EXPECT_TRUE(directory_names("logs").empty());
+  EXPECT_EQ(
+      read_text_output("history/Rendo-1994.Dat"),
+      written_block(record_of(log_part(1), "1994-01-14", "logs/VORN1.LOG") +
+                    record_of(log_part(2), "1994-01-15", "logs/Vorn2.Log")));
 }
 
 TEST_F(EndToEndTest, HistoryAloneDeletesNoLog) {
@@ -634,7 +732,7 @@ TEST_F(EndToEndTest, HistoryAloneDeletesNoLog) {
   write_file("RENDO.DAT", kHistoryBlock);
   RunResult r = run_rendo(with({"-i", "-k"}, kLook));
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console, banner() + kHistoryLines + kAreasLine +
+  EXPECT_EQ(r.console, banner() + history_lines() + kAreasLine +
                            "generating report to file RENDO.RPT\n");
   EXPECT_EQ(read_text_output("RENDO.RPT"), whole(kReport));
   EXPECT_TRUE(file_exists("vorn.log"));
@@ -726,7 +824,7 @@ TEST_F(EndToEndTest, DaysReadOutOfOrderKeepTheirCounts) {
             banner() + reading("a.log", late) + processing({dates[0]}) +
                 reading("b.log", early) +
                 processing({dates.begin() + 1, dates.end()}) +
-                "writing to history file (rendo.dat)\n"
+                writing_history() +
                 "generating report to file RENDO.RPT\n"
                 "only the first 40 dates used for min/max inbound reporting\n");
   const std::string report = read_text_output("RENDO.RPT");
@@ -769,8 +867,7 @@ TEST_F(EndToEndTest, RepairedZonesInTheReportsNotInTheHistory) {
   EXPECT_EQ(r.status, 0);
   // Neither report needs the areas file.
   EXPECT_EQ(r.console, banner() + reading("zone.log", kZoneLog) +
-                           "  processing 1994-02-01\n"
-                           "writing to history file (rendo.dat)\n"
+                           "  processing 1994-02-01\n" + writing_history() +
                            "generating report to file RENDO.RPT\n");
   // Shares of 6500 packet bytes; in the duplicate report the addresses are
   // in text order, so 2:250/10 (no duplicates) would come first.
@@ -839,17 +936,17 @@ TEST_F(EndToEndTest, NoAreasFileUsesTheAreasOfTheLog) {
   RunResult r = run_rendo(
       with({"vorn.log", "-aNone*.BBS", "-mmsgs", "-orendo.rpt"}, kLook));
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console,
-            native_separators(
-                banner() + log_lines() +
-                "no filename matching (none*.bbs)\n"
-                "  using only 4 areas identified in vorn.log\n"
-                "generating report to file RENDO.RPT\n"
-                "writing message part 1 to MSGS/2.MSG [Runtime Statistics]\n"
-                "writing message part 2 to MSGS/3.MSG [Duplicate Statistics]\n"
-                "writing message part 3 to MSGS/4.MSG [EchoMail Traffic]\n"
-                "(Zero Traffic Summary) results are questionable without "
-                "areas.bbs\n"));
+  EXPECT_EQ(r.console, banner() + log_lines() + "no filename matching (" +
+                           on_console("None*.BBS") +
+                           ")\n"
+                           "  using only 4 areas identified in vorn.log\n"
+                           "generating report to file " +
+                           as_kept("rendo.rpt") + "\n" +
+                           parts_in_msgs({{"2", "Runtime Statistics"},
+                                          {"3", "Duplicate Statistics"},
+                                          {"4", "EchoMail Traffic"}}) +
+                           "(Zero Traffic Summary) results are questionable "
+                           "without areas.bbs\n");
   // Without links no calculated rows; without DEAD.AREA every area had
   // traffic, and the summary is one line under the Traffic report, in its
   // message part too.
@@ -860,7 +957,7 @@ TEST_F(EndToEndTest, NoAreasFileUsesTheAreasOfTheLog) {
   expected.erase(expected.begin() + 13, expected.begin() + 15);
   ASSERT_EQ(expected[12], "          Inbound:Outbound ratio [log]: 1:1.6");
   expected.insert(expected.end(), {"", "", all_areas});
-  EXPECT_EQ(read_text_output("RENDO.RPT"), whole(expected));
+  EXPECT_EQ(read_text_output("rendo.rpt"), whole(expected));
   ASSERT_EQ(directory_names("msgs"),
             (std::vector<std::string>{message_file("2"), message_file("3"),
                                       message_file("4")}));
@@ -926,7 +1023,7 @@ TEST_F(EndToEndTest, LogWithoutABeginLineCountsIntoTheLastHistoryDay) {
   write_file("tail.log", kTail);
   RunResult r = run_rendo(with({"tail.log", "-i", "-rt"}, kLook));
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console, banner() + kHistoryLines + reading("tail.log", kTail) +
+  EXPECT_EQ(r.console, banner() + history_lines() + reading("tail.log", kTail) +
                            "generating report to file RENDO.RPT\n");
   // NET_DEV now has 6 and 4 on the two days; no areas file, no DEAD.AREA.
   std::vector<std::string> expected = {"", ""};
@@ -962,7 +1059,7 @@ TEST_F(EndToEndTest, DebugLinesComeBeforeTheReport) {
       "LOCAL.SYSOP in:0 dist:1\n"
       "DEAD.AREA in:0 dist:1\n"
       "generating report to file RENDO.RPT\n";
-  const std::string before = banner() + log_lines() + "\rLog read time: ";
+  const std::string before = banner() + log_lines() + "Log read time: ";
   ASSERT_GT(r.console.size(), before.size() + after_read_time.size());
   EXPECT_EQ(r.console.substr(0, before.size()), before);
   EXPECT_EQ(r.console.substr(r.console.size() - after_read_time.size()),
@@ -990,13 +1087,13 @@ TEST_F(EndToEndTest, BigInboundTableBreaksIntoTwoMessageParts) {
   RunResult r = run_rendo({"big.log", "-rn", "-nN", "-mmsgs", "-oboth.rpt"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.console,
-            native_separators(banner() + reading("big.log", log) +
-                              "  processing 1994-03-01\n"
-                              "generating report to file BOTH.RPT\n"
-                              "writing message part 1 to MSGS/2.MSG [Inbound "
-                              "Distribution Statistics]\n"
-                              "writing message part 2 to MSGS/3.MSG [Inbound "
-                              "Distribution Statistics (continued)]\n"));
+            banner() + reading("big.log", log) +
+                "  processing 1994-03-01\n"
+                "generating report to file " +
+                as_kept("both.rpt") + "\n" +
+                parts_in_msgs(
+                    {{"2", "Inbound Distribution Statistics"},
+                     {"3", "Inbound Distribution Statistics (continued)"}}));
 
   // -nN: 2:251/2 before 2:251/10, numbers not text.
   // clang-format off
@@ -1021,7 +1118,7 @@ TEST_F(EndToEndTest, BigInboundTableBreaksIntoTwoMessageParts) {
   file.push_back("");
   file.push_back(
       " TOTALS:                 15000      150        0        0  100.00%");
-  EXPECT_EQ(read_text_output("BOTH.RPT"), whole(file));
+  EXPECT_EQ(read_text_output("both.rpt"), whole(file));
 
   for (int n = 1; n <= 101; ++n) part1.push_back(big_row(n));
   part1.push_back("");

@@ -15,17 +15,19 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ascii.h"
 #include "platform/console.h"
+#include "testing/log_reading.h"
 #include "testing/system.h"
 #include "testing/test_env.h"
 
 namespace rendo {
 namespace {
 
+using testing::as_kept;
 using testing::banner;
 using testing::file_exists;
 using testing::native_separators;
+using testing::on_console;
 using testing::read_file;
 using testing::run_rendo;
 using testing::RunResult;
@@ -44,21 +46,36 @@ constexpr char kLog[] =
     "End 12-31-1993 10:05:00 (300 sec elapsed)\n";
 
 // Console lines of reading kLog as VORN.LOG (289 bytes).
-constexpr char kReading[] =
-    "\rreading log file vorn.log (289 bytes)\n"
-    "  processing 12-31-1993\n";
+std::string reading() {
+  return "reading log file " + on_console("VORN.LOG") +
+         " (289 bytes)\n"
+         "  processing 12-31-1993\n";
+}
+
+// The console's name of the history file HIST.DAT, found or named so.
+std::string hist() { return on_console("HIST.DAT"); }
+
+std::string writing(const std::string& shown) {
+  return "writing to history file (" + shown + ")\n";
+}
 
 // The block -l appends for kLog on 1 January 1994: 10:00:00 and 10:05:00
 // are 36000 and 36300 seconds; one run of 300 s with mail in and copies
-// sent is toss and scan; the packet's destination comes first.
-constexpr char kBlock[] =
+// sent is toss and scan; the packet's destination comes first. The log's
+// record counts all 289 bytes, which are its head and its tail, to the day
+// of its End line.
+const std::string kBlock =
     "\n"
-    "0,1,1994-01-01,Rendo v1.0\n"
+    "0,2,1994-01-01,Rendo v1.0\n"
     "1,1993-12-31,36000,36300,15,30,1,0,0,12970,1,300,1,0,0,0,0,300\n"
     "2,1:234/5,0,0,0,0,0,0,0,12970,0,0\n"
     "2,1:234/6,15,30,1,0,0,12970,1,0,0,0,FIDO.GENERAL,1\n"
     "3,FIDO.GENERAL,12,24,1,12\n"
-    "3,SYSOP,3,6,0,3\n";
+    "3,SYSOP,3,6,0,3\n" +
+    testing::log_record_for(kLog, 289, "1993-12-31",
+                            testing::on_console("VORN.LOG")) +
+    "\n"
+    "9\n";
 
 // The history before the run: the night before.
 constexpr char kEarlier[] =
@@ -79,8 +96,14 @@ std::string removing(const std::string& shown) {
   return "removing this run's block from history file (" + shown + ")\n";
 }
 
-const std::string kRemovingMessages =
-    native_separators("removing this run's messages from MSG/\n");
+const std::string kRemovingMessages = "removing this run's messages from " +
+                                      native_separators(as_kept("msg/")) + "\n";
+
+// The console line of message part `part` numbered `number` in -mmsg.
+std::string part_in_msg(int part, const char* number, const char* title) {
+  return format("writing message part %d to ", part) +
+         testing::message_path(as_kept("msg"), number) + " [" + title + "]\n";
+}
 
 // A report that cannot be written after the append: the -o switch and the
 // console lines it draws. A full disk where the system has a device for
@@ -95,9 +118,8 @@ FailingReport failing_report() {
             "generating report to file NODIR/DAY.RPT\n"
             "cannot open report file (NODIR/DAY.RPT) for output\n"};
   }
-  const std::string shown = to_upper(full);
-  return {"-o" + full, "generating report to file " + shown +
-                           "\nerror writing " + shown + "\n"};
+  return {"-o" + full, "generating report to file " + full +
+                           "\nerror writing " + full + "\n"};
 }
 
 std::vector<std::string> with(std::vector<std::string> args,
@@ -125,9 +147,9 @@ class FailedRunTest : public ::testing::Test {
   void expect_next_run_counts_once() {
     RunResult next = run_rendo({"VORN.LOG", "-lHIST.DAT", "-k", "-rx"});
     EXPECT_EQ(next.status, 0) << next.console;
-    EXPECT_EQ(next.console, banner() + kReading +
-                                "writing to history file (hist.dat)\n"
-                                "deleting log file vorn.log\n");
+    EXPECT_EQ(next.console, banner() + reading() + writing(hist()) +
+                                "deleting log file " + on_console("VORN.LOG") +
+                                "\n");
     EXPECT_EQ(read_file("HIST.DAT"),
               std::string(kEarlier) + testing::native_line_ends(kBlock));
     EXPECT_FALSE(file_exists("VORN.LOG"));
@@ -184,8 +206,9 @@ TEST_F(FailedRunTest, FailureAfterTheAppendTakesTheBlockBack) {
       // many.
       {"area table overflowing from the areas file",
        {"-rz", "-aBIG.BBS"},
-       "collecting additional areas from big.bbs ... "
-       "unable to allocate space for area A4094 (#4096)\n"},
+       "collecting additional areas from " + on_console("BIG.BBS") +
+           " ... "
+           "unable to allocate space for area A4094 (#4096)\n"},
       {"message directory missing",
        {"-rt", "-mNODIR"},
        native_separators("Could not create message in NODIR/\n")},
@@ -203,9 +226,8 @@ TEST_F(FailedRunTest, FailureAfterTheAppendTakesTheBlockBack) {
     write_file("BIG.BBS", big_areas);
     RunResult r = run_rendo(with({"VORN.LOG", "-lHIST.DAT", "-k"}, c.args));
     expect_nothing_changed(r);
-    EXPECT_EQ(r.console, banner() + kReading +
-                             "writing to history file (hist.dat)\n" + c.tail +
-                             removing("hist.dat"));
+    EXPECT_EQ(r.console, banner() + reading() + writing(hist()) + c.tail +
+                             removing(hist()));
     expect_next_run_counts_once();
   }
 }
@@ -216,9 +238,8 @@ TEST_F(FailedRunTest, NewFileIsEmptiedAndADeviceLeftAlone) {
   const FailingReport report = failing_report();
   RunResult r = run_rendo({"VORN.LOG", "-lNew.Dat", "-k", "-rt", report.arg});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.console, banner() + kReading +
-                           "writing to history file (new.dat)\n" +
-                           report.console + removing("new.dat"));
+  EXPECT_EQ(r.console, banner() + reading() + writing(on_console("New.Dat")) +
+                           report.console + removing(on_console("New.Dat")));
   ASSERT_TRUE(file_exists("New.Dat"));
   EXPECT_EQ(read_file("New.Dat"), "");
   EXPECT_TRUE(file_exists("VORN.LOG"));
@@ -226,8 +247,8 @@ TEST_F(FailedRunTest, NewFileIsEmptiedAndADeviceLeftAlone) {
   const std::string null_device = testing::kNullDevice;
   r = run_rendo({"VORN.LOG", "-l" + null_device, "-k", "-rt", report.arg});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.console, banner() + kReading + "writing to history file (" +
-                           to_lower(null_device) + ")\n" + report.console);
+  EXPECT_EQ(r.console, banner() + reading() + writing(on_console(null_device)) +
+                           report.console);
   EXPECT_TRUE(file_exists("VORN.LOG"));
 }
 
@@ -240,13 +261,12 @@ TEST_F(FailedRunTest, CutThatFailsSaysErrorWriting) {
     GTEST_SKIP() << "the system gives no file that cannot be cut back";
   }
   const std::string name = history.path();
-  const std::string shown = to_lower(name);
+  const std::string shown = on_console(name);
   const FailingReport report = failing_report();
   RunResult r = run_rendo({"VORN.LOG", "-l" + name, "-k", "-rt", report.arg});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.console, banner() + kReading + "writing to history file (" +
-                           shown + ")\n" + report.console + removing(shown) +
-                           "error writing " + shown + "\n");
+  EXPECT_EQ(r.console, banner() + reading() + writing(shown) + report.console +
+                           removing(shown) + "error writing " + shown + "\n");
   EXPECT_TRUE(file_exists("VORN.LOG"));
 }
 
@@ -262,27 +282,24 @@ TEST_F(FailedRunTest, CommandLineWithErrorsKeepsTheLogsAndTheHistory) {
   } cases[] = {
       // A digit one for the l: no history at all.
       {{"VORN.LOG", "-1hist.dat", "-k", "-rx"},
-       "unknown command line switch: -1hist.dat\n" + std::string(kReading) +
-           not_deleting},
+       "unknown command line switch: -1hist.dat\n" + reading() + not_deleting},
       // A blank after -l: the default history got the block.
       {{"VORN.LOG", "-l", "hist.dat", "-k", "-rx"},
-       "unknown command line argument: hist.dat\n" + std::string(kReading) +
-           "writing to history file (rendo.dat)\n" + removing("rendo.dat") +
-           not_deleting},
+       "unknown command line argument: hist.dat\n" + reading() +
+           writing(on_console("RENDO.DAT")) +
+           removing(on_console("RENDO.DAT")) + not_deleting},
       {{"VORN.LOG", "-lHIST.DAT", "-k", "-rx", "-f"},
-       "-f switch requires exactly one character [-f.]\n" +
-           std::string(kReading) + "writing to history file (hist.dat)\n" +
-           removing("hist.dat") + not_deleting},
+       "-f switch requires exactly one character [-f.]\n" + reading() +
+           writing(hist()) + removing(hist()) + not_deleting},
       {{"VORN.LOG", "-lHIST.DAT", "-k", "-rx", "-o"},
-       "switch -o requires a value\n" + std::string(kReading) +
-           "writing to history file (hist.dat)\n" + removing("hist.dat") +
-           not_deleting},
+       "switch -o requires a value\n" + reading() + writing(hist()) +
+           removing(hist()) + not_deleting},
       // Without -k, or with no log read, no log would have gone anyway.
       {{"VORN.LOG", "-lHIST.DAT", "-rx", "-j"},
-       "unknown command line switch: -j\n" + std::string(kReading) +
-           "writing to history file (hist.dat)\n" + removing("hist.dat")},
+       "unknown command line switch: -j\n" + reading() + writing(hist()) +
+           removing(hist())},
       {{"-iHIST.DAT", "-k", "-rx", "-j"},
-       "unknown command line switch: -j\n" + collecting("hist.dat")},
+       "unknown command line switch: -j\n" + collecting(hist())},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[1]);
@@ -331,28 +348,35 @@ TEST_F(FailedRunTest, HistoryReadWithIIsNotWrittenTo) {
     std::string reading;  // the history files read
     std::string shown;    // the -l name in messages
   };
+  // -i shows the files it found by their names on disk, -l its name as
+  // given.
   std::vector<Case> cases = {
-      {{"-iHIST.DAT", "-lHIST.DAT"}, collecting("hist.dat"), "hist.dat"},
+      {{"-iHIST.DAT", "-lHIST.DAT"}, collecting(hist()), hist()},
       {{"-iH*.DAT", "-lHIST.DAT"},
-       collecting("hard.dat") +
-           "collecting data from history file (hist.dat)\n",
-       "hist.dat"},
-      {{"-ihist.dat", "-lHist.Dat"}, collecting("hist.dat"), "hist.dat"},
+       collecting(on_console("HARD.DAT")) +
+           "collecting data from history file (" + hist() + ")\n",
+       hist()},
+      {{"-ihist.dat", "-lHist.Dat"},
+       collecting(hist()),
+       on_console("Hist.Dat")},
       {{"-iHIST.DAT", "-lsub/../HIST.DAT"},
-       collecting("hist.dat"),
-       "sub/../hist.dat"},
-      {{"-iHIST.DAT", "-lHARD.DAT"}, collecting("hist.dat"), "hard.dat"},
+       collecting(hist()),
+       on_console("sub/../HIST.DAT")},
+      {{"-iHIST.DAT", "-lHARD.DAT"},
+       collecting(hist()),
+       on_console("HARD.DAT")},
   };
   if (soft) {
-    cases.push_back(
-        {{"-iSOFT.DAT", "-lHIST.DAT"}, collecting("soft.dat"), "hist.dat"});
+    cases.push_back({{"-iSOFT.DAT", "-lHIST.DAT"},
+                     collecting(on_console("SOFT.DAT")),
+                     hist()});
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
     std::filesystem::remove("RENDO.RPT");
     RunResult r = run_rendo(with({"VORN.LOG", "-k", "-rt"}, c.args));
     expect_nothing_changed(r);
-    EXPECT_EQ(r.console, banner() + c.reading + kReading + "history file (" +
+    EXPECT_EQ(r.console, banner() + c.reading + reading() + "history file (" +
                              c.shown +
                              ") was read with -i: not writing to it\n"
                              "generating report to file RENDO.RPT\n");
@@ -362,16 +386,14 @@ TEST_F(FailedRunTest, HistoryReadWithIIsNotWrittenTo) {
   // The history alone, into itself.
   RunResult r = run_rendo({"-iHIST.DAT", "-lHIST.DAT", "-rx"});
   expect_nothing_changed(r);
-  EXPECT_EQ(
-      r.console,
-      banner() + collecting("hist.dat") +
-          "history file (hist.dat) was read with -i: not writing to it\n");
+  EXPECT_EQ(r.console, banner() + collecting(hist()) + "history file (" +
+                           hist() + ") was read with -i: not writing to it\n");
 
   // Another file takes the block.
   r = run_rendo({"VORN.LOG", "-iHIST.DAT", "-lNEW.DAT", "-rx"});
   EXPECT_EQ(r.status, 0) << r.console;
-  EXPECT_EQ(r.console, banner() + collecting("hist.dat") + kReading +
-                           "writing to history file (new.dat)\n");
+  EXPECT_EQ(r.console, banner() + collecting(hist()) + reading() +
+                           writing(on_console("NEW.DAT")));
 }
 
 uintmax_t size_of(const char* path) {
@@ -421,12 +443,12 @@ TEST_F(FailedRunTest, InterruptAfterTheAppendTakesTheBlockBack) {
            std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    EXPECT_EQ(size_of("HIST.DAT"), sizeof kEarlier - 1 + sizeof kBlock - 1);
+    EXPECT_EQ(size_of("HIST.DAT"), sizeof kEarlier - 1 + kBlock.size());
     // The lock stays with the block: no other run appends behind it.
     RunResult other = run_rendo({"VORN.LOG", "-lHIST.DAT", "-rx"});
     EXPECT_EQ(other.status, 1);
     EXPECT_NE(
-        other.console.find("Can't open history file (hist.dat) for write\n"),
+        other.console.find("Can't open history file (HIST.DAT) for write\n"),
         std::string::npos);
     for (Signal signal : c.signals) run.send(signal);
     int status = 0;
@@ -446,11 +468,9 @@ TEST_F(FailedRunTest, InterruptAfterTheAppendTakesTheBlockBack) {
 // message directory, the report file and the history are as they were, and
 // no temporary report file is left.
 TEST_F(FailedRunTest, FailedRunLeavesNoMessagesAndNoHalfReport) {
-  const std::string reading = std::string(kReading) +
-                              "writing to history file (hist.dat)\n" +
-                              "generating report to file RENDO.RPT\n";
-  const std::string part_8 = native_separators(
-      "writing message part 1 to MSG/8.MSG [EchoMail Traffic]\n");
+  const std::string read_and_stored =
+      reading() + writing(hist()) + "generating report to file RENDO.RPT\n";
+  const std::string part_8 = part_in_msg(1, "8", "EchoMail Traffic");
   struct Case {
     const char* what;
     std::vector<std::string> args;
@@ -460,17 +480,14 @@ TEST_F(FailedRunTest, FailedRunLeavesNoMessagesAndNoHalfReport) {
   std::vector<Case> cases = {
       {"the second part cannot be made",
        {"-rdt", "-mmsg", "-oRENDO.RPT"},
-       reading +
-           native_separators(
-               "writing message part 1 to MSG/8.MSG [Duplicate Statistics]\n"
-               "Could not create message in MSG/\n") +
-           removing("hist.dat") + kRemovingMessages,
+       read_and_stored + part_in_msg(1, "8", "Duplicate Statistics") +
+           "Could not create message in " + native_separators(as_kept("msg/")) +
+           "\n" + removing(hist()) + kRemovingMessages,
        0},
       {"a typo on the command line",
        {"-rt", "-mmsg", "-j"},
-       "unknown command line switch: -j\n" + std::string(kReading) +
-           "writing to history file (hist.dat)\n" + part_8 +
-           removing("hist.dat") + kRemovingMessages +
+       "unknown command line switch: -j\n" + reading() + writing(hist()) +
+           part_8 + removing(hist()) + kRemovingMessages +
            "not deleting log files: the command line had errors\n",
        0},
   };
@@ -478,10 +495,10 @@ TEST_F(FailedRunTest, FailedRunLeavesNoMessagesAndNoHalfReport) {
     // The history fits, the message part and the report do not.
     cases.push_back({"a full disk",
                      {"-rt", "-mmsg", "-oRENDO.RPT"},
-                     reading + part_8 +
-                         native_separators("error writing MSG/8.MSG\n"
-                                           "error writing RENDO.RPT\n") +
-                         removing("hist.dat") + kRemovingMessages,
+                     read_and_stored + part_8 +
+                         "error writing msg/8.msg\n"
+                         "error writing RENDO.RPT\n" +
+                         removing(hist()) + kRemovingMessages,
                      600});
   }
   if (!testing::full_device().empty()) {
@@ -489,15 +506,10 @@ TEST_F(FailedRunTest, FailedRunLeavesNoMessagesAndNoHalfReport) {
     cases.push_back(
         {"a report file that cannot be written after the messages",
          {"-rdt", "-mmsg", "-o/dev/full"},
-         std::string(kReading) +
-             "writing to history file (hist.dat)\n"
-             "generating report to file /DEV/FULL\n" +
-             native_separators("writing message part 1 to MSG/8.MSG [Duplicate "
-                               "Statistics]\n"
-                               "writing message part 2 to MSG/9.MSG [EchoMail "
-                               "Traffic]\n") +
-             "error writing /DEV/FULL\n" + removing("hist.dat") +
-             kRemovingMessages,
+         reading() + writing(hist()) + "generating report to file /dev/full\n" +
+             part_in_msg(1, "8", "Duplicate Statistics") +
+             part_in_msg(2, "9", "EchoMail Traffic") +
+             "error writing /dev/full\n" + removing(hist()) + kRemovingMessages,
          0});
   }
   for (const Case& c : cases) {
@@ -585,20 +597,18 @@ TEST_F(FailedRunTest, HistoryFileThatCannotBeOpenedFailsTheRun) {
       ASSERT_TRUE(held.holds());
     }
     const std::string messages = testing::directory_snapshot("msg");
-    const std::string shown = to_lower(name);
+    const std::string shown = on_console(name);
     // HIST.DAT sorts first.
     RunResult r = run_rendo({"VORN.LOG", "-iH*.DAT", "-lOUT.DAT", "-k", "-rt",
                              "-mmsg", "-oRENDO.RPT"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(
-        r.console,
-        banner() + collecting("hist.dat") + "can't open history file (" +
-            shown + ") for read.\n" + kReading +
-            "writing to history file (out.dat)\n"
-            "generating report to file RENDO.RPT\n" +
-            native_separators("writing message part 1 to MSG/8.MSG [EchoMail "
-                              "Traffic]\n") +
-            removing("out.dat") + kRemovingMessages);
+    EXPECT_EQ(r.console,
+              banner() + collecting(hist()) + "can't open history file (" +
+                  shown + ") for read.\n" + reading() +
+                  writing(on_console("OUT.DAT")) +
+                  "generating report to file RENDO.RPT\n" +
+                  part_in_msg(1, "8", "EchoMail Traffic") +
+                  removing(on_console("OUT.DAT")) + kRemovingMessages);
     EXPECT_EQ(read_file("OUT.DAT"), kEarlier);
     EXPECT_TRUE(file_exists("VORN.LOG"));
     EXPECT_EQ(testing::directory_snapshot("msg"), messages);

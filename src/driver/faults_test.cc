@@ -74,7 +74,7 @@ TEST_F(FaultTest, EveryOutputOnAFullDeviceKeepsTheLogs) {
     std::string message;
   };
   const Case cases[] = {
-      {{"-o/dev/full"}, "error writing /DEV/FULL\n"},
+      {{"-o/dev/full"}, "error writing /dev/full\n"},
       {{"-l/dev/full", "-rx"},
        "writing to history file (/dev/full)\nerror writing /dev/full\n"},
       {{"-l/dev/full", "-o/dev/full"}, "error writing /dev/full\n"},
@@ -107,20 +107,24 @@ TEST_F(FaultTest, DiskFillingUpDuringAWriteKeepsTheLogs) {
     ASSERT_TRUE(make_dir("msg"));
     RunResult r = run_on_full_disk({"VORN.LOG", "-k", "-mmsg"}, 100);
     expect_failed_and_kept(r);
-    EXPECT_TRUE(
-        contains(r.console, native_separators("error writing MSG/2.MSG\n")))
-        << r.console;
+    EXPECT_TRUE(contains(r.console, "error writing msg/2.msg\n")) << r.console;
   }
   {
-    // A history with one good block, then a run whose block does not fit.
-    ASSERT_EQ(run_rendo({"VORN.LOG", "-lHIST.DAT", "-rx"}).status, 0);
+    // A history with one good block of another log, then a run whose
+    // block does not fit.
+    std::string other = kLog;
+    while (other.find("12-31") != std::string::npos) {
+      other.replace(other.find("12-31"), 5, "12-30");
+    }
+    write_file("OTHER.LOG", other);
+    ASSERT_EQ(run_rendo({"OTHER.LOG", "-lHIST.DAT", "-rx"}).status, 0);
     const std::string before = read_file("HIST.DAT");
     RunResult r = run_on_full_disk({"VORN.LOG", "-k", "-lHIST.DAT", "-rx"},
                                    before.size() + 40);
     expect_failed_and_kept(r);
     EXPECT_TRUE(contains(r.console,
-                         "writing to history file (hist.dat)\n"
-                         "error writing hist.dat\n"))
+                         "writing to history file (HIST.DAT)\n"
+                         "error writing HIST.DAT\n"))
         << r.console;
     EXPECT_EQ(read_file("HIST.DAT"), before);
   }
@@ -148,7 +152,7 @@ TEST_F(FaultTest, HistoryLockedByAnotherProcessKeepsTheLogs) {
   RunResult r = run_rendo({"VORN.LOG", "-k", "-lHIST.DAT"});
   expect_failed_and_kept(r);
   EXPECT_TRUE(
-      contains(r.console, "Can't open history file (hist.dat) for write\n"))
+      contains(r.console, "Can't open history file (HIST.DAT) for write\n"))
       << r.console;
   EXPECT_TRUE(file_exists("RENDO.RPT"));
   EXPECT_EQ(read_file("HIST.DAT"), "");
@@ -156,7 +160,7 @@ TEST_F(FaultTest, HistoryLockedByAnotherProcessKeepsTheLogs) {
   holder.reset();
   RunResult again = run_rendo({"VORN.LOG", "-k", "-lHIST.DAT", "-rx"});
   EXPECT_EQ(again.status, 0);
-  EXPECT_TRUE(contains(again.console, "deleting log file vorn.log\n"));
+  EXPECT_TRUE(contains(again.console, "deleting log file VORN.LOG\n"));
   EXPECT_FALSE(file_exists("VORN.LOG"));
 }
 
@@ -167,7 +171,8 @@ TEST_F(FaultTest, LogsAreDeletedOnlyAfterEverythingIsStored) {
   RunResult r =
       run_rendo({"VORN.LOG", "-k", "-lHIST.DAT", "-oREPORT.TXT", "-mmsg"});
   EXPECT_EQ(r.status, 0) << r.console;
-  const std::string last = "deleting log file vorn.log\n";
+  const std::string last =
+      "deleting log file " + testing::on_console("VORN.LOG") + "\n";
   ASSERT_GE(r.console.size(), last.size());
   EXPECT_EQ(r.console.substr(r.console.size() - last.size()), last);
   EXPECT_FALSE(file_exists("VORN.LOG"));

@@ -47,7 +47,7 @@ TEST(HistoryManualTest, ExampleRecordsAreLinesOfTheExampleHistory) {
     if (line == ".nf") filled = false;
     if (line == ".fi") filled = true;
     if (examples && !filled && !line.empty() && line[0] >= '0' &&
-        line[0] <= '3') {
+        line[0] <= '9') {
       records.push_back(unescaped(line));
     }
   }
@@ -83,7 +83,7 @@ TEST(HistoryManualTest, AwkOneLinerSumsWhatTheRuntimeReportShows) {
 
   ASSERT_EQ(run_rendo({"-i", "-rr", "-oweek.rpt"}).status, 0);
   std::string shown;
-  for (const std::string& line : split_lines(read_file("WEEK.RPT"))) {
+  for (const std::string& line : split_lines(read_file("week.rpt"))) {
     const std::string label = "Inbound echomail: ";
     if (trimmed(line).rfind(label, 0) == 0) {
       shown = trimmed(line).substr(label.size());

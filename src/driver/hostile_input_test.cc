@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "store/store.h"
+#include "testing/log_reading.h"
 #include "testing/system.h"
 #include "testing/test_env.h"
 
@@ -23,10 +24,12 @@ namespace rendo {
 namespace {
 
 using namespace std::string_literals;
+using testing::as_kept;
 using testing::banner;
 using testing::expect_exit;
 using testing::file_exists;
 using testing::make_dir;
+using testing::on_console;
 using testing::read_file;
 using testing::read_text_output;
 using testing::run_rendo;
@@ -52,10 +55,20 @@ std::string repeat(const std::string& text, size_t n) {
 }
 
 // The block a run writes on 1994-01-01 (UTC), records joined by line ends.
-std::string block(const std::vector<std::string>& records) {
-  std::string out = "\n0,1,1994-01-01,Rendo v1.0\n";
+// The block of `records` written on 1 January 1994, with the record of
+// VORN.LOG as it stands, counted to `log_day`, unless no log was read
+// (nullptr).
+std::string block(const std::vector<std::string>& records,
+                  const char* log_day = "1993-12-31") {
+  std::string out = "\n0,2,1994-01-01,Rendo v1.0\n";
   for (const std::string& r : records) out += r + "\n";
-  return out;
+  if (log_day != nullptr) {
+    const std::string log = read_file("VORN.LOG");
+    out += testing::log_record_for(log, log.size(), log_day,
+                                   testing::on_console("VORN.LOG")) +
+           "\n";
+  }
+  return out + "9\n";
 }
 
 // `n` fields of ",0".
@@ -86,8 +99,9 @@ TEST_F(HostileInputTest, NulEndsTheLineInEveryInput) {
   RunResult r =
       run_rendo({"VORN.LOG", "-iIN.DAT", "-lOUT.DAT", "-rz", "-oREPORT.TXT"});
   EXPECT_EQ(r.status, 0) << r.console;
-  EXPECT_TRUE(contains(
-      r.console, "collecting additional areas from areas.bbs ... 2 areas\n"))
+  EXPECT_TRUE(contains(r.console, "collecting additional areas from " +
+                                      on_console("AREAS.BBS") +
+                                      " ... 2 areas\n"))
       << r.console;
   EXPECT_EQ(read_text_output("OUT.DAT"),
             block({"1,1993-12-31,50,36000,6,7" + zeros(12),
@@ -142,12 +156,28 @@ TEST_F(HostileInputTest, LinesOfManyMegabytesInEveryInput) {
   RunResult r =
       run_rendo({"VORN.LOG", "-iIN.DAT", "-lOUT.DAT", "-rz", "-oREPORT.TXT"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(contains(
-      r.console, "collecting additional areas from areas.bbs ... 5 areas\n"));
+  EXPECT_TRUE(contains(r.console, "collecting additional areas from " +
+                                      on_console("AREAS.BBS") +
+                                      " ... 5 areas\n"));
   EXPECT_TRUE(read_text_output("OUT.DAT") ==
               block({"1,1993-12-31,36000,36000,3" + zeros(13),
                      "2,local/unk,3" + zeros(9), "3," + long_tag + ",1,0,0,0",
                      "3,FIDO.H,4,0,0,0", "3,FIDO.A,3,0,0,3"}));
+}
+
+// A history without its log records, which name each log and its size.
+std::string without_log_records(const std::string& history) {
+  std::string out;
+  size_t start = 0;
+  while (start < history.size()) {
+    size_t end = history.find('\n', start);
+    end = end == std::string::npos ? history.size() : end + 1;
+    if (history.compare(start, 2, "4,") != 0) {
+      out.append(history, start, end - start);
+    }
+    start = end;
+  }
+  return out;
 }
 
 // Of a line longer than 2046 characters only the first piece is a line:
@@ -177,7 +207,12 @@ TEST_F(HostileInputTest, PiecesThatContinueALongLineCountNothing) {
     ASSERT_EQ(r.status, 0) << r.console;
     EXPECT_FALSE(contains(r.console, "01-07-1994")) << r.console;
   }
-  EXPECT_EQ(read_file("LONG.LOG.DAT"), read_file("SHORT.LOG.DAT"));
+  EXPECT_EQ(without_log_records(read_file("LONG.LOG.DAT")),
+            without_log_records(read_file("SHORT.LOG.DAT")));
+  // All of it counted, its long line too.
+  EXPECT_TRUE(
+      contains(read_file("LONG.LOG.DAT"),
+               "\n4," + std::to_string(read_file("LONG.LOG").size()) + ","));
 
   // 200 MB of random text in one line, read by the program itself (under
   // valgrind at full speed): 1 MiB of it, written over and over, cut at
@@ -208,7 +243,8 @@ TEST_F(HostileInputTest, PiecesThatContinueALongLineCountNothing) {
   EXPECT_EQ(days, 1u) << r.console.substr(0, 1000);
   write_file("PLAIN.LOG", before + after);
   ASSERT_EQ(run_rendo({"PLAIN.LOG", "-lPLAIN.DAT", "-rx"}).status, 0);
-  EXPECT_EQ(read_file("HUGE.DAT"), read_file("PLAIN.DAT"));
+  EXPECT_EQ(without_log_records(read_file("HUGE.DAT")),
+            without_log_records(read_file("PLAIN.DAT")));
 }
 
 // Only ASCII letters change case and fold; every other byte is kept and
@@ -251,8 +287,10 @@ TEST_F(HostileInputTest, BytesFrom128To255PassUnchanged) {
              "D\xc9RATION,7,0,0,7",
              "3,F\xc9"
              "D\xc9RATION,1,0,0,1"}));
-  ASSERT_TRUE(file_exists("R\xe9PORT.TXT"));
-  EXPECT_TRUE(contains(read_file("R\xe9PORT.TXT"),
+  // The report has the name given; bytes 128-255 are not letters to it.
+  const std::string report = as_kept("r\xe9port.txt");
+  ASSERT_TRUE(file_exists(report));
+  EXPECT_TRUE(contains(read_file(report),
                        "B\xe9"
                        "b\xe9"));
 }
@@ -278,9 +316,11 @@ TEST_F(HostileInputTest, FullTablesEndTheRunAndKeepTheLogs) {
       {"log dates", numbered("Begin D%04d 10:00:00\n", 371), "", "",
        "  processing D0369\nunable to allocate space for date D0370 (#370)\n"},
       {"areas file", day, "header\n" + numbered("P A%04d\n", 4097), "",
-       "collecting additional areas from areas.bbs ... "
-       "unable to allocate space for area A4096 (#4096)\n"
-       "removing this run's block from history file (out.dat)\n"},
+       "collecting additional areas from " + on_console("AREAS.BBS") +
+           " ... "
+           "unable to allocate space for area A4096 (#4096)\n"
+           "removing this run's block from history file (" +
+           on_console("OUT.DAT") + ")\n"},
       {"history areas", day, "", numbered("3,A%04d,1\n", 4097),
        "unable to allocate space for area A4096 (#4096)\n"},
       {"history addresses", day, "", numbered("2,1:1/%d\n", 4097),
@@ -322,19 +362,22 @@ TEST_F(HostileInputTest, DirectoriesAreNeverTakenForInputFiles) {
 
   RunResult r = run_rendo({"VORN.LOG", "-rz", "-oREPORT.TXT"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(contains(r.console,
-                       "no filename matching (areas.bbs)\n"
-                       "  using only 1 areas identified in vorn.log\n"));
+  EXPECT_TRUE(contains(r.console, "no filename matching (" +
+                                      on_console("AREAS.BBS") +
+                                      ")\n"
+                                      "  using only 1 areas identified in " +
+                                      on_console("VORN.LOG") + "\n"));
 
   r = run_rendo({"-iDIR.DAT"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.console,
-            banner() + "cannot locate history filename matching (dir.dat)\n");
+  EXPECT_EQ(r.console, banner() + "cannot locate history filename matching (" +
+                           on_console("DIR.DAT") + ")\n");
 
   r = run_rendo({"-i*.DAT", "-rx"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console, banner() +
-                           "collecting data from history file (file.dat)\n"
+  EXPECT_EQ(r.console, banner() + "collecting data from history file (" +
+                           on_console("FILE.DAT") +
+                           ")\n"
                            "  processing 1994-01-01\n");
 
   ASSERT_TRUE(make_dir("LOGDIR"));
@@ -353,7 +396,8 @@ TEST_F(HostileInputTest, OutputsThatAreDirectoriesFailAndKeepTheLogs) {
     std::string message;
   };
   const Case cases[] = {
-      {{"-lOUT.DAT", "-rx"}, "Can't open history file (out.dat) for write\n"},
+      {{"-lOUT.DAT", "-rx"},
+       "Can't open history file (" + on_console("OUT.DAT") + ") for write\n"},
       {{"-oOUT.RPT"}, "cannot open report file (OUT.RPT) for output\n"},
       {{"-mNOTADIR"},
        testing::native_separators("Could not create message in NOTADIR/")},
@@ -383,17 +427,20 @@ TEST_F(HostileInputTest, FilesThatVanishAfterTheSearch) {
   Store store;
   read_history_file(store, found_then_gone("GONE.DAT"), console);
   read_areas_file(found_then_gone("GONE.BBS"), store, console);
-  EXPECT_EQ(console.captured(),
-            "can't open history file (gone.dat) for read.\n"
-            "cannot open area definition file gone.bbs.\n");
+  EXPECT_EQ(console.captured(), "can't open history file (" +
+                                    on_console("GONE.DAT") +
+                                    ") for read.\n"
+                                    "cannot open area definition file " +
+                                    on_console("GONE.BBS") + ".\n");
 
   Console log_console;
   LogParser parser;
   expect_exit(1, [&] {
     read_log_file(found_then_gone("GONE.LOG"), 0, &parser, store, log_console);
   });
-  EXPECT_EQ(log_console.captured(),
-            "cannot open log file (gone.log) for input\n");
+  EXPECT_EQ(
+      log_console.captured(),
+      "cannot open log file (" + on_console("GONE.LOG") + ") for input\n");
 }
 
 // Counters wrap modulo 2^32; a '-' negates modulo 2^32; more than 32 bits
@@ -445,7 +492,8 @@ TEST_F(HostileInputTest, NumbersAtAndBeyond4294967295Wrap) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(
       read_text_output("OUT.DAT"),
-      block({day, node, "3,FIDO.A," + twice + ",0," + twice + "," + twice}));
+      block({day, node, "3,FIDO.A," + twice + ",0," + twice + "," + twice},
+            nullptr));
 }
 
 // A Begin line's date and time words in odd shapes: the date is cut to 10
@@ -495,9 +543,9 @@ TEST_F(HostileInputTest, DateAndTimeWordsOfOddShapes) {
     unlink("OUT.DAT");
     write_file("VORN.LOG", std::string(c.line) + "\n");
     ASSERT_EQ(run_rendo({"VORN.LOG", "-lOUT.DAT", "-rx"}).status, 0);
-    EXPECT_EQ(
-        read_text_output("OUT.DAT"),
-        block({format("1,%s,%u,%u", c.date, c.first, c.last) + zeros(14)}));
+    EXPECT_EQ(read_text_output("OUT.DAT"),
+              block({format("1,%s,%u,%u", c.date, c.first, c.last) + zeros(14)},
+                    c.date));
   }
 }
 

@@ -7,7 +7,6 @@
 #include "logread/log_reader.h"
 #include "options/options.h"
 #include "output/sink.h"
-#include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/interrupt.h"
 #include "reports/report_driver.h"
@@ -16,6 +15,20 @@
 namespace rendo {
 
 namespace {
+
+// Every log -k would delete can be deleted, as far as the system can tell
+// beforehand; else, having said which cannot, none is, and the run fails.
+bool can_delete_logs(const std::vector<std::string>& paths, Console& console) {
+  bool all = true;
+  for (const std::string& path : paths) {
+    if (!can_delete_file(path)) {
+      console.print("log file %s cannot be deleted: not deleting log files\n",
+                    shown_name(path).c_str());
+      all = false;
+    }
+  }
+  return all;
+}
 
 // Everything one run owns; destroyed (files closed) when the run ends, also
 // when a fatal failure ends it.
@@ -33,7 +46,7 @@ struct Program {
   ReportSink sink;
   Reporting reporting;
   // The logs this run read, for -k: exactly these are deleted.
-  std::vector<std::string> logs_read;
+  LogsRead logs_read;
   // The files -i read, which -l must not append to.
   std::vector<FileIdentity> history_read;
   // A history file -i found could not be read, or -l could not store this
@@ -58,6 +71,11 @@ int run_phases(Program& p, const std::vector<std::string>& args) {
   }
   // With -i and no log named, the history stands alone.
   if (!o.history_in || o.log_named) {
+    // The logs the history appended to counted already are passed over,
+    // as those of the histories read.
+    if (o.history_out) {
+      read_history_ledger(p.store, o.history_out_name, p.console);
+    }
     read_logs(o, day, p.store, p.console, &p.logs_read);
   }
 
@@ -102,13 +120,27 @@ void take_back_run(PendingBlock& block, ReportSink* sink, Console& console) {
 }
 
 int finish_run(const Options& options, bool history_failed,
-               const std::vector<std::string>& logs_read, PendingBlock& block,
-               Console& console, ReportSink* sink) {
-  if (history_failed || options.command_line_errors) {
+               const LogsRead& logs_read, PendingBlock& block, Console& console,
+               ReportSink* sink) {
+  const bool deleting = options.delete_logs && !logs_read.paths.empty();
+  // With -k a log whose end was not read must stay: what follows its
+  // end-of-file mark was never counted.
+  if (history_failed || options.command_line_errors ||
+      (deleting && logs_read.cut_short)) {
     take_back_run(block, sink, console);
-    if (!history_failed && options.delete_logs && !logs_read.empty()) {
-      console.print("not deleting log files: the command line had errors\n");
+    if (!history_failed && deleting) {
+      if (options.command_line_errors) {
+        console.print("not deleting log files: the command line had errors\n");
+      }
+      if (logs_read.cut_short) {
+        console.print(
+            "not deleting log files: a log was not read to its end\n");
+      }
     }
+    return 1;
+  }
+  if (deleting && !can_delete_logs(logs_read.paths, console)) {
+    take_back_run(block, sink, console);
     return 1;
   }
   // The block stays from here on; an interrupt waits until the logs it
@@ -118,15 +150,24 @@ int finish_run(const Options& options, bool history_failed,
     take_back_run(block, sink, console);
     return 1;
   }
-  if (options.delete_logs) {
-    for (const std::string& path : logs_read) {
-      console.print("deleting log file %s\n", to_lower(path).c_str());
-      delete_file(path);
+  int status = 0;
+  if (deleting) {
+    for (const std::string& path : logs_read.paths) {
+      console.print("deleting log file %s\n", shown_name(path).c_str());
+      // The block stays: the ledger keeps the next run from counting a log
+      // that stayed once more.
+      if (!delete_file(path)) {
+        console.print("cannot delete log file %s\n", shown_name(path).c_str());
+        status = 1;
+      }
     }
+    // Else a power failure could bring a log back beside the block that
+    // counted it (which the ledger would then pass over, but not delete).
+    sync_directories(logs_read.paths);
   }
   // Before the hold ends: an interrupt that waited must not take them.
   if (sink != nullptr) sink->keep_messages();
-  return 0;
+  return status;
 }
 
 void print_banner(Console& console) {
@@ -136,6 +177,9 @@ void print_banner(Console& console) {
 }
 
 int run_program(const std::vector<std::string>& args, Console& console) {
+  // A console that went away (a pipe into head) leaves the run to finish;
+  // a file beyond the size limit is a write error, which the run handles.
+  ignore_write_signals();
   print_banner(console);
   int status;
   {

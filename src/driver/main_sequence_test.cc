@@ -13,6 +13,7 @@ namespace {
 using testing::banner;
 using testing::make_dir;
 using testing::native_line_ends;
+using testing::on_console;
 using testing::run_binary;
 using testing::run_rendo;
 using testing::RunResult;
@@ -164,8 +165,9 @@ TEST(MainSequence, LongFormsOfHelpAndVersion) {
     r = run_rendo({"VORN.LOG", other, "-rx"});
     EXPECT_EQ(r.status, 1) << other;
     EXPECT_EQ(r.console, banner() + "unknown command line switch: " + other +
-                             "\n" +
-                             "\rreading log file vorn.log (22 bytes)\n"
+                             "\n" + "reading log file " +
+                             on_console("VORN.LOG") +
+                             " (22 bytes)\n"
                              "  processing 01-01-1994\n")
         << other;
   }
@@ -228,11 +230,14 @@ TEST(MainSequence, EmptyLogGivesNoLogData) {
   write_file("Vorn.Log", "");
   RunResult r = run_rendo({"VORN.LOG"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console, banner() +
-                           "\rreading log file vorn.log (0 bytes)\n"
-                           "no filename matching (areas.bbs)\n"
-                           "  using only 0 areas identified in vorn.log\n"
-                           "No log data found!\n");
+  // The log by its name on disk, the names given (or the default) as such.
+  const std::string no_areas = "no filename matching (" +
+                               on_console("AREAS.BBS") +
+                               ")\n"
+                               "  using only 0 areas identified in " +
+                               on_console("VORN.LOG") + "\n";
+  EXPECT_EQ(r.console, banner() + "reading log file " + on_console("Vorn.Log") +
+                           " (0 bytes)\n" + no_areas + "No log data found!\n");
 
   // A log name after a switch is not the log name, and a command line
   // with errors ends with status 1.
@@ -240,8 +245,10 @@ TEST(MainSequence, EmptyLogGivesNoLogData) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.console, banner() +
                            "unknown command line argument: vorn.log\n"
-                           "\rreading log file vorn.log (0 bytes)\n"
-                           "\rLog read time:   0.0            \n"
+                           "reading log file " +
+                           on_console("Vorn.Log") +
+                           " (0 bytes)\n"
+                           "Log read time:   0.0            \n"
                            "No log data found!\n");
 }
 
@@ -260,11 +267,16 @@ TEST(MainSequence, TheProgramReportsStatusAndOutput) {
   write_file("vorn.log", "");
   RunResult empty = run_binary({"VORN.LOG"});
   EXPECT_EQ(empty.status, 0);
+  // Its output is a pipe: no progress, no CR.
   EXPECT_EQ(empty.console,
             native_line_ends(banner() +
-                             "\rreading log file vorn.log (0 bytes)\n"
-                             "no filename matching (areas.bbs)\n"
-                             "  using only 0 areas identified in vorn.log\n"
+                             "reading log file vorn.log (0 bytes)\n"
+                             "no filename matching (" +
+                             on_console("AREAS.BBS") +
+                             ")\n"
+                             "  using only 0 areas identified in " +
+                             on_console("VORN.LOG") +
+                             "\n"
                              "No log data found!\n"));
 }
 
@@ -278,10 +290,10 @@ TEST(MainSequence, ThePatternReachesTheProgramAsTyped) {
   write_file("vorn2.log", "");
   RunResult r = run_binary({"VORN*.LOG", "-rx", "-tVORN*.LOG"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console, native_line_ends(
-                           banner() + "\rreading log file vorn1.log (0 bytes)\n"
-                                      "\rreading log file vorn2.log (0 bytes)\n"
-                                      "No log data found!\n"));
+  EXPECT_EQ(r.console,
+            native_line_ends(banner() + "reading log file vorn1.log (0 bytes)\n"
+                                        "reading log file vorn2.log (0 bytes)\n"
+                                        "No log data found!\n"));
 }
 
 }  // namespace

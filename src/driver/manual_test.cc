@@ -11,6 +11,7 @@
 #include "gtest/gtest.h"
 #include "platform/console.h"
 #include "testing/docs.h"
+#include "testing/log_reading.h"
 #include "testing/test_env.h"
 
 namespace rendo {
@@ -36,9 +37,10 @@ std::vector<std::string> section(const std::string& name) {
 }
 
 // The switch letters a macro line names, lower-cased: every argument that
-// begins with "\-" (".BI \-a areasfile", ".BR \-h , \-H , \-?").
+// begins with "\-" or the switch character "\*(Sw" (".BI \*(Swa areasfile",
+// ".BR \*(Swh , \*(SwH , \*(Sw?").
 std::set<char> switches_named(const std::string& line) {
-  static const std::regex kSwitch(R"((^|[\s"])\\-([A-Za-z?]))");
+  static const std::regex kSwitch(R"((^|[\s"])(?:\\-|\\\*\(Sw)([A-Za-z?]))");
   std::set<char> letters;
   for (std::sregex_iterator it(line.begin(), line.end(), kSwitch), end;
        it != end; ++it) {
@@ -79,7 +81,46 @@ TEST(ManualTest, SynopsisNamesEverySwitch) {
   EXPECT_EQ(letters_of(named), letters_of(expected));
 }
 
+// The Windows zip's form of the page writes every switch with '/', in
+// OPTIONS and wherever the text names one; a '-' switch is left only where
+// the program's own messages have it, and in --help and --version.
+TEST(ManualTest, WindowsFormWritesSwitchesWithASlash) {
+  const std::string page =
+      testing::rendered_manual_page("doc/rendo.1", testing::PageForm::kWindows);
+  if (page.empty()) GTEST_SKIP() << "groff is needed to format the page";
+  for (char c : accepted_switches()) {
+    EXPECT_NE(page.find(std::string(" /") + c), std::string::npos)
+        << "/" << c << " is not on the page";
+  }
+  // What may stand as a '-' switch: parts of messages and the long forms.
+  std::string rest = page;
+  for (const std::string quoted :
+       {"-f switch requires exactly one character [-f.]",
+        "was read with -i: not writing to it", "--help", "--version",
+        "-1073741510", "/k and -k are the same switch"}) {
+    std::string kept;
+    size_t from = 0;
+    for (size_t at; (at = rest.find(quoted, from)) != std::string::npos;) {
+      kept += rest.substr(from, at - from) + " ";
+      from = at + quoted.size();
+    }
+    rest = kept + rest.substr(from);
+  }
+  static const std::regex kDashSwitch(R"((^|[ (\[|"])-[A-Za-z?])");
+  std::smatch found;
+  EXPECT_FALSE(std::regex_search(rest, found, kDashSwitch))
+      << "a switch written with '-': ..."
+      << rest.substr(std::max<long>(0, found.position(0) - 40), 80) << "...";
+}
+
 using Files = std::vector<std::pair<std::string, std::string>>;
+
+// A history whose block counted all of `log`, as VORN.LOG.
+std::string counted(const std::string& log) {
+  return "\n0,2,1994-01-02,Rendo v1.0\n" +
+         testing::log_record_for(log, log.size(), "1994-01-01", "vorn.log") +
+         "\n9\n";
+}
 
 struct MessageCase {
   Files files;  // written into the scratch directory first
@@ -152,16 +193,38 @@ TEST(ManualTest, QuotesConsoleMessagesAsPrinted) {
       {{},
        {"-rx"},
        "cannot locate log filename matching (pattern)",
-       "cannot locate log filename matching (vorn.log)"},
+       "cannot locate log filename matching (VORN.LOG)"},
       {{{"B\\C.LOG", ""}},
        {"*.LOG", "-rx"},
        "cannot open log file (path) for input",
-       "cannot open log file (b\\c.log) for input"},
+       "cannot open log file (B\\C.LOG) for input"},
       {empty_log,
        {"-rx"},
        "reading log file path (n bytes)",
-       "reading log file vorn.log (0 bytes)"},
+       "reading log file VORN.LOG (0 bytes)"},
       {one_day, {"-rx"}, "processing date", "processing 01-01-1994"},
+      // Logs a history counted before, in whole or in part, and one that
+      // goes on after its end-of-file mark.
+      {{{"VORN.LOG", kOneDay}, {"RENDO.DAT", counted(kOneDay)}},
+       {"VORN.LOG", "-i", "-rx"},
+       "log file path was counted before: passed over",
+       "log file VORN.LOG was counted before: passed over"},
+      {{{"VORN.LOG", std::string(kOneDay) + "B 01-02-1994 10:00:00\n"},
+        {"RENDO.DAT", counted(kOneDay)}},
+       {"VORN.LOG", "-i", "-rx"},
+       "reading log file path (n bytes) from byte m on",
+       "reading log file VORN.LOG (" + std::to_string(sizeof kOneDay - 1 + 22) +
+           " bytes) from byte " + std::to_string(sizeof kOneDay - 1) + " on"},
+      {{{"VORN.LOG", std::string(kOneDay) + "\x1a" + "B 01-02-1994\n"}},
+       {"-rx"},
+       "log file path goes on after its end-of-file mark: the rest was not "
+       "read",
+       "log file VORN.LOG goes on after its end-of-file mark: the rest was "
+       "not read"},
+      {{{"VORN.LOG", std::string(kOneDay) + "\x1a" + "B 01-02-1994\n"}},
+       {"-rx", "-k"},
+       "not deleting log files: a log was not read to its end",
+       ""},
       {{{"VORN.LOG", "E 01-01-1994 16:00:00 (21000 sec\n"}},
        {"-rx"},
        "unusual execute time of n seconds ignored",
@@ -184,19 +247,19 @@ TEST(ManualTest, QuotesConsoleMessagesAsPrinted) {
       {one_day,
        {"-rr"},
        "no filename matching (pattern)",
-       "no filename matching (areas.bbs)"},
+       "no filename matching (AREAS.BBS)"},
       {one_day,
        {"-rr"},
        "using only n areas identified in logfile",
-       "using only 1 areas identified in vorn.log"},
+       "using only 1 areas identified in VORN.LOG"},
       {{{"VORN.LOG", kOneDay}, {"B\\C.BBS", ""}},
        {"-aB*.BBS", "-rr"},
        "cannot open area definition file path.",
-       "cannot open area definition file b\\c.bbs."},
+       "cannot open area definition file B\\C.BBS."},
       {{{"VORN.LOG", kOneDay}, {"AREAS.BBS", "header\nC:\\MSG\\NEW NEW\n"}},
        {"-rr"},
        "collecting additional areas from path ... n areas",
-       "collecting additional areas from areas.bbs ... 2 areas"},
+       "collecting additional areas from AREAS.BBS ... 2 areas"},
       {{{"VORN.LOG", "B 01-01-1994 10:00:00\n"}, {"AREAS.BBS", "header\n"}},
        {"-rr"},
        "further processing unwise without areas to process!",
@@ -205,23 +268,31 @@ TEST(ManualTest, QuotesConsoleMessagesAsPrinted) {
       {{},
        {"-iNOHIST*.DAT"},
        "cannot locate history filename matching (pattern)",
-       "cannot locate history filename matching (nohist*.dat)"},
+       "cannot locate history filename matching (NOHIST*.DAT)"},
       {{{"B\\C.DAT", ""}},
        {"-iB*.DAT"},
        "can't open history file (path) for read.",
-       "can't open history file (b\\c.dat) for read."},
+       "can't open history file (B\\C.DAT) for read."},
       {{{"RENDO.DAT", ""}},
        {"-i", "-rx"},
        "collecting data from history file (path)",
-       "collecting data from history file (rendo.dat)"},
+       "collecting data from history file (RENDO.DAT)"},
+      {{{"RENDO.DAT", "\n0,2,1994-01-02,Rendo v1.0\n1,1994-01-01\n"}},
+       {"-i", "-rx"},
+       "history file (path): passing over a block cut short",
+       "history file (RENDO.DAT): passing over a block cut short"},
+      {{{"VORN.LOG", kOneDay}, {"NEW.DAT", "\n0,2,1994-01-02,Rendo v1.0\n"}},
+       {"-lNew.Dat", "-rx"},
+       "history file (name) ends in a block cut short: removing it",
+       "history file (New.Dat) ends in a block cut short: removing it"},
       {one_day,
        {"-lNew.Dat", "-rx"},
        "writing to history file (name)",
-       "writing to history file (new.dat)"},
+       "writing to history file (New.Dat)"},
       {one_day,
        {"-lNoDir/New.Dat", "-rx"},
        "Can't open history file (name) for write",
-       "Can't open history file (nodir/new.dat) for write"},
+       "Can't open history file (NoDir/New.Dat) for write"},
       {one_day,
        {"-l/dev/full", "-rx"},
        "error writing name",
@@ -229,11 +300,11 @@ TEST(ManualTest, QuotesConsoleMessagesAsPrinted) {
       {{{"RENDO.DAT", ""}},
        {"-i", "-l", "-rx"},
        "history file (name) was read with -i: not writing to it",
-       "history file (rendo.dat) was read with -i: not writing to it"},
+       "history file (RENDO.DAT) was read with -i: not writing to it"},
       {one_day,
        {"-lNew.Dat", "-rt", "-oNoDir/Week.Rpt"},
        "removing this run's block from history file (name)",
-       "removing this run's block from history file (new.dat)"},
+       "removing this run's block from history file (New.Dat)"},
       // The reports and the message series.
       {one_day,
        {"-rt"},
@@ -242,23 +313,23 @@ TEST(ManualTest, QuotesConsoleMessagesAsPrinted) {
       {one_day,
        {"-rt", "-oNoDir/Week.Rpt"},
        "cannot open report file (name) for output",
-       "cannot open report file (NODIR/WEEK.RPT) for output"},
+       "cannot open report file (NoDir/Week.Rpt) for output"},
       {one_day,
        {"-rt", "-o/dev/full"},
        "error writing name",
-       "error writing /DEV/FULL"},
+       "error writing /dev/full"},
       {one_day,
        {"-rt", "-mNoDir"},
        "Could not create message in dir",
-       "Could not create message in NODIR/"},
+       "Could not create message in NoDir/"},
       {{{"VORN.LOG", kOneDay}, {"MSG/1.MSG", ""}},
        {"-rt", "-mmsg"},
        "writing message part n to file [title]",
-       "writing message part 1 to MSG/2.MSG [EchoMail Traffic]"},
+       "writing message part 1 to msg/2.msg [EchoMail Traffic]"},
       {{{"VORN.LOG", kOneDay}, {"MSG/1.MSG", ""}},
        {"-rt", "-mmsg", "-j"},
        "removing this run's messages from dir",
-       "removing this run's messages from MSG/"},
+       "removing this run's messages from msg/"},
       {one_day,
        {"-rr", "-q", "-q"},
        "area in:n dist:n",
@@ -276,12 +347,18 @@ TEST(ManualTest, QuotesConsoleMessagesAsPrinted) {
       {empty_log,
        {"-rx", "-k"},
        "deleting log file path",
-       "deleting log file vorn.log"},
+       "deleting log file VORN.LOG"},
       {empty_log,
        {"-rx", "-k", "-j"},
        "not deleting log files: the command line had errors",
        ""},
   };
+  // Logs that cannot be deleted: printed as the tests of whole runs show.
+  for (const char* quoted :
+       {"log file path cannot be deleted: not deleting log files",
+        "cannot delete log file path"}) {
+    EXPECT_NE(page.find(quoted), std::string::npos) << quoted;
+  }
   for (const MessageCase& c : cases) {
     SCOPED_TRACE(c.quoted);
     EXPECT_NE(page.find(c.quoted), std::string::npos) << "not in the page";

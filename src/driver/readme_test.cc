@@ -11,6 +11,8 @@
 
 #include "gtest/gtest.h"
 #include "testing/docs.h"
+#include "testing/log_reading.h"
+#include "testing/system.h"
 #include "testing/test_env.h"
 
 namespace rendo {
@@ -109,15 +111,20 @@ std::optional<size_t> find_chunk(const std::vector<std::string>& text,
   return std::nullopt;
 }
 
-// The arguments of the example run as the README shows it, after
-// "build/default/rendo"; the quotes are the shell's.
+// The arguments of the example run as the README shows it for this
+// system: after "build/default/rendo" (the quotes are the shell's), or on
+// Windows after "rendo" in the Command Prompt.
 std::vector<std::string> example_arguments() {
-  const std::string prefix = "    build/default/rendo '";
-  for (const std::string& line : readme_section("## The example")) {
+  const std::string prefix =
+      testing::kOnWindows ? "    rendo examples" : "    build/default/rendo '";
+  const std::string section =
+      testing::kOnWindows ? "### The example on Windows" : "## The example";
+  for (const std::string& line : readme_section(section)) {
     if (line.rfind(prefix, 0) != 0) continue;
     std::vector<std::string> args;
     std::string word;
-    for (char c : line.substr(prefix.size() - 1)) {
+    const size_t command = line.find("rendo ") + 6;
+    for (char c : line.substr(command)) {
       if (c == ' ') {
         if (!word.empty()) args.push_back(word);
         word.clear();
@@ -132,10 +139,28 @@ std::vector<std::string> example_arguments() {
 }
 
 // A scratch copy of examples/, so that the example run sees the names the
-// README shows.
+// README shows; on Windows with CR LF line ends, as the zip has them.
 void copy_examples() {
   std::filesystem::copy(source_path("examples"), "examples",
                         std::filesystem::copy_options::recursive);
+  if (!testing::kOnWindows) return;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator("examples")) {
+    if (!entry.is_regular_file()) continue;
+    const std::string path = entry.path().string();
+    std::string crlf;
+    for (char c : testing::read_file(path)) {
+      if (c == '\n') crlf += '\r';
+      crlf += c;
+    }
+    testing::write_file(path, crlf);
+  }
+}
+
+// The example console of the other system is not this one's to check.
+bool other_systems(const std::string& source) {
+  return source == (testing::kOnWindows ? "example console"
+                                        : "example console (Windows)");
 }
 
 TEST(ReadmeTest, ExcerptsAreWhatTheExampleRunPrintsAndWrites) {
@@ -150,16 +175,18 @@ TEST(ReadmeTest, ExcerptsAreWhatTheExampleRunPrintsAndWrites) {
   std::vector<Excerpt> excerpts = checked_excerpts();
   ASSERT_FALSE(excerpts.empty()) << "no checked excerpt in the README";
   for (const Excerpt& excerpt : excerpts) {
+    if (other_systems(excerpt.source)) continue;
     SCOPED_TRACE(excerpt.source + " excerpt starting \"" +
                  excerpt.chunks.front().front() + "\"");
     std::vector<std::string> text;
-    if (excerpt.source == "example console") {
+    if (excerpt.source.starts_with("example console")) {
       text = terminal_lines(run.console);
     } else if (excerpt.source == "example report") {
-      text = file_lines(
-          testing::read_text_output("build/default/example/RENDO.RPT"));
+      text = file_lines(testing::read_text_output(
+          testing::kOnWindows ? "RENDO.RPT"
+                              : "build/default/example/RENDO.RPT"));
     } else {
-      text = file_lines(testing::read_file(excerpt.source));
+      text = file_lines(testing::read_file(source_path(excerpt.source)));
     }
     size_t from = 0;
     for (const std::vector<std::string>& chunk : excerpt.chunks) {
@@ -177,7 +204,8 @@ TEST(ReadmeTest, ExcerptsAreWhatTheExampleRunPrintsAndWrites) {
 TEST(ReadmeTest, ExampleHistoryIsTheEarlierWeekWrittenWithL) {
   testing::ScratchDir dir;
   copy_examples();
-  const std::string shipped = testing::read_file("examples/RENDO.DAT");
+  const std::string shipped =
+      testing::read_file(source_path("examples/RENDO.DAT"));
   std::filesystem::remove("examples/RENDO.DAT");
   // The morning after the earlier week, as the README says.
   ScopedEnv epoch("SOURCE_DATE_EPOCH", "756960000");
@@ -185,7 +213,16 @@ TEST(ReadmeTest, ExampleHistoryIsTheEarlierWeekWrittenWithL) {
   testing::RunResult run = testing::run_rendo(
       {"examples/earlier/VORN.LOG", "-lexamples/RENDO.DAT", "-rx"});
   ASSERT_EQ(run.status, 0) << run.console;
-  EXPECT_EQ(testing::read_text_output("examples/RENDO.DAT"), shipped);
+  // The block names the log as the console shows it (in lower case on
+  // Windows), and counts its bytes (with CR LF line ends on Windows).
+  const std::string log = "examples/earlier/VORN.LOG";
+  const std::string bytes = testing::read_file(log);
+  std::string expected = shipped;
+  const size_t record = expected.rfind("\n4,") + 1;
+  expected.replace(record, expected.find('\n', record) - record,
+                   testing::log_record_for(bytes, bytes.size(), "1993-12-26",
+                                           testing::on_console(log)));
+  EXPECT_EQ(testing::read_text_output("examples/RENDO.DAT"), expected);
 }
 
 TEST(ReadmeTest, SwitchTableNamesEverySwitchTheProgramAccepts) {
@@ -195,27 +232,33 @@ TEST(ReadmeTest, SwitchTableNamesEverySwitchTheProgramAccepts) {
             std::string(accepted.begin(), accepted.end()));
 }
 
+// Both forms of the page quote them: the one man shows and the Windows
+// zip's.
 TEST(ReadmeTest, ConsoleMessagesAreQuotedByTheManualPage) {
-  const std::string page = testing::rendered_manual_page();
-  if (page.empty()) GTEST_SKIP() << "groff is needed to format the page";
   static const std::regex kCode("`([^`]+)`");
   static const std::regex kPlaceholder("<([a-z]+)>");
-  int messages = 0;
-  for (const std::string& line : readme_section("### Console messages")) {
-    if (line.rfind("| `", 0) != 0) continue;
-    std::string cell = line.substr(0, line.find(" | ", 1));
-    for (std::sregex_iterator it(cell.begin(), cell.end(), kCode), end;
-         it != end; ++it) {
-      // The page names each placeholder as the README does, in italics.
-      std::string message =
-          std::regex_replace((*it)[1].str(), kPlaceholder, "$1");
-      message = std::regex_replace(message, std::regex(R"(\\\|)"), "|");
-      EXPECT_NE(page.find(message), std::string::npos)
-          << "\"" << message << "\" is not in the manual page";
-      ++messages;
+  for (testing::PageForm form :
+       {testing::PageForm::kMan, testing::PageForm::kWindows}) {
+    SCOPED_TRACE(form == testing::PageForm::kMan ? "man" : "Windows");
+    const std::string page = testing::rendered_manual_page("doc/rendo.1", form);
+    if (page.empty()) GTEST_SKIP() << "groff is needed to format the page";
+    int messages = 0;
+    for (const std::string& line : readme_section("### Console messages")) {
+      if (line.rfind("| `", 0) != 0) continue;
+      std::string cell = line.substr(0, line.find(" | ", 1));
+      for (std::sregex_iterator it(cell.begin(), cell.end(), kCode), end;
+           it != end; ++it) {
+        // The page names each placeholder as the README does, in italics.
+        std::string message =
+            std::regex_replace((*it)[1].str(), kPlaceholder, "$1");
+        message = std::regex_replace(message, std::regex(R"(\\\|)"), "|");
+        EXPECT_NE(page.find(message), std::string::npos)
+            << "\"" << message << "\" is not in the manual page";
+        ++messages;
+      }
     }
+    EXPECT_GT(messages, 0) << "no message table in the README";
   }
-  EXPECT_GT(messages, 0) << "no message table in the README";
 }
 
 }  // namespace

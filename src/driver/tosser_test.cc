@@ -208,7 +208,8 @@ TEST(TosserTest, CrashMailExportsEveryPartAsWritten) {
   for (size_t i = 0; i < parts.size(); ++i) {
     SCOPED_TRACE(parts[i].file);
     EXPECT_EQ(parts[i].part, static_cast<int>(i) + 1);
-    EXPECT_EQ(parts[i].file, "MSG/STATS/" + std::to_string(i + 2) + ".MSG");
+    // Announced by the name it was created with.
+    EXPECT_EQ(parts[i].file, "msg/stats/" + std::to_string(i + 2) + ".msg");
     EXPECT_EQ(std::stoi(names[i]), static_cast<int>(i) + 2);
     const std::string message = read_file("msg/stats/" + names[i]);
     ASSERT_GT(message.size(), 191u);

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/text_reader.h"
 
@@ -90,16 +92,39 @@ class BlockDates {
   size_t count_ = 0;
 };
 
+// What a reading of a history file takes from it.
+enum class HistoryUse {
+  kAll,        // every record, into the store and the ledger
+  kLedger,     // the log records alone, as known to the ledger, silently
+  kBlocksOnly  // nothing: only where a block cut short begins
+};
+
 // What reading one file works with: the store, where failures go, the day
 // the last date record named.
 struct HistoryFile {
-  HistoryFile(Store& store, Console& console, BlockDays* days)
-      : store(store), console(console), days(days) {}
+  HistoryFile(Store& store, Console& console, HistoryUse use, std::string shown,
+              BlockDays* days = nullptr)
+      : store(store),
+        console(console),
+        use(use),
+        shown(std::move(shown)),
+        days(days) {}
   Store& store;
   Console& console;
+  const HistoryUse use;
+  const std::string shown;  // the file's name as messages show it
   BlockDays* days;
   BlockDates block;
   int last_date = -1;
+  // A version-2 block is held from its header until its end record says
+  // it is complete: a block that a run which died cut short is passed over
+  // whole, so that none of it counts the logs that run kept.
+  bool holding = false;
+  std::string held;                     // its record lines, each ended by '\n'
+  uint64_t held_start = UINT64_MAX;     // where it begins, its empty line too
+  uint64_t empty_line_at = UINT64_MAX;  // the line before, when empty
+  // Where the last block begins, once finish() found it cut short.
+  uint64_t last_cut_short = UINT64_MAX;
 
   void date_record(Fields& f, std::string_view key) {
     const int i = find_or_add_day(store, key, console);
@@ -144,6 +169,85 @@ struct HistoryFile {
     }
   }
 
+  // One line that begins at file offset `at`.
+  void line(std::string_view line, uint64_t at) {
+    if (line.empty()) {
+      empty_line_at = at;
+      return;
+    }
+    const uint64_t before = empty_line_at;
+    empty_line_at = UINT64_MAX;
+    switch (line[0]) {
+      case '0':
+        if (holding) cut_short();
+        holding = block_version(line) == 2;
+        held.clear();
+        held_start = before != UINT64_MAX ? before : at;
+        if (use == HistoryUse::kAll) record(line);
+        return;
+      case '9':
+        if (holding) release();
+        return;
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+        break;
+      default:
+        return;  // not a record
+    }
+    if (holding) {
+      if (use == HistoryUse::kAll ||
+          (use == HistoryUse::kLedger && line[0] == '4')) {
+        held.append(line);
+        held.push_back('\n');
+      }
+    } else if (use == HistoryUse::kAll) {
+      record(line);  // log records come in version-2 blocks only
+    }
+  }
+
+  // The end of the file: a block still held was cut short.
+  void finish() {
+    if (!holding) return;
+    last_cut_short = held_start;
+    cut_short();
+  }
+
+  static uint32_t block_version(std::string_view header) {
+    Fields f(header);
+    f.next_text();
+    return f.next_number();
+  }
+
+  void cut_short() {
+    if (use == HistoryUse::kAll) {
+      console.print("history file (%s): passing over a block cut short\n",
+                    shown.c_str());
+    }
+    holding = false;
+    held.clear();
+  }
+
+  // The held block is complete: its records count.
+  void release() {
+    holding = false;
+    std::string_view rest = held;
+    while (!rest.empty()) {
+      const size_t end = rest.find('\n');
+      const std::string_view line = rest.substr(0, end);
+      rest.remove_prefix(end + 1);
+      if (line[0] != '4') {
+        record(line);
+      } else if (use == HistoryUse::kAll) {
+        store.ledger.add_read(line);
+      } else {
+        store.ledger.add_known(line);
+      }
+    }
+    held.clear();
+  }
+
   void record(std::string_view line) {
     if (line.empty()) return;
     Fields f(line);
@@ -185,12 +289,23 @@ bool next_line(TextReader& reader, std::string_view* line, Console& console) {
   return true;
 }
 
+// Reads the open file as `file` takes it.
+void read_lines(TextReader& reader, HistoryFile& file, Console& console) {
+  std::string_view line;
+  for (uint64_t at = reader.offset(); next_line(reader, &line, console);
+       at = reader.offset()) {
+    file.line(line, at);
+  }
+  file.finish();
+  reader.close();
+}
+
 // Returns the index of the last date record read, or -1.
 int read_file_with(TextReader& reader, Store& store, std::string_view path,
                    Console& console, std::vector<FileIdentity>* read,
                    Unopenable unopenable, BlockDays* days,
                    bool* opened = nullptr) {
-  const std::string shown = to_lower(path);
+  const std::string shown = shown_name(path);
   if (!reader.open(path)) {
     const char* const message = "can't open history file (%s) for read.\n";
     if (unopenable == Unopenable::kEndRun) console.fail(message, shown.c_str());
@@ -204,10 +319,8 @@ int read_file_with(TextReader& reader, Store& store, std::string_view path,
     }
   }
   console.print("collecting data from history file (%s)\n", shown.c_str());
-  HistoryFile file(store, console, days);
-  std::string_view line;
-  while (next_line(reader, &line, console)) file.record(line);
-  reader.close();
+  HistoryFile file(store, console, HistoryUse::kAll, shown, days);
+  read_lines(reader, file, console);
   return file.last_date;
 }
 
@@ -225,7 +338,7 @@ int read_history_files(Store& store, std::string_view pattern, Console& console,
   const std::vector<MatchingPath> found = matching_paths(pattern);
   if (found.empty()) {
     console.fail("cannot locate history filename matching (%s)\n",
-                 to_lower(pattern).c_str());
+                 shown_name(pattern).c_str());
   }
   int last_date = -1;
   for (const MatchingPath& file : found) {
@@ -243,6 +356,24 @@ int read_history_file(Store& store, std::string_view path, Console& console,
   std::unique_ptr<TextReader> reader = make_reader(console);
   return read_file_with(*reader, store, path, console, nullptr, unopenable,
                         block_days);
+}
+
+void read_history_ledger(Store& store, std::string_view path,
+                         Console& console) {
+  if (!is_regular_file(path)) return;
+  std::unique_ptr<TextReader> reader = make_reader(console);
+  if (!reader->open(path)) return;
+  HistoryFile file(store, console, HistoryUse::kLedger, "");
+  read_lines(*reader, file, console);
+}
+
+uint64_t cut_short_block_start(std::string_view path, Console& console) {
+  std::unique_ptr<TextReader> reader = make_reader(console);
+  if (!reader->open(path)) return UINT64_MAX;
+  Store unused;
+  HistoryFile file(unused, console, HistoryUse::kBlocksOnly, "");
+  read_lines(*reader, file, console);
+  return file.last_cut_short;
 }
 
 }  // namespace rendo

@@ -1,9 +1,14 @@
 // Reading history files back into the store. Every block of every file is
 // added to what the store already holds: dates, addresses and areas are
 // found or added by their key and their numbers summed; a day's first and
-// last time take the earlier and the later value.
+// last time take the earlier and the later value. A version-2 block ends
+// in an end record ("9"): one without it, before the next header or the
+// end of the file, was cut short by a run that died while appending it,
+// and is passed over whole, its log records (type 4) too, with a message
+// where -i reads it.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -47,5 +52,15 @@ class BlockDays {
 int read_history_file(Store& store, std::string_view path, Console& console,
                       Unopenable unopenable = Unopenable::kPassOver,
                       BlockDays* block_days = nullptr);
+
+// The log records of the history `path` that this run appends to, into the
+// ledger for the lookups only, without a message. A name that is not a
+// regular file (missing, a device, a pipe) gives none.
+void read_history_ledger(Store& store, std::string_view path, Console& console);
+
+// Where the last block of the history `path` begins (its empty line
+// included) when it was cut short; UINT64_MAX when it was not, or the file
+// cannot be read.
+uint64_t cut_short_block_start(std::string_view path, Console& console);
 
 }  // namespace rendo

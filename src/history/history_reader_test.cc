@@ -10,6 +10,7 @@ namespace {
 
 using testing::expect_exit;
 using testing::make_dir;
+using testing::on_console;
 using testing::ScratchDir;
 using testing::write_file;
 
@@ -78,11 +79,12 @@ TEST_F(HistoryReaderTest, BlocksOfDifferentDaysPutPerDateNumbersOnTheirDays) {
   EXPECT_EQ(store_.dates[3].echo_in, 8u);
   EXPECT_EQ(area("FIDO.A").echo_in, 15u);
   EXPECT_EQ(slots(area("FIDO.A"), 5), (std::vector<uint32_t>{0, 1, 6, 8, 0}));
-  EXPECT_EQ(console_.captured(),
-            "collecting data from history file (h.dat)\n"
-            "  processing 1994-01-01\n"
-            "  processing 1994-01-02\n"
-            "  processing 1994-01-03\n");
+  EXPECT_EQ(console_.captured(), "collecting data from history file (" +
+                                     on_console("H.DAT") +
+                                     ")\n"
+                                     "  processing 1994-01-01\n"
+                                     "  processing 1994-01-02\n"
+                                     "  processing 1994-01-03\n");
 }
 
 TEST_F(HistoryReaderTest, SameDayInTwoBlocksAddsUpAndWidensItsTimes) {
@@ -155,7 +157,8 @@ TEST_F(HistoryReaderTest, LinesThatAreNotRecordsChangeNothing) {
   EXPECT_EQ(store_.dates.count(), 0);
   EXPECT_EQ(store_.nodes.count(), 0);
   EXPECT_EQ(store_.areas.count(), 0);
-  EXPECT_EQ(console_.captured(), "collecting data from history file (h.dat)\n");
+  EXPECT_EQ(console_.captured(), "collecting data from history file (" +
+                                     on_console("H.DAT") + ")\n");
 }
 
 TEST_F(HistoryReaderTest, OnlyTheFirstCharacterOfTheTypeFieldCounts) {
@@ -290,10 +293,10 @@ TEST_F(HistoryReaderTest, EveryMatchingFileIsReadAndUnreadableOnesSkipped) {
   write_file("sub/OTHER.TXT", date_record("1994-01-08", 0, 0, 0));
   read_history_files(store_, "sub/*.dat", console_);
   EXPECT_EQ(console_.captured(),
-            "can't open history file (sub/a\\bad.dat) for read.\n"
-            "collecting data from history file (sub/h1.dat)\n"
+            "can't open history file (sub/A\\BAD.DAT) for read.\n"
+            "collecting data from history file (sub/H1.DAT)\n"
             "  processing 1994-01-01\n"
-            "collecting data from history file (sub/h2.dat)\n");
+            "collecting data from history file (sub/H2.DAT)\n");
   ASSERT_EQ(store_.dates.count(), 1);
   EXPECT_EQ(store_.dates[0].echo_in, 3u);
   EXPECT_EQ(area("FIDO.A").echo_in, 3u);
@@ -303,14 +306,128 @@ TEST_F(HistoryReaderTest, EveryMatchingFileIsReadAndUnreadableOnesSkipped) {
 TEST_F(HistoryReaderTest, PatternWithoutMatchEndsTheProgram) {
   write_file("RENDO.DAT", "");
   expect_exit(1, [&] { read_history_files(store_, "NoHist*.DAT", console_); });
-  EXPECT_EQ(console_.captured(),
-            "cannot locate history filename matching (nohist*.dat)\n");
+  EXPECT_EQ(console_.captured(), "cannot locate history filename matching (" +
+                                     on_console("NoHist*.DAT") + ")\n");
 }
 
 TEST_F(HistoryReaderTest, FileThatCannotBeOpenedIsReported) {
   read_history_file(store_, "Missing.DAT", console_);
-  EXPECT_EQ(console_.captured(),
-            "can't open history file (missing.dat) for read.\n");
+  EXPECT_EQ(console_.captured(), "can't open history file (" +
+                                     on_console("Missing.DAT") +
+                                     ") for read.\n");
+}
+
+// What the ledger would write of the log records read.
+std::string ledger_records(const Store& store) {
+  std::string out;
+  store.ledger.append_block_records(&out, "\n");
+  return out;
+}
+
+constexpr const char* kV2 = "0,2,1994-01-05,Rendo v1.0\n";
+constexpr const char* kLogRecord =
+    "4,12,0123456789abcdef,0123456789abcdef,1994-01-01,vorn.log\n";
+
+// A version-2 block counts once its end record comes; one cut short before
+// it, by the next header or the end of the file, is passed over whole, its
+// log records too. Log and end records mean nothing in a version-1 block.
+TEST_F(HistoryReaderTest, VersionTwoBlockCountsOnlyWithItsEnd) {
+  const std::string day = date_record("1994-01-01", 100, 200, 1);
+  const std::string other_day = date_record("1994-01-02", 100, 200, 20);
+  const std::string passing = "history file (" + testing::on_console("H.DAT") +
+                              "): passing over a block cut short\n";
+  const struct {
+    const char* what;
+    std::string text;
+    int echo_in;  // of 1994-01-01, -1 when it is not there
+    bool other_day, record, passed_over;
+  } cases[] = {
+      {"whole", std::string("\n") + kV2 + day + kLogRecord + "9\n", 1, false,
+       true, false},
+      {"cut short at the end", std::string("\n") + kV2 + day + kLogRecord, -1,
+       false, false, true},
+      {"cut short by the next block",
+       std::string("\n") + kV2 + day + kLogRecord + "\n" + kV2 + other_day +
+           "9\n",
+       -1, true, false, true},
+      {"two whole blocks, DOS line ends",
+       std::string("\r\n") + kV2 + day + "9\r\n\r\n" + kV2 + day + "9\r\n", 2,
+       false, false, false},
+      {"version 1 with log and end records",
+       std::string("\n") + kHeader + day + kLogRecord + "9\n" + other_day, 1,
+       true, false, false},
+      {"records after the end record count at once",
+       std::string("\n") + kV2 + "9\n" + day, 1, false, false, false},
+      {"an end record alone", "9\n" + day, 1, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Console console;
+    Store store;
+    write_file("H.DAT", c.text);
+    read_history_file(store, "H.DAT", console);
+    const int i = store.dates.find("1994-01-01");
+    EXPECT_EQ(i < 0 ? -1 : static_cast<int>(store.dates[i].echo_in), c.echo_in);
+    EXPECT_EQ(store.dates.find("1994-01-02") >= 0, c.other_day);
+    EXPECT_EQ(ledger_records(store), c.record ? kLogRecord : "");
+    const std::string& said = console.captured();
+    EXPECT_EQ(said.find(passing) != std::string::npos, c.passed_over) << said;
+  }
+}
+
+// The history -l appends to gives its log records alone, silently, those
+// of blocks cut short not at all, and only a regular file does.
+TEST_F(HistoryReaderTest, LedgerOfTheHistoryAppendedTo) {
+  const std::string log = "012345678901";
+  auto record = [&](size_t bytes) {
+    const std::string hash = format(
+        "%016llx", static_cast<unsigned long long>(
+                       ledger_hash(std::string_view(log).substr(0, bytes))));
+    return "4," + std::to_string(bytes) + "," + hash + "," + hash +
+           ",1994-01-01,vorn.log\n";
+  };
+  write_file("H.DAT", std::string("\n") + kV2 +
+                          date_record("1994-01-01", 100, 200, 1) + record(12) +
+                          "9\n\n" + kV2 + record(6));
+  read_history_ledger(store_, "h.dat", console_);
+  EXPECT_EQ(console_.captured(), "");
+  EXPECT_EQ(store_.dates.count(), 0);
+  // Known for the lookups, but not copied into this run's block.
+  EXPECT_EQ(ledger_records(store_), "");
+  write_file("VORN.LOG", log);
+  InputFile file;
+  ASSERT_TRUE(file.open("VORN.LOG"));
+  EXPECT_EQ(store_.ledger.look_up(file, 12).counted, 12u);
+
+  Store missing;
+  read_history_ledger(missing, "NONE.DAT", console_);
+  ASSERT_TRUE(make_dir("DIR.DAT"));
+  read_history_ledger(missing, "DIR.DAT", console_);
+  EXPECT_EQ(console_.captured(), "");
+}
+
+// Where the last block begins when it was cut short: the cut takes its
+// empty line too.
+TEST_F(HistoryReaderTest, WhereABlockCutShortBegins) {
+  const std::string whole = std::string("\n") + kV2 + "9\n";
+  const struct {
+    std::string text;
+    uint64_t start;
+  } cases[] = {
+      {whole + "\n" + kV2 + "1,19", whole.size()},
+      {whole + kV2 + "1,19", whole.size()},
+      {whole + "\r\n" + kV2, whole.size()},
+      {whole + "\n\n" + kV2, whole.size() + 1},
+      {whole, UINT64_MAX},
+      {whole + "\n" + kHeader + "1,19", UINT64_MAX},
+      {"", UINT64_MAX},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    write_file("H.DAT", c.text);
+    EXPECT_EQ(cut_short_block_start("H.DAT", console_), c.start);
+  }
+  EXPECT_EQ(cut_short_block_start("NONE.DAT", console_), UINT64_MAX);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ using testing::find_or_add_node;
 
 using testing::banner;
 using testing::file_exists;
+using testing::on_console;
 using testing::read_file;
 using testing::read_text_output;
 using testing::run_rendo;
@@ -136,9 +137,12 @@ TEST_F(HistoryTest, TwoRunsOverTheSameDataCountItTwice) {
   EXPECT_EQ(read.nodes[0].dupe_list.entries()[0].dupes, 8u);
 }
 
-// A run killed while appending leaves the last block torn; the blocks before
-// it read back whole, and the next run's block starts on a line of its own.
-TEST_F(HistoryTest, TornLastBlockLeavesEveryCompleteBlockIntact) {
+// A run killed while appending leaves the last block cut short. A
+// version-2 block then lacks its end record and is passed over whole, as
+// the run that died kept its logs; the next run's block starts on a line of
+// its own after the cut. A version-1 block has no end record: what it holds
+// adds up, as it always did.
+TEST_F(HistoryTest, BlockCutShortIsPassedOverAndCutByTheNextRun) {
   Store first, second, torn, next;
   populate(first, 3);
   find_or_add_date(second, "1994-02-01").echo_in = 5;
@@ -153,51 +157,87 @@ TEST_F(HistoryTest, TornLastBlockLeavesEveryCompleteBlockIntact) {
   const std::string whole = read_file("WHOLE.DAT");
   std::string block = format_history_block(torn, LocalTime{1994, 2, 4});
   block.resize(block.find("1,1994-02-03") + 8);  // "1,1994-0"
-  write_file("TORN.DAT", whole + block);
+  for (bool version_1 : {false, true}) {
+    SCOPED_TRACE(version_1 ? "version 1" : "version 2");
+    std::string cut_short = block;
+    if (version_1) cut_short.replace(cut_short.find("0,2,"), 4, "0,1,");
+    write_file("TORN.DAT", whole + cut_short);
 
-  Store expected, got;
-  read_history_file(expected, "WHOLE.DAT", console_);
-  read_history_file(got, "TORN.DAT", console_);
-  ASSERT_EQ(got.dates.count(), expected.dates.count() + 2);
-  EXPECT_EQ(got.dates[expected.dates.count()].date, "1994-02-02");
-  got.dates.reorder([&](std::vector<std::unique_ptr<DateStats>>& rows) {
-    rows.resize(expected.dates.count());
-  });
-  expect_same_store(expected, got);
+    Store expected, got;
+    Console console, torn_console;
+    read_history_file(expected, "WHOLE.DAT", console);
+    read_history_file(got, "TORN.DAT", torn_console);
+    const std::string passing = "history file (" +
+                                testing::on_console("TORN.DAT") +
+                                "): passing over a block cut short\n";
+    const std::string& said = torn_console.captured();
+    EXPECT_EQ(said.size() >= passing.size() &&
+                  said.compare(said.size() - passing.size(), passing.size(),
+                               passing) == 0,
+              !version_1)
+        << said;
+    if (version_1) {
+      ASSERT_EQ(got.dates.count(), expected.dates.count() + 2);
+      EXPECT_EQ(got.dates[expected.dates.count()].date, "1994-02-02");
+      got.dates.reorder([&](std::vector<std::unique_ptr<DateStats>>& rows) {
+        rows.resize(expected.dates.count());
+      });
+    }
+    expect_same_store(expected, got);
 
-  ASSERT_TRUE(write_history(next, "TORN.DAT", console_));
-  Store after;
-  read_history_file(after, "TORN.DAT", console_);
-  const int day = after.dates.find("1994-02-04");
-  ASSERT_GE(day, 0);
-  EXPECT_EQ(after.dates[day].echo_in, 8u);
-  const int area = after.areas.find("FIDO.A");
-  ASSERT_GE(area, 0);
-  EXPECT_EQ(after.areas[area].daily_in[day], 8u);
+    ASSERT_TRUE(write_history(next, "TORN.DAT", console));
+    EXPECT_EQ(read_file("TORN.DAT").compare(0, whole.size(), whole), 0);
+    Store after;
+    read_history_file(after, "TORN.DAT", console);
+    const int day = after.dates.find("1994-02-04");
+    ASSERT_GE(day, 0);
+    EXPECT_EQ(after.dates[day].echo_in, 8u);
+    const int area = after.areas.find("FIDO.A");
+    ASSERT_GE(area, 0);
+    EXPECT_EQ(after.areas[area].daily_in[day], 8u);
+    EXPECT_EQ(after.dates.count(),
+              expected.dates.count() + 1 + (version_1 ? 2 : 0));
+  }
 }
 
 // The empty line and header of a block written on 1991-03-18.
-std::string block_start() { return "\n0,1,1991-03-18,Rendo v1.0\n"; }
+std::string block_start(int version = 2) {
+  return format("\n0,%d,1991-03-18,Rendo v1.0\n", version);
+}
 
+// The log records of the history read come along as they stand.
 TEST_F(HistoryTest, RunReadsHistoryAndWritesItBack) {
   ScopedEnv epoch("SOURCE_DATE_EPOCH", "669254400");
   ScopedEnv tz("TZ", "UTC");
-  const std::string history =
-      block_start() +
+  const std::string records =
       "1,1994-01-01,3600,7200,1,2,3,4,5,6,7,8,9,10,11,12,13,14\n"
       "1,1994-01-02,99999,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
       "2,2:250/1,1,2,3,4,5,6,7,8,9,10,FIDO.B,4,FIDO.A,3\n"
       "2,local/unk,0,0,0,0,0,0,0,0,0,0\n"
       "3,FIDO.A,7,8,9,5,6\n";
-  write_file("IN.DAT", history);
-  testing::RunResult r = run_rendo({"-iin.dat", "-lOUT.DAT", "-rx"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.console, banner() +
-                           "collecting data from history file (in.dat)\n"
-                           "  processing 1994-01-01\n"
-                           "  processing 1994-01-02\n"
-                           "writing to history file (out.dat)\n");
-  EXPECT_EQ(read_text_output("OUT.DAT"), history);
+  const std::string log_record =
+      "4,300,0123456789abcdef,0123456789ABCDEF,1994-01-02,c:\\fido\\vorn.log\n";
+  for (int version : {1, 2}) {
+    SCOPED_TRACE(version);
+    const std::string history = block_start(version) + records + log_record +
+                                (version == 2 ? "9\n" : "");
+    write_file("IN.DAT", history);
+    std::remove("OUT.DAT");
+    testing::RunResult r = run_rendo({"-iin.dat", "-lOUT.DAT", "-rx"});
+    EXPECT_EQ(r.status, 0);
+    // -i found IN.DAT by the name typed; -l names its file as given.
+    EXPECT_EQ(r.console, banner() + "collecting data from history file (" +
+                             on_console("IN.DAT") +
+                             ")\n"
+                             "  processing 1994-01-01\n"
+                             "  processing 1994-01-02\n"
+                             "writing to history file (" +
+                             on_console("OUT.DAT") + ")\n");
+    // Log records count in version-2 blocks only.
+    EXPECT_EQ(
+        read_text_output("OUT.DAT"),
+        block_start() + records + (version == 2 ? log_record : "") + "9\n");
+  }
 }
 
 TEST_F(HistoryTest, RunWritesDaysInReportOrderWithTheirPerDateNumbers) {
@@ -215,26 +255,28 @@ TEST_F(HistoryTest, RunWritesDaysInReportOrderWithTheirPerDateNumbers) {
                 "1,1994-01-01,60,120,1,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
                 "1,1994-01-02,60,120,2,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
                 "1,1994-01-03,60,120,3,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
-                "3,FIDO.A,6,0,0,1,2,3\n");
+                "3,FIDO.A,6,0,0,1,2,3\n"
+                "9\n");
 }
 
 TEST_F(HistoryTest, RunWithoutMatchingHistoryFails) {
   write_file("RENDO.DAT", "");
   testing::RunResult r = run_rendo({"-iNone*.DAT"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.console,
-            banner() + "cannot locate history filename matching (none*.dat)\n");
+  EXPECT_EQ(r.console, banner() + "cannot locate history filename matching (" +
+                           on_console("None*.DAT") + ")\n");
 }
 
 TEST_F(HistoryTest, HistoryOnFullDiskEndsTheRunWithStatusOne) {
   if (testing::full_device().empty()) {
     GTEST_SKIP() << "no full device on Windows";
   }
-  write_file("IN.DAT", block_start() + "1,1994-01-01,60,120,1\n");
+  write_file("IN.DAT", block_start(1) + "1,1994-01-01,60,120,1\n");
   testing::RunResult r = run_rendo({"-iIN.DAT", "-l/dev/full", "-rx"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.console, banner() +
-                           "collecting data from history file (in.dat)\n"
+  EXPECT_EQ(r.console, banner() + "collecting data from history file (" +
+                           on_console("IN.DAT") +
+                           ")\n"
                            "  processing 1994-01-01\n"
                            "writing to history file (/dev/full)\n"
                            "error writing /dev/full\n");
@@ -255,7 +297,8 @@ TEST_F(LockedHistoryTest, LogsStayWhenTheHistoryIsHeldByAnotherWriter) {
   write_file("VORN.LOG", "");
   testing::RunResult r = run_rendo({"VORN.LOG", "-lOUT.DAT", "-k", "-rx"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.console.find("Can't open history file (out.dat) for write\n"),
+  EXPECT_NE(r.console.find("Can't open history file (" + on_console("OUT.DAT") +
+                           ") for write\n"),
             std::string::npos);
   EXPECT_EQ(r.console.find("deleting log file"), std::string::npos);
   EXPECT_TRUE(file_exists("VORN.LOG"));
@@ -263,13 +306,15 @@ TEST_F(LockedHistoryTest, LogsStayWhenTheHistoryIsHeldByAnotherWriter) {
 }
 
 TEST_F(LockedHistoryTest, HistoryOnlyRunEndsWithStatusOne) {
-  write_file("IN.DAT", block_start() + "1,1994-01-01,60,120,1\n");
+  write_file("IN.DAT", block_start(1) + "1,1994-01-01,60,120,1\n");
   testing::RunResult r = run_rendo({"-iIN.DAT", "-lOUT.DAT", "-rx"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.console, banner() +
-                           "collecting data from history file (in.dat)\n"
+  EXPECT_EQ(r.console, banner() + "collecting data from history file (" +
+                           on_console("IN.DAT") +
+                           ")\n"
                            "  processing 1994-01-01\n"
-                           "Can't open history file (out.dat) for write\n");
+                           "Can't open history file (" +
+                           on_console("OUT.DAT") + ") for write\n");
 }
 
 TEST_F(HistoryTest, LogsAreDeletedOnlyWhenTheHistoryWasStored) {
@@ -291,12 +336,13 @@ TEST_F(HistoryTest, LogsAreDeletedOnlyWhenTheHistoryWasStored) {
     options.delete_logs = c.delete_logs;
     Console console;
     PendingBlock block;
-    EXPECT_EQ(
-        finish_run(options, c.history_failed, {"VORN.LOG"}, block, console),
-        c.status);
+    EXPECT_EQ(finish_run(options, c.history_failed, LogsRead{{"VORN.LOG"}},
+                         block, console),
+              c.status);
     EXPECT_EQ(file_exists("VORN.LOG"), !c.deleted);
-    EXPECT_EQ(console.captured(),
-              c.deleted ? "deleting log file vorn.log\n" : "");
+    EXPECT_EQ(
+        console.captured(),
+        c.deleted ? "deleting log file " + on_console("VORN.LOG") + "\n" : "");
   }
 }
 

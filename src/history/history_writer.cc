@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "history/history_reader.h"
 #include "options/options.h"
-#include "platform/ascii.h"
 #include "platform/files.h"
 
 namespace rendo {
@@ -51,11 +51,18 @@ void append_area_record(const AreaStats& a, int slots, std::string* out) {
   out->append(kTextLineEnd);
 }
 
+// The log records, then the end record: a block without it was cut short.
+void append_ledger_and_end(const Ledger& ledger, std::string* out) {
+  ledger.append_block_records(out, kTextLineEnd);
+  out->append("9");
+  out->append(kTextLineEnd);
+}
+
 }  // namespace
 
 std::string format_history_block(const Store& store, const LocalTime& today) {
   std::string out(kTextLineEnd);
-  out.append(format("0,1,%04d-%02d-%02d,%s", today.year, today.month, today.day,
+  out.append(format("0,2,%04d-%02d-%02d,%s", today.year, today.month, today.day,
                     kVersionText));
   out.append(kTextLineEnd);
   for (int i = 0; i < store.dates.count(); ++i) {
@@ -69,27 +76,30 @@ std::string format_history_block(const Store& store, const LocalTime& today) {
   for (int i = 0; i < store.areas.count(); ++i) {
     append_area_record(store.areas[i], slots, &out);
   }
+  append_ledger_and_end(store.ledger, &out);
   return out;
 }
 
 PendingBlock::~PendingBlock() {
   if (!held()) return;
-  (void)file_.cut_to(file_.size_at_open());
+  (void)file_.cut_to(base_);
   cut_on_interrupt_.disarm();
   (void)file_.close();
 }
 
 bool PendingBlock::append(std::string_view name, std::string_view block,
                           Console& console) {
-  shown_ = to_lower(name);
+  shown_ = shown_name(name);
   if (!file_.open(name)) {
     console.print("Can't open history file (%s) for write\n", shown_.c_str());
     return false;
   }
   console.print("writing to history file (%s)\n", shown_.c_str());
+  base_ = file_.size_at_open();
+  if (file_.regular()) cut_block_cut_short(name, console);
   // Armed before the write: an interrupt during it takes back what did
   // arrive.
-  if (file_.regular()) cut_on_interrupt_.arm(file_, file_.size_at_open());
+  if (file_.regular()) cut_on_interrupt_.arm(file_, base_);
   // One write of the whole block: a run that is killed leaves at most one
   // torn block at the end, and every block before it stays whole.
   bool ok = file_.append(block) && file_.sync();
@@ -97,7 +107,7 @@ bool PendingBlock::append(std::string_view name, std::string_view block,
     // Cut off what did arrive: the logs are kept after a failure and will
     // be written again, and a partial block would then count twice. The
     // run has failed already; a cut that fails too has nothing to add.
-    (void)file_.cut_to(file_.size_at_open());
+    (void)file_.cut_to(base_);
   }
   if (ok && file_.regular()) return true;
   return release(ok, console);
@@ -122,7 +132,19 @@ void PendingBlock::take_back(Console& console) {
                 shown_.c_str());
   // On disk, so that a crash cannot bring the block back for logs that are
   // read again.
-  release(file_.cut_to(file_.size_at_open()) && file_.sync(), console);
+  release(file_.cut_to(base_) && file_.sync(), console);
+}
+
+void PendingBlock::cut_block_cut_short(std::string_view name,
+                                       Console& console) {
+  // Read under the lock: no other run can be appending meanwhile.
+  const uint64_t start = cut_short_block_start(name, console);
+  if (start == UINT64_MAX || start >= base_) return;
+  console.print("history file (%s) ends in a block cut short: removing it\n",
+                shown_.c_str());
+  // Should the cut fail, the block goes after the one cut short, which
+  // every reader passes over.
+  if (file_.cut_to(start) && file_.sync()) base_ = start;
 }
 
 bool write_history(const Store& store, std::string_view name, Console& console,
@@ -140,7 +162,7 @@ bool history_was_read(std::string_view name,
     return false;
   }
   console.print("history file (%s) was read with -i: not writing to it\n",
-                to_lower(name).c_str());
+                shown_name(name).c_str());
   return true;
 }
 

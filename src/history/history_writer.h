@@ -1,7 +1,8 @@
 // Appending the store to the history database, so that a later run can
 // report on days whose logs are gone. One run appends one block: an empty
-// line, a header record (type 0), then one record per date (type 1),
-// address (type 2) and area (type 3), in table order.
+// line, a header record (type 0, version 2), then one record per date
+// (type 1), address (type 2) and area (type 3), in table order, the log
+// records of the ledger (type 4), and the end record "9".
 #pragma once
 
 #include <string>
@@ -35,7 +36,8 @@ class PendingBlock {
 
   // Appends `block` in one write to the history file `name` (created when
   // missing) under an exclusive lock and has it on disk, with the messages
-  // of write_history. A block that arrived completely in a regular file is
+  // of write_history; a last block there that was cut short is cut off
+  // first, saying so. A block that arrived completely in a regular file is
   // then held; a device or a pipe is closed at once, as nothing can be
   // taken back from it. False when the block could not be stored.
   bool append(std::string_view name, std::string_view block, Console& console);
@@ -52,8 +54,12 @@ class PendingBlock {
   // Lets the file and its lock go, an interrupt no longer cutting it; says
   // "error writing" unless `ok` and the close went well. Returns that.
   bool release(bool ok, Console& console);
+  // A last block that a run which died cut short goes, so that the file
+  // does not keep it for ever; base_ then ends before it.
+  void cut_block_cut_short(std::string_view name, Console& console);
 
   AppendFile file_;
+  uint64_t base_ = 0;  // the length to cut back to: the file before the block
   InterruptCut cut_on_interrupt_;
   std::string shown_;  // the name as messages show it
 };

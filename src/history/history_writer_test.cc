@@ -17,6 +17,7 @@ using testing::find_or_add_date;
 using testing::find_or_add_node;
 
 using testing::native_line_ends;
+using testing::on_console;
 using testing::read_file;
 using testing::read_text_output;
 using testing::ScopedEnv;
@@ -43,11 +44,11 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-TEST(HistoryBlock, EmptyStoreStillWritesEmptyLineAndHeader) {
+TEST(HistoryBlock, EmptyStoreStillWritesEmptyLineHeaderAndEnd) {
   Console console;
   Store store;
   EXPECT_EQ(format_history_block(store, kDay),
-            native_line_ends("\n0,1,1991-03-18,Rendo v1.0\n"));
+            native_line_ends("\n0,2,1991-03-18,Rendo v1.0\n9\n"));
 }
 
 TEST(HistoryBlock, HeaderDateAlwaysHasFourDigitYear) {
@@ -57,9 +58,9 @@ TEST(HistoryBlock, HeaderDateAlwaysHasFourDigitYear) {
     LocalTime day;
     const char* header;
   } cases[] = {
-      {{999, 1, 2}, "0,1,0999-01-02,Rendo v1.0"},
-      {{2024, 12, 31}, "0,1,2024-12-31,Rendo v1.0"},
-      {{2100, 2, 28}, "0,1,2100-02-28,Rendo v1.0"},
+      {{999, 1, 2}, "0,2,0999-01-02,Rendo v1.0"},
+      {{2024, 12, 31}, "0,2,2024-12-31,Rendo v1.0"},
+      {{2100, 2, 28}, "0,2,2100-02-28,Rendo v1.0"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(lines_of(format_history_block(store, c.day))[1], c.header);
@@ -103,12 +104,53 @@ TEST(HistoryBlock, RecordsInTableOrderWithDupePairs) {
   EXPECT_EQ(format_history_block(store, kDay),
             native_line_ends(
                 "\n"
-                "0,1,1991-03-18,Rendo v1.0\n"
+                "0,2,1991-03-18,Rendo v1.0\n"
                 "1,1994-01-01,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,4294967295\n"
                 "1,1994-01-02,99999,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
                 "2,2:250/1,1,2,3,4,5,6,7,8,9,10,FIDO.B,4,FIDO.A,3\n"
                 "2,local/unk,0,0,0,0,0,0,0,0,0,0\n"
-                "3,FIDO.A,7,8,9,5,6\n"));
+                "3,FIDO.A,7,8,9,5,6\n"
+                "9\n"));
+}
+
+// The records of the histories read come as they stood, then one for each
+// log counted, whose day is the text its date has once the days are
+// normalised.
+TEST(HistoryBlock, LogRecordsAfterTheAreasThenTheEnd) {
+  ScratchDir dir;
+  Console console;
+  Store store;
+  const std::string read_line =
+      "4,17,0123456789abcdef,FEDCBA9876543210,1993-12-30,old.log";
+  store.ledger.add_read(read_line);
+  store.ledger.add_read("4,malformed but kept");
+  write_file("A.LOG", "0123456789");
+  write_file("B.LOG", "abc");
+  InputFile a, b;
+  ASSERT_TRUE(a.open("A.LOG"));
+  ASSERT_TRUE(b.open("B.LOG"));
+  const int day = store.dates.add("12-31-1993");
+  store.ledger.add_counted("a.log", a, 10, store.ledger.look_up(a, 10),
+                           &store.dates[day]);
+  LogStanding carried = store.ledger.look_up(b, 3);
+  carried.day = "1993-12-29";
+  store.ledger.add_counted("b\nc.log", b, 3, carried, nullptr);
+  normalise_dates(store);
+
+  EXPECT_EQ(
+      lines_of(format_history_block(store, kDay)),
+      (std::vector<std::string>{
+          "", "0,2,1991-03-18,Rendo v1.0",
+          "1,1993-12-31,99999,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0", read_line,
+          "4,malformed but kept",
+          format("4,10,%016llx,%016llx,1993-12-31,a.log",
+                 static_cast<unsigned long long>(ledger_hash("0123456789")),
+                 static_cast<unsigned long long>(ledger_hash("0123456789"))),
+          // A name cannot end its line.
+          format("4,3,%016llx,%016llx,1993-12-29,b?c.log",
+                 static_cast<unsigned long long>(ledger_hash("abc")),
+                 static_cast<unsigned long long>(ledger_hash("abc"))),
+          "9"}));
 }
 
 TEST(HistoryBlock, AreaRecordsCarryAtMostFortyPerDateNumbers) {
@@ -122,8 +164,9 @@ TEST(HistoryBlock, AreaRecordsCarryAtMostFortyPerDateNumbers) {
     area.daily_in.fill(1);
     std::vector<std::string> lines =
         lines_of(format_history_block(store, kDay));
-    ASSERT_EQ(lines.size(), 3u + dates) << dates;
-    EXPECT_EQ(fields_after(lines.back(), 5), std::min(dates, 40)) << dates;
+    ASSERT_EQ(lines.size(), 4u + dates) << dates;
+    EXPECT_EQ(fields_after(lines[lines.size() - 2], 5), std::min(dates, 40))
+        << dates;
   }
 }
 
@@ -137,15 +180,17 @@ class HistoryFileTest : public ::testing::Test {
 TEST_F(HistoryFileTest, NewFileStartsWithEmptyLineAndRunsAppend) {
   ScopedEnv epoch("SOURCE_DATE_EPOCH", "669254400");
   ScopedEnv tz("TZ", "UTC");
-  const std::string block = "\n0,1,1991-03-18,Rendo v1.0\n";
+  const std::string block = "\n0,2,1991-03-18,Rendo v1.0\n9\n";
   EXPECT_TRUE(write_history(store_, "RENDO.DAT", console_));
   EXPECT_EQ(read_text_output("RENDO.DAT"), block);
-  // Names match without regard to case, and messages show them lower case.
+  // Names match without regard to case, and messages show them as given.
   EXPECT_TRUE(write_history(store_, "rendo.Dat", console_));
   EXPECT_EQ(read_text_output("RENDO.DAT"), block + block);
-  EXPECT_EQ(console_.captured(),
-            "writing to history file (rendo.dat)\n"
-            "writing to history file (rendo.dat)\n");
+  EXPECT_EQ(console_.captured(), "writing to history file (" +
+                                     on_console("RENDO.DAT") +
+                                     ")\n"
+                                     "writing to history file (" +
+                                     on_console("rendo.Dat") + ")\n");
 }
 
 TEST_F(HistoryFileTest, HeaderDateIsTheLocalDateOfSourceDateEpoch) {
@@ -154,11 +199,11 @@ TEST_F(HistoryFileTest, HeaderDateIsTheLocalDateOfSourceDateEpoch) {
     const char* tz;
     const char* header;
   } cases[] = {
-      {"669254400", "UTC", "0,1,1991-03-18,Rendo v1.0"},
-      {"669254399", "UTC", "0,1,1991-03-17,Rendo v1.0"},
+      {"669254400", "UTC", "0,2,1991-03-18,Rendo v1.0"},
+      {"669254399", "UTC", "0,2,1991-03-17,Rendo v1.0"},
       // 23:59:59 UTC is already the next morning ten hours east.
-      {"669254399", "XXX-10", "0,1,1991-03-18,Rendo v1.0"},
-      {"4102444800", "UTC", "0,1,2100-01-01,Rendo v1.0"},
+      {"669254399", "XXX-10", "0,2,1991-03-18,Rendo v1.0"},
+      {"4102444800", "UTC", "0,2,2100-01-01,Rendo v1.0"},
   };
   for (const auto& c : cases) {
     ScopedEnv epoch("SOURCE_DATE_EPOCH", c.epoch);
@@ -176,15 +221,16 @@ TEST_F(HistoryFileTest, HeldLockIsTheCannotOpenCase) {
     ASSERT_TRUE(other.holds());
     EXPECT_FALSE(write_history(store_, "Rendo.DAT", console_));
   }
-  EXPECT_EQ(console_.captured(),
-            "Can't open history file (rendo.dat) for write\n");
+  EXPECT_EQ(console_.captured(), "Can't open history file (" +
+                                     on_console("Rendo.DAT") + ") for write\n");
   EXPECT_EQ(read_file("RENDO.DAT"), "earlier block\n");
 }
 
 TEST_F(HistoryFileTest, FileThatCannotBeCreated) {
   EXPECT_FALSE(write_history(store_, "NODIR/RENDO.DAT", console_));
-  EXPECT_EQ(console_.captured(),
-            "Can't open history file (nodir/rendo.dat) for write\n");
+  EXPECT_EQ(console_.captured(), "Can't open history file (" +
+                                     on_console("NODIR/RENDO.DAT") +
+                                     ") for write\n");
 }
 
 TEST_F(HistoryFileTest, FullDeviceIsAWriteError) {
@@ -201,7 +247,7 @@ TEST_F(HistoryFileTest, DeviceWithoutSyncTakesTheBlock) {
   const std::string device = testing::kNullDevice;
   EXPECT_TRUE(write_history(store_, device, console_));
   EXPECT_EQ(console_.captured(),
-            "writing to history file (" + to_lower(device) + ")\n");
+            "writing to history file (" + on_console(device) + ")\n");
 }
 
 // A file size limit makes the write stop part way, as a full disk would.
@@ -209,7 +255,7 @@ TEST_F(HistoryFileTest, PartlyWrittenBlockIsCutOffAgain) {
   if (!testing::kHasFileSizeLimit) {
     GTEST_SKIP() << "needs RLIMIT_FSIZE (POSIX)";
   }
-  const std::string earlier = "\n0,1,1991-03-17,Rendo v1.0\n";
+  const std::string earlier = "\n0,2,1991-03-17,Rendo v1.0\n9\n";
   write_file("RENDO.DAT", earlier);
   for (int i = 0; i < 200; ++i) {
     find_or_add_area(store_, format("AREA.%03d", i)).echo_in = 1;
@@ -222,9 +268,62 @@ TEST_F(HistoryFileTest, PartlyWrittenBlockIsCutOffAgain) {
 
   EXPECT_FALSE(written);
   EXPECT_EQ(console_.captured(),
-            "writing to history file (rendo.dat)\n"
-            "error writing rendo.dat\n");
+            "writing to history file (RENDO.DAT)\n"
+            "error writing RENDO.DAT\n");
   EXPECT_EQ(read_file("RENDO.DAT"), earlier);
+}
+
+// A last block that a run which died cut short goes before the new one is
+// appended, its empty line too; one that ended, and version-1 blocks,
+// which have no end record, stay.
+TEST_F(HistoryFileTest, BlockCutShortAtTheEndIsCutOffBeforeTheAppend) {
+  ScopedEnv epoch("SOURCE_DATE_EPOCH", "669254400");
+  ScopedEnv tz("TZ", "UTC");
+  const std::string whole = "\n0,2,1991-03-16,Rendo v1.0\n3,A,1,0,0\n9\n";
+  const std::string old = "\n0,1,1991-03-15,Rendo v1.0\n3,A,1,0,0\n";
+  const std::string block =
+      native_line_ends("\n0,2,1991-03-18,Rendo v1.0\n9\n");
+  const struct {
+    std::string before, kept;  // kept of `before`, the new block after it
+    bool cut;
+  } cases[] = {
+      {whole + "\n0,2,1991-03-17,Rendo v1.0\n3,A,1,", whole, true},
+      // Without its empty line, and with DOS line ends.
+      {whole + "0,2,1991-03-17,Rendo v1.0\r\n3,A\r\n", whole, true},
+      // A header cut short itself: its version is not yet known.
+      {whole + "\n0,", whole + "\n0,", false},
+      {whole, whole, false},
+      {old, old, false},
+      // Only the last block is looked at: a reader passes over the others.
+      {"\n0,2,1991-03-14,Rendo v1.0\n3,A,1\n" + whole,
+       "\n0,2,1991-03-14,Rendo v1.0\n3,A,1\n" + whole, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    Console console;
+    write_file("RENDO.DAT", c.before);
+    ASSERT_TRUE(write_history(store_, "RENDO.DAT", console));
+    EXPECT_EQ(read_file("RENDO.DAT"), c.kept + block);
+    EXPECT_EQ(console.captured(),
+              "writing to history file (" + testing::on_console("RENDO.DAT") +
+                  ")\n" +
+                  (c.cut ? "history file (" + testing::on_console("RENDO.DAT") +
+                               ") ends in a block cut short: removing it\n"
+                         : ""));
+  }
+}
+
+// A run that fails after the cut takes its block back to where the cut
+// left the file: what was cut short stays gone, and nothing else.
+TEST_F(HistoryFileTest, TakingTheBlockBackKeepsTheCut) {
+  const std::string whole = "\n0,2,1991-03-16,Rendo v1.0\n9\n";
+  write_file("RENDO.DAT", whole + "\n0,2,1991-03-17,Rendo v1.0\n1,19");
+  {
+    PendingBlock pending;
+    ASSERT_TRUE(pending.append("RENDO.DAT", "\nnew block\n", console_));
+    pending.take_back(console_);
+  }
+  EXPECT_EQ(read_file("RENDO.DAT"), whole);
 }
 
 }  // namespace

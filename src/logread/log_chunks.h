@@ -4,12 +4,13 @@
 // file order (log_merge.h). Console output, the store and the point of a
 // full table are exactly those of reading piece by piece on one thread.
 //
-// Chunk i holds the lines that begin at or after byte i * chunk_bytes and
-// before byte (i + 1) * chunk_bytes, so that every thread finds where its
-// chunk begins by itself. A line longer than the rest of its chunk is
-// followed to its end by the chunk that holds its beginning; one that goes
-// on and on is read on by the calling thread, piece by piece, so that the
-// memory stays bounded whatever the log holds.
+// A log is read from a given byte on (where a history counted it to), and
+// chunk i holds the lines that begin at or after byte from + i *
+// chunk_bytes and before byte from + (i + 1) * chunk_bytes, so that every
+// thread finds where its chunk begins by itself. A line longer than the
+// rest of its chunk is followed to its end by the chunk that holds its
+// beginning; one that goes on and on is read on by the calling thread,
+// piece by piece, so that the memory stays bounded whatever the log holds.
 //
 // Of a line longer than kLogPieceMax only the first piece is parsed: the
 // pieces that continue it are no lines of their own, and count nothing but
@@ -59,13 +60,26 @@ struct LogReadPlan {
   ScanPath scan = ScanPath::kBest;
 };
 
+// Where the data of a log ended: at the end of the file (or a read error),
+// or at a Ctrl-Z.
+struct DataEnd {
+  uint64_t at = 0;
+  bool mark = false;  // a Ctrl-Z stands at `at`
+};
+
 // How reading a chunk ended.
 struct ChunkEnd {
   bool last = false;  // the data ends in this chunk (end of file, Ctrl-Z)
-  // Where the pieces stopped when the chunk's last line ran on too far: the
-  // rest is read from here (a piece boundary); UINT64_MAX when complete.
+  // Not last: where the pieces stopped when the chunk's last line ran on
+  // too far, the rest being read from here (a piece boundary); UINT64_MAX
+  // when complete. Last: where the data ends (UINT64_MAX in a chunk that
+  // holds no line, after the chunk whose last line met the end).
   uint64_t stopped_at = UINT64_MAX;
-  bool in_line = false;  // stopped_at lies inside a line
+  bool in_line = false;  // not last: stopped_at lies inside a line
+  bool mark = false;     // last: a Ctrl-Z ends the data, at stopped_at
+
+  bool stopped() const { return !last && stopped_at != UINT64_MAX; }
+  DataEnd data() const { return DataEnd{stopped_at, mark}; }
 };
 
 // What of a piece the parser takes: nothing of one that continues a line.
@@ -78,16 +92,16 @@ class ChunkReader {
  public:
   explicit ChunkReader(size_t block);
 
-  // The pieces of chunk `index` of `chunk_bytes`, handed to
-  // piece(const TextPiece&) with their text cut at a NUL and marked
-  // continued, as TextReader::read_text gives them; stops `overrun` bytes
-  // past the chunk inside a line, and after a piece for which piece()
+  // The pieces of chunk `index` of `chunk_bytes` from byte `from` on,
+  // handed to piece(const TextPiece&) with their text cut at a NUL and
+  // marked continued, as TextReader::read_text gives them; stops `overrun`
+  // bytes past the chunk inside a line, and after a piece for which piece()
   // returns false. Each line is first offered raw to line(at, stop, end,
   // &more), which may take it and the lines after it that begin before
   // `stop`, as Tallier::echomail_lines does; the pieces are those of the
   // lines it does not take.
   template <class Piece, class Line>
-  ChunkEnd read_chunk(const InputFile& file, uint64_t index,
+  ChunkEnd read_chunk(const InputFile& file, uint64_t from, uint64_t index,
                       uint64_t chunk_bytes, uint64_t overrun, Piece&& piece,
                       Line&& line);
   // The pieces from byte `from` (a piece boundary, inside a line when
@@ -122,15 +136,19 @@ class ChunkReader {
   // `before`; UINT64_MAX otherwise, also when the data ends first.
   uint64_t line_start(const InputFile& file, uint64_t from, uint64_t before,
                       bool* data_ends);
+  // The data ends at the end of the buffer's data.
+  ChunkEnd data_end() const {
+    const uint64_t at = buffer_at_ + size_;
+    return ChunkEnd{true, at, false, at < buffer_at_ + read_};
+  }
 
   std::vector<char> buffer_;
   uint64_t buffer_at_ = 0;  // the file offset of buffer_[0]
   size_t size_ = 0;         // bytes of data in the buffer
   bool at_end_ = false;     // the data ends at buffer_[size_]
+  size_t read_ = 0;         // bytes read into it: more when a Ctrl-Z ends it
   NulCutter nul_;
 };
-
-class ChunkPipeline;
 
 // The threads and buffers of reading logs, per `plan`.
 class ChunkedLogReader {
@@ -140,30 +158,34 @@ class ChunkedLogReader {
   ChunkedLogReader(const ChunkedLogReader&) = delete;
   ChunkedLogReader& operator=(const ChunkedLogReader&) = delete;
 
-  // Reads the open file to the end of its data with `parser`, whose day
-  // carries over from the file before, handing every piece to `progress`
-  // and into the store. The threads are stopped and joined however this
-  // returns, a failure of the store included.
-  void read(const InputFile& file, uint64_t size, LogParser* parser,
-            LogProgress* progress, Store& store, Console& console);
+  // Reads the open file of `size` bytes (as its directory entry said) from
+  // byte `from` to the end of its data with `parser`, whose day carries
+  // over from the file before, handing every piece to `progress` and into
+  // the store; returns where the data ended. The threads are stopped and
+  // joined however this returns, a failure of the store included.
+  DataEnd read(const InputFile& file, uint64_t from, uint64_t size,
+               LogParser* parser, LogProgress* progress, Store& store,
+               Console& console);
 
  private:
   LogReadPlan plan_;
 };
 
 template <class Piece, class Line>
-ChunkEnd ChunkReader::read_chunk(const InputFile& file, uint64_t index,
-                                 uint64_t chunk_bytes, uint64_t overrun,
-                                 Piece&& piece, Line&& line) {
-  const uint64_t begin = index * chunk_bytes;
+ChunkEnd ChunkReader::read_chunk(const InputFile& file, uint64_t from,
+                                 uint64_t index, uint64_t chunk_bytes,
+                                 uint64_t overrun, Piece&& piece, Line&& line) {
+  const uint64_t begin = from + index * chunk_bytes;
   const uint64_t limit = begin + chunk_bytes;
-  uint64_t from = 0;
+  uint64_t start = from;
   if (index > 0) {
     bool data_ends;
-    from = line_start(file, begin, limit, &data_ends);
-    if (from == UINT64_MAX) return ChunkEnd{data_ends};
+    start = line_start(file, begin, limit, &data_ends);
+    // Data that ends before a line begins here ends in the last line of
+    // the chunk before, whose reading tells where.
+    if (start == UINT64_MAX) return ChunkEnd{data_ends};
   }
-  return read_from(file, from, false, limit, overrun, piece, line);
+  return read_from(file, start, false, limit, overrun, piece, line);
 }
 
 template <class Piece, class Line>
@@ -172,7 +194,7 @@ ChunkEnd ChunkReader::read_from(const InputFile& file, uint64_t from,
                                 Piece&& piece, Line&& line) {
   uint64_t at = from;  // the file offset of the next piece
   size_t pos = 0;
-  if (!fill(file, at)) return ChunkEnd{true};
+  if (!fill(file, at)) return data_end();
   ChunkEnd end;
   // The rest of a line longer than a piece is read piece by piece, never
   // offered to line(): a line begins only after a line feed.
@@ -218,7 +240,7 @@ inline bool ChunkReader::next_piece(const InputFile& file, uint64_t limit,
   while (
       !next_text_piece(buffer_.data(), size_, pos, kLogPieceMax, at_end_, &p)) {
     if (at_end_ || !fill(file, *at)) {
-      *end = ChunkEnd{true};
+      *end = data_end();
       return true;
     }
     *pos = 0;

@@ -29,10 +29,12 @@ using testing::write_file;
 // other into one store: piece by piece through parse_log_line when `plan`
 // is null, else as the plan says.
 LogReading read_files(const std::vector<std::string>& files,
-                      const LogReadPlan* plan, bool seeded) {
+                      const LogReadPlan* plan, bool seeded,
+                      const std::vector<std::string>& ledger = {}) {
   LogReading reading = testing::read_log_files(
       files, plan,
-      seeded ? testing::StoreStart::kSeeded : testing::StoreStart::kEmpty);
+      seeded ? testing::StoreStart::kSeeded : testing::StoreStart::kEmpty,
+      ledger);
   EXPECT_TRUE(reading.opened);
   return reading;
 }
@@ -106,12 +108,13 @@ std::vector<LogReadPlan> small_plans(uint64_t size) {
 
 // Reads the files piece by piece and with every plan and expects the same.
 void expect_same_reading(const std::vector<std::string>& files,
-                         const std::string& what, bool seeded = false) {
-  const LogReading alone = read_files(files, nullptr, seeded);
+                         const std::string& what, bool seeded = false,
+                         const std::vector<std::string>& ledger = {}) {
+  const LogReading alone = read_files(files, nullptr, seeded, ledger);
   uint64_t size = 0;
   for (const std::string& file : files) size += testing::read_file(file).size();
   for (const LogReadPlan& plan : small_plans(size)) {
-    const LogReading split = read_files(files, &plan, seeded);
+    const LogReading split = read_files(files, &plan, seeded, ledger);
     EXPECT_EQ(split.status, alone.status) << what << ", " << describe(plan);
     std::string diff = first_difference(alone.console, split.console);
     EXPECT_EQ(diff, "") << what << ", " << describe(plan) << ": console";
@@ -466,6 +469,119 @@ TEST(ChunkedReadingTest, LinesAcrossTheScanWindowReadTheSame) {
     write_file("WINDOW.LOG", window_log(seed));
     expect_same_reading({"WINDOW.LOG"}, "window log " + std::to_string(seed));
     if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// A log that a history counted a part of is read on from where that part
+// ended, wherever that is, a line's middle too; until a line names a day
+// its lines count into the part's day, had where the first of them counts.
+TEST(ChunkedReadingTest, LogsReadOnFromACountedPartReadTheSame) {
+  // Days that no line of these logs names: each is new when it is had.
+  const char* const days[] = {"1994-02-01", "", "1994-02-02", "carried"};
+  int carried = 0;
+  for (uint64_t seed = 1; seed <= 8; ++seed) {
+    Random r(seed + 500);
+    std::string log = generated_log(seed + 300, 500);
+    if (seed % 3 == 0) log = mutated(log, seed);
+    // Mostly at a line's end, as a tosser appends.
+    size_t cut = r.next() % (log.size() + 1);
+    if (seed % 4 != 1) {
+      const size_t end = log.find('\n', cut);
+      cut = end == std::string::npos ? log.size() : end + 1;
+    }
+    const std::string day = days[seed % 4];
+    ScratchDir dir;
+    write_file("VORN.LOG", log);
+    const std::vector<std::string> ledger = {
+        testing::log_record_for(log, cut, day, "vorn.log")};
+    const std::string what = "seed " + std::to_string(seed) + " from byte " +
+                             std::to_string(cut) + " of day " + day;
+    const LogReading alone = read_files({"VORN.LOG"}, nullptr, false, ledger);
+    EXPECT_NE(alone.console.find(cut == log.size() || cut == 0
+                                     ? "vorn.log"
+                                     : "from byte " + std::to_string(cut)),
+              std::string::npos)
+        << what << "\n"
+        << alone.console;
+    if (!day.empty() &&
+        alone.console.find("  processing " + day + "\n") != std::string::npos) {
+      ++carried;
+    }
+    expect_same_reading({"VORN.LOG"}, what, seed % 2 == 0, ledger);
+    // The next file, read whole, goes on in the day the first left.
+    write_file("NEXT.LOG", "+ E FIDO.NEXT 2\n" + generated_log(seed, 50));
+    expect_same_reading({"VORN.LOG", "NEXT.LOG"}, what + ", two files",
+                        seed % 2 == 1, ledger);
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(carried, 0) << "no log had a carried day";
+}
+
+// The carried day is had where the first line that counts into it
+// stands, after the progress lines of the lines before, and only then.
+TEST(ChunkedReadingTest, CarriedDayComesWithItsFirstCountingLine) {
+  ScratchDir dir;
+  const std::string counted = "B 01-01-1994 10:00:00\n+ E FIDO.A 1\n";
+  std::string chatter;
+  for (int i = 0; i < 500; ++i) chatter += ": line " + std::to_string(i) + "\n";
+  const std::string logs[] = {
+      counted + chatter + "& x; 5b\n" + chatter + "B 01-02-1994 10:00:00\n",
+      counted + chatter + "+ E FIDO.B 2\n" + chatter,
+      counted + chatter + "B 01-02-1994 10:00:00\n+ E FIDO.B 2\n",
+  };
+  for (const std::string& log : logs) {
+    write_file("VORN.LOG", log);
+    const std::vector<std::string> ledger = {
+        testing::log_record_for(log, counted.size(), "1994-02-01", "vorn.log")};
+    const LogReading alone = read_files({"VORN.LOG"}, nullptr, false, ledger);
+    const size_t progress = alone.console.find("bytes (");
+    const size_t day = alone.console.find("processing 1994-02-01");
+    ASSERT_NE(progress, std::string::npos) << alone.console;
+    if (&log == &logs[2]) {
+      EXPECT_EQ(day, std::string::npos) << alone.console;
+    } else {
+      EXPECT_LT(progress, day) << alone.console;
+    }
+    expect_same_reading({"VORN.LOG"}, "after chatter", false, ledger);
+  }
+}
+
+// A line that would count into a carried day needs room for it in the date
+// table: both ways stop at the same line. The first file takes the room
+// that is left.
+TEST(ChunkedReadingTest, CarriedDayInAFullDateTableFailsTheSame) {
+  ScratchDir dir;
+  std::string days;
+  for (int i = 1; i <= testing::kRoomLeft; ++i) {
+    days += "B 01-0" + std::to_string(i) + "-1994 10:00:00\n";
+  }
+  write_file("DAYS.LOG", days);
+  const std::string counted = "B 01-01-1994 10:00:00\n+ E FIDO.A 1\n";
+  const std::string log = counted + "; chatter\n+ E FIDO.B 2\n";
+  write_file("VORN.LOG", log);
+  const std::vector<std::string> ledger = {
+      testing::log_record_for(log, counted.size(), "1994-02-01", "vorn.log")};
+  for (testing::StoreStart start :
+       {testing::StoreStart::kDatesNearlyFull, testing::StoreStart::kEmpty}) {
+    const std::vector<std::string> files = {"DAYS.LOG", "VORN.LOG"};
+    const LogReading alone =
+        testing::read_log_files(files, nullptr, start, ledger);
+    const bool full = start != testing::StoreStart::kEmpty;
+    EXPECT_EQ(alone.status, full ? 1 : 0) << alone.console;
+    EXPECT_EQ(
+        alone.console.find("unable to allocate space for date 1994-02-01") !=
+            std::string::npos,
+        full)
+        << alone.console;
+    for (const LogReadPlan& plan : small_plans(log.size())) {
+      const LogReading split =
+          testing::read_log_files(files, &plan, start, ledger);
+      EXPECT_EQ(split.status, alone.status) << describe(plan);
+      EXPECT_EQ(first_difference(alone.console, split.console), "")
+          << describe(plan);
+      EXPECT_EQ(first_difference(alone.store, split.store), "")
+          << describe(plan);
+    }
   }
 }
 

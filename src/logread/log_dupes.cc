@@ -19,16 +19,19 @@ constexpr size_t kHandOver = 4096;
 
 }  // namespace
 
-DupeAdder::DupeAdder(int threads) {
+DupeAdder::DupeAdder(int threads, AddBatch add) : add_(add) {
   try {
-    for (int i = 0; i < threads; ++i) {
-      auto lane = std::make_unique<Lane>();
+    {
+      MutexLock lock(&mu_);
+      queues_.resize(threads);
       // So that putting a batch back never needs memory.
-      lane->spare.reserve(kMostQueued);
-      Lane& l = *lane;
-      lanes_.push_back(std::move(lane));
+      for (Queue& queue : queues_) queue.spare.reserve(kMostQueued);
+    }
+    for (int i = 0; i < threads; ++i) {
+      lanes_.push_back(std::make_unique<Lane>());
+      Lane& lane = *lanes_.back();
       try {
-        l.thread = std::thread([this, &l] { work(l); });
+        lane.thread = std::thread([this, i, &lane] { work(i, lane.work_cv); });
       } catch (const std::system_error&) {
         lanes_.pop_back();
         break;  // the threads started so far do the work
@@ -48,10 +51,10 @@ DupeAdder::~DupeAdder() { stop(); }
 
 void DupeAdder::stop() {
   {
-    std::lock_guard<std::mutex> lock(mu_);
+    MutexLock lock(&mu_);
     stop_ = true;
   }
-  for (const std::unique_ptr<Lane>& lane : lanes_) lane->work_cv.notify_one();
+  for (const std::unique_ptr<Lane>& lane : lanes_) lane->work_cv.signal();
   for (const std::unique_ptr<Lane>& lane : lanes_) lane->thread.join();
   lanes_.clear();
 }
@@ -66,7 +69,7 @@ size_t DupeAdder::lane_of(const DupeList* list) const {
   return static_cast<size_t>((top * lanes_.size()) >> 32);
 }
 
-void DupeAdder::add_now(const DupeBatch& batch) {
+void add_dupe_batch(const DupeBatch& batch) {
   // Each list is asked for a few additions ahead.
   constexpr size_t kAhead = 8;
   const size_t n = batch.size();
@@ -78,7 +81,7 @@ void DupeAdder::add_now(const DupeBatch& batch) {
 
 void DupeAdder::add(DupeBatch* batch) {
   if (lanes_.empty()) {
-    add_now(*batch);
+    add_(*batch);
     batch->clear();
     return;
   }
@@ -93,20 +96,22 @@ void DupeAdder::add(DupeBatch* batch) {
   }
 }
 
+// The queues are named by index at every use, not through a reference, so
+// that the analysis sees each access.
 void DupeAdder::hand_over(size_t i) {
-  Lane& lane = *lanes_[i];
-  std::unique_lock<std::mutex> lock(mu_);
-  done_cv_.wait(lock,
-                [&] { return failed_ || lane.queued.size() < kMostQueued; });
+  MutexLock lock(&mu_);
+  while (!failed_ && queues_[i].queued.size() >= kMostQueued) {
+    done_cv_.wait(&mu_);
+  }
   if (failed_) throw std::bad_alloc();
-  lane.queued.push_back(std::move(pending_[i]));
-  lane.work_cv.notify_one();
+  queues_[i].queued.push_back(std::move(pending_[i]));
+  lanes_[i]->work_cv.signal();
   // The next share goes into a batch the thread is done with, its room
   // kept.
   pending_[i].clear();
-  if (!lane.spare.empty()) {
-    pending_[i] = std::move(lane.spare.back());
-    lane.spare.pop_back();
+  if (!queues_[i].spare.empty()) {
+    pending_[i] = std::move(queues_[i].spare.back());
+    queues_[i].spare.pop_back();
     pending_[i].clear();
   }
 }
@@ -115,35 +120,37 @@ void DupeAdder::drain() {
   for (size_t i = 0; i < lanes_.size(); ++i) {
     if (!pending_[i].empty()) hand_over(i);
   }
-  std::unique_lock<std::mutex> lock(mu_);
-  for (const std::unique_ptr<Lane>& l : lanes_) {
-    const Lane& lane = *l;
-    done_cv_.wait(
-        lock, [&] { return failed_ || (lane.queued.empty() && !lane.busy); });
+  MutexLock lock(&mu_);
+  for (size_t i = 0; i < lanes_.size(); ++i) {
+    while (!failed_ && (!queues_[i].queued.empty() || queues_[i].busy)) {
+      done_cv_.wait(&mu_);
+    }
     if (failed_) throw std::bad_alloc();
   }
 }
 
-void DupeAdder::work(Lane& lane) {
-  std::unique_lock<std::mutex> lock(mu_);
+void DupeAdder::work(size_t i, CondVar& work_cv) {
+  MutexLock lock(&mu_);
   for (;;) {
-    lane.work_cv.wait(lock, [&] { return stop_ || !lane.queued.empty(); });
+    while (!stop_ && queues_[i].queued.empty()) work_cv.wait(&mu_);
     if (stop_) return;
-    DupeBatch batch = std::move(lane.queued.front());
-    lane.queued.pop_front();
-    lane.busy = true;
-    lock.unlock();
+    DupeBatch batch = std::move(queues_[i].queued.front());
+    queues_[i].queued.pop_front();
+    queues_[i].busy = true;
+    mu_.unlock();
     bool failed = false;
     try {
-      add_now(batch);
+      add_(batch);
     } catch (const std::bad_alloc&) {
       failed = true;
     }
-    lock.lock();
-    lane.busy = false;
+    mu_.lock();
+    queues_[i].busy = false;
     if (failed) failed_ = true;
-    if (lane.spare.size() < kMostQueued) lane.spare.push_back(std::move(batch));
-    done_cv_.notify_one();
+    if (queues_[i].spare.size() < kMostQueued) {
+      queues_[i].spare.push_back(std::move(batch));
+    }
+    done_cv_.signal();
   }
 }
 

@@ -6,14 +6,14 @@
 // processors.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "platform/mutex.h"
+#include "platform/thread_annotations.h"
 #include "store/dupe_list.h"
 
 namespace rendo {
@@ -27,13 +27,19 @@ struct DupeAdd {
 };
 using DupeBatch = std::vector<DupeAdd>;
 
+// Adds a batch to its lists in order; throws std::bad_alloc as
+// DupeList::add does.
+void add_dupe_batch(const DupeBatch& batch);
+
 // Applies batches of additions in the order they are handed over. With
 // threads, each list belongs to one of them, which adds to it in order.
 class DupeAdder {
  public:
+  using AddBatch = void (*)(const DupeBatch&);
   // Up to `threads` threads of this adder's (fewer when no more can be
-  // started); with none the batches are added at once.
-  explicit DupeAdder(int threads);
+  // started); with none the batches are added at once. Each batch, or each
+  // thread's share of one, goes through `add` (tests put faults there).
+  explicit DupeAdder(int threads, AddBatch add = add_dupe_batch);
   // Stops the threads; batches not added yet are dropped (the run ended).
   ~DupeAdder();
   DupeAdder(const DupeAdder&) = delete;
@@ -49,26 +55,32 @@ class DupeAdder {
   void drain();
 
  private:
+  // A thread's batches, and what it is doing.
+  struct Queue {
+    std::deque<DupeBatch> queued;
+    std::vector<DupeBatch> spare;  // emptied batches to reuse
+    bool busy = false;             // a batch is being added
+  };
   struct Lane {
     std::thread thread;
-    std::condition_variable work_cv;  // a batch queued, or stop (mu_)
-    std::deque<DupeBatch> queued;     // (mu_)
-    std::vector<DupeBatch> spare;     // emptied batches to reuse (mu_)
-    bool busy = false;                // a batch is being added (mu_)
+    CondVar work_cv;  // a batch queued, or stop
   };
-  static void add_now(const DupeBatch& batch);
   size_t lane_of(const DupeList* list) const;
   // Queues lane i's pending share for its thread.
-  void hand_over(size_t i);
-  void work(Lane& lane);
-  void stop();
+  void hand_over(size_t i) EXCLUDES(mu_);
+  void work(size_t i, CondVar& work_cv) EXCLUDES(mu_);
+  void stop() EXCLUDES(mu_);
 
-  std::vector<std::unique_ptr<Lane>> lanes_;  // of the threads started
+  const AddBatch add_;
+  // Started and joined by the adder's owner, as are the threads.
+  std::vector<std::unique_ptr<Lane>> lanes_;
   std::vector<DupeBatch> pending_;  // each lane's share not yet handed over
-  std::mutex mu_;
-  std::condition_variable done_cv_;  // a batch added, or failed (mu_)
-  bool failed_ = false;              // an entry could not be had (mu_)
-  bool stop_ = false;                // (mu_)
+  Mutex mu_;
+  // One for each lane (and maybe more, of threads that did not start).
+  std::vector<Queue> queues_ GUARDED_BY(mu_);
+  CondVar done_cv_;                      // a batch added, or failed
+  bool failed_ GUARDED_BY(mu_) = false;  // an entry could not be had
+  bool stop_ GUARDED_BY(mu_) = false;
 };
 
 }  // namespace rendo

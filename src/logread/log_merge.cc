@@ -9,11 +9,12 @@
 namespace rendo {
 
 void LogProgress::print() {
-  if (bytes_read > 0 && size > 0) {
+  if (console.terminal() && bytes_read > 0 && size > 0) {
     int percent = static_cast<int>(static_cast<double>(bytes_read) /
                                    static_cast<double>(size) * 100.0);
     console.print("  %lld bytes (%d%%)            \r",
                   static_cast<long long>(bytes_read), percent);
+    shown = true;
   }
   pieces = 0;
 }
@@ -90,13 +91,19 @@ void TallyMerger::merge(const ChunkTally& tally, int worker) {
 
   const Inherited inherited{parser_->day, parser_->origin, parser_->run_kind};
   // Without a day the lines before the first Begin or End line count
-  // nothing and change nothing, as if they were not there.
-  const bool prefix_counts = inherited.day >= 0;
+  // nothing and change nothing, as if they were not there; a day carried
+  // from the history's ledger is had where the first of them counts.
+  const bool carried = inherited.day < 0 && !parser_->carried_day.empty() &&
+                       tally.prefix.first_counting() != UINT64_MAX;
+  const bool prefix_counts = inherited.day >= 0 || carried;
   if (prefix_counts) merge_segment(tally.prefix, keys, inherited, false);
   if (tally.has_body) merge_segment(tally.body, keys, inherited, true);
   progress_to(tally.piece_count());
 
-  if (tally.end_day != kInherited) parser_->day = days_[tally.end_day];
+  if (tally.end_day != kInherited) {
+    parser_->day = days_[tally.end_day];
+    parser_->day_named = true;
+  }
   if (prefix_counts || tally.has_body) {
     if (tally.end_origin == -1) {
       parser_->origin = -1;
@@ -114,6 +121,10 @@ void TallyMerger::merge_segment(const Segment& s, WorkerKeys& keys,
   nodes_.assign(s.nodes.size(), -1);
   days_.assign(s.days.size(), -1);
   if (!body) days_[0] = inherited.day;
+  // The prefix of a chunk without a day counts into the carried one, had
+  // before anything else its first counting line uses.
+  Seq carried_first =
+      !body && inherited.day < 0 ? s.first_counting() : UINT64_MAX;
 
   // Keys the store may not hold yet are found or added in the order the
   // lines first use them, so that the store adds new keys, and full tables
@@ -152,12 +163,17 @@ void TallyMerger::merge_segment(const Segment& s, WorkerKeys& keys,
     const Seq next_day = d < s.days.size() ? s.days[d].first : UINT64_MAX;
     const Seq next_unusual =
         u < s.unusual.size() ? s.unusual[u].seq : UINT64_MAX;
-    const Seq next =
+    const Seq next = std::min(
         std::min(std::min(next_area, next_node),
-                 std::min(std::min(next_day, next_unusual), inherited_first));
+                 std::min(std::min(next_day, next_unusual), inherited_first)),
+        carried_first);
     if (next == UINT64_MAX) break;
     progress_to(seq_piece(next));
-    if (next == next_day) {
+    if (next == carried_first) {
+      days_[0] = parser_->day =
+          find_or_add_day(store_, parser_->carried_day, console_);
+      carried_first = UINT64_MAX;
+    } else if (next == next_day) {
       days_[d] = find_or_add_day(store_, s.days[d].date, console_);
       ++d;
     } else if (next == next_area) {

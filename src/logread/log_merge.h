@@ -19,20 +19,27 @@
 
 namespace rendo {
 
-// The bytes_read count and the progress line after every 351st piece.
+// The bytes_read count and, on a terminal, the progress line after every
+// 351st piece; a file or a pipe gets none.
 struct LogProgress {
   LogProgress(uint64_t size, Console& console) : size(size), console(console) {}
   uint64_t size;  // from the directory entry
   Console& console;
   // 64 bits, so that logs beyond 2 GiB still show sensible figures.
   int64_t bytes_read = 0;
-  int pieces = 0;  // since the last progress line
+  int pieces = 0;      // since the last progress line
+  bool shown = false;  // a progress line of this file stands on the screen
 
   void piece(size_t bytes) {
     bytes_read += static_cast<int64_t>(bytes);
     if (++pieces >= 351) print();
   }
   void print();
+  // At the end of the file: a progress line that was shown ends with the
+  // final figure, not with the last 351st piece's.
+  void finish() {
+    if (shown && pieces > 0) print();
+  }
 };
 
 // What a piece adds to bytes_read: its text, and the carriage return when

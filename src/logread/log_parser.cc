@@ -128,7 +128,14 @@ struct StoreCounting {
   // The tag of the line's area, as the duplicate lists compare it.
   std::string_view tag;
 
-  bool has_day() const { return parser->day >= 0; }
+  bool has_day() {
+    // A day carried from the history's ledger is had at the first line
+    // that counts into it.
+    if (parser->day < 0 && !parser->carried_day.empty()) {
+      parser->day = find_or_add_day(store, parser->carried_day, console);
+    }
+    return parser->day >= 0;
+  }
   DateStats& day() { return store.dates[parser->day]; }
   Area area(std::string_view upper_tag) {
     tag = upper_tag;
@@ -158,6 +165,7 @@ struct StoreCounting {
   }
   DateStats& start_day(std::string_view date) {
     parser->day = find_or_add_day(store, date, console);
+    parser->day_named = true;
     return store.dates[parser->day];
   }
   void add_kind_time(DateStats& d, uint32_t seconds) {

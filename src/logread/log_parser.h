@@ -34,11 +34,19 @@ struct LogParser {
   // Room for the upper-cased area tag of the line being parsed; kept to
   // reuse its memory.
   std::string tag;
+  // The day of a log read on from where a history counted it to: its lines
+  // before its first Begin or End line count into that day, which is found
+  // or added when the first of them counts (`day` is -1 until then). Only
+  // looked at while `day` is -1.
+  std::string carried_day;
+  // A Begin or End line of the current file named a day.
+  bool day_named = false;
 
   // Nothing of the origin and the run kind carries into the next file.
   void start_file() {
     origin = -1;
     run_kind = 0;
+    day_named = false;
   }
 };
 

@@ -25,6 +25,7 @@ void Segment::clear() {
   inherited_net = kNoSlot;
   inherited_kind_day = -1;
   inherited_kind_seconds = 0;
+  first_dated = UINT64_MAX;
 }
 
 void ChunkTally::clear() {

@@ -12,6 +12,7 @@
 // resolves once it knows.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -98,7 +99,17 @@ struct Segment {
   // which of the three run times they add to is what the chunk before left.
   int32_t inherited_kind_day = -1;
   uint32_t inherited_kind_seconds = 0;
+  // Where the prefix's first line that counts into the inherited day
+  // stands, of those the decoder reads (an echomail line of the fast scan
+  // stands where its area was first used): where a day carried from the
+  // history's ledger is had.
+  Seq first_dated = UINT64_MAX;
   void clear();
+
+  // Where the first line that counts into the inherited day stands.
+  Seq first_counting() const {
+    return areas.empty() ? first_dated : std::min(first_dated, areas[0].first);
+  }
 };
 
 // A worker's address id standing for the origin the chunk before left.
@@ -297,8 +308,16 @@ struct Tallier::Counting {
   Tallier& t;
 
   // Before its first Begin or End line a chunk counts into the inherited
-  // day, which the merge passes over when there was none.
-  static constexpr bool has_day() { return true; }
+  // day, which the merge passes over when there was none, or has where the
+  // first line that counts into it stands when the log is read on from
+  // where a history counted it to.
+  bool has_day() {
+    Segment& prefix = t.tally_->prefix;
+    if (!t.tally_->has_body && prefix.first_dated == UINT64_MAX) {
+      prefix.first_dated = t.use_;
+    }
+    return true;
+  }
   DateStats& day() { return t.segment().days[t.day_]; }
   Area area(std::string_view tag) { return t.area_slot(tag, t.next_use()); }
   AreaCounters& area_counts(Area a) { return t.areas_now_[a]; }

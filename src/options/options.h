@@ -24,14 +24,15 @@ struct Options {
   std::string from_name = kVersionText;  // -u
   std::string to_name = "All";           // -x
   std::string title;                     // -t
-  std::string areas_name = "AREAS.BBS";  // -a, upper-cased
-  std::string log_name = "VORN.LOG";     // first argument, upper-cased
+  // The names of the log, -a, -o and -m as kept_name keeps them.
+  std::string areas_name = "AREAS.BBS";  // -a
+  std::string log_name = "VORN.LOG";     // first argument
   bool log_named = false;
   bool delete_logs = false;                    // -k
-  std::string report_name = "RENDO.RPT";       // -o, upper-cased
+  std::string report_name = "RENDO.RPT";       // -o
   std::string history_in_name = "RENDO.DAT";   // -i, as typed
   std::string history_out_name = "RENDO.DAT";  // -l, as typed
-  std::string msg_dir;                         // -m, upper-cased
+  std::string msg_dir;                         // -m
   bool message_mode = false;
   char area_sort = 'N';         // -s: N A D I 0
   char dupe_sort = 'N';         // -d: N C

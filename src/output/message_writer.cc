@@ -28,7 +28,10 @@ void put_u16(unsigned char* field, uint32_t value) {
 
 std::string message_directory(std::string_view msg_dir) {
   std::string dir(msg_dir);
-  if (!dir.empty() && !is_path_separator(dir.back())) dir += kPathSeparator;
+  // A drive alone ("C:") is that drive's current directory, as an empty
+  // name is the working directory.
+  if (dir.empty() || drive_length(dir) == dir.size()) return dir;
+  if (!is_path_separator(dir.back())) dir += kPathSeparator;
   return dir;
 }
 
@@ -77,8 +80,10 @@ MessageSeries::~MessageSeries() {
 }
 
 int16_t MessageSeries::find_last_message_number() {
-  std::vector<FoundFile> found =
-      find_files(message_directory(options_.msg_dir) + "*.MSG");
+  // A hidden or system message still holds its number: the next part must
+  // not try to take it.
+  std::vector<FoundFile> found = find_files(
+      message_directory(options_.msg_dir) + "*.MSG", Attributes::kHiddenToo);
   int16_t result = 1;
   for (size_t i = 0; i < found.size(); ++i) {
     int16_t number = static_cast<int16_t>(parse_atoi(found[i].name));
@@ -93,12 +98,11 @@ void MessageSeries::open_part(std::string_view title,
   if (is_open()) close_part();
   const std::string dir = message_directory(options_.msg_dir);
   int number = find_last_message_number() + 1;
-  path_ = format("%s%d.MSG", dir.c_str(), number);
-  // The file gets the platform's spelling of the name; a part never
-  // replaces an existing message, also not one whose name differs only in
-  // case.
-  std::FILE* file = made_.create(format("%s%d", dir.c_str(), number) +
-                                 std::string(kMessageFileExtension));
+  path_ = format("%s%d", dir.c_str(), number);
+  path_ += kMessageFileExtension;
+  // A part never replaces an existing message, also not one whose name
+  // differs only in case.
+  std::FILE* file = made_.create(path_);
   if (file == nullptr) {
     console_.fail("Could not create message in %s", dir.c_str());
   }

@@ -29,7 +29,9 @@ struct SystemAddress {
 };
 
 // The -m directory completed with a separator; an empty name stays empty
-// and means the working directory (completing it would make it the root).
+// and means the working directory (completing it would make it the root),
+// and on Windows a drive alone ("C:") stays so: that drive's current
+// directory.
 std::string message_directory(std::string_view msg_dir);
 
 // The 190-byte header of part `part_number` with the subject "(part N)

@@ -6,14 +6,17 @@
 #include <filesystem>
 
 #include "testing/report_fixture.h"
+#include "testing/system.h"
 
 namespace rendo {
 namespace {
 
+using testing::as_kept;
 using testing::directory_names;
 using testing::expect_exit;
 using testing::file_exists;
 using testing::message_file;
+using testing::message_path;
 using testing::native_separators;
 using testing::read_file;
 using testing::ReportEnv;
@@ -73,13 +76,14 @@ TEST(MessageNumberTest, NextNameFollowsTheHighestNumberInTheDirectory) {
     MessageSeries series(env.options, env.console);
     open_and_close(series);
     // The file is spelled with the system's extension (in lower case on
-    // POSIX), the program's own name is not.
+    // POSIX), and named so.
     const std::string number = c.next.substr(0, c.next.find('.'));
     const std::vector<std::string> names = directory_names("msgs");
     EXPECT_NE(std::find(names.begin(), names.end(), message_file(number)),
               names.end())
         << c.next;
-    EXPECT_EQ(series.path(), native_separators("MSGS/" + c.next));
+    EXPECT_EQ(series.path(),
+              native_separators(as_kept("msgs/")) + message_file(number));
   }
 }
 
@@ -94,6 +98,26 @@ TEST(MessageNumberTest, OnlyPlainFilesCount) {
   EXPECT_EQ(series.last_msg_number(), 4);
 }
 
+// On Windows a hidden or system message is a file all the same: its number
+// is taken, and the next part must not try to create it.
+TEST(MessageNumberTest, HiddenAndSystemMessagesCountOnWindows) {
+  if (!testing::kOnWindows) GTEST_SKIP() << "Windows file attributes";
+  ReportEnv env;
+  std::filesystem::create_directory("msgs");
+  write_file("msgs/13.MSG", "");
+  write_file("msgs/14.MSG", "");
+  ASSERT_TRUE(testing::set_hidden("msgs/14.MSG"));
+  write_file("msgs/15.MSG", "");
+  ASSERT_TRUE(testing::set_system("msgs/15.MSG"));
+  env.parse({"-mmsgs"});
+  MessageSeries series(env.options, env.console);
+  open_and_close(series);
+  EXPECT_EQ(series.last_msg_number(), 15);
+  EXPECT_TRUE(file_exists("msgs/16.MSG"));
+  EXPECT_EQ(env.console_output(),
+            "writing message part 1 to MSGS\\16.MSG []\n");
+}
+
 TEST(MessageNumberTest, EachPartScansTheDirectoryAgain) {
   ReportEnv env;
   std::filesystem::create_directory("msgs");
@@ -106,12 +130,14 @@ TEST(MessageNumberTest, EachPartScansTheDirectoryAgain) {
   EXPECT_TRUE(file_exists("msgs/2.msg"));
   EXPECT_TRUE(file_exists("msgs/11.msg"));
   EXPECT_TRUE(file_exists("msgs/12.msg"));
-  EXPECT_EQ(
-      env.console_output(),
-      native_separators(
-          "writing message part 1 to MSGS/2.MSG [Runtime Statistics]\n"
-          "writing message part 2 to MSGS/11.MSG [Runtime Statistics]\n"
-          "writing message part 3 to MSGS/12.MSG [Runtime Statistics]\n"));
+  // The directory as given, the file as created.
+  auto writing = [](int part, std::string_view number) {
+    return format("writing message part %d to ", part) +
+           native_separators("MSGS/") + message_file(number) +
+           " [Runtime Statistics]\n";
+  };
+  EXPECT_EQ(env.console_output(),
+            writing(1, "2") + writing(2, "11") + writing(3, "12"));
 }
 
 TEST(MessageDirectoryTest, SeparatorIsAddedOnlyWhenMissing) {
@@ -125,7 +151,10 @@ TEST(MessageDirectoryTest, SeparatorIsAddedOnlyWhenMissing) {
                {"MSGS/", "MSGS/"},
                {"C:\\MSG\\COORD\\", "C:\\MSG\\COORD\\"},
                {"C:\\MSG\\COORD", "C:\\MSG\\COORD" + sep},
-               {"", ""}};
+               {"", ""},
+               // A drive alone is its current directory on Windows; on
+               // POSIX "C:" is a directory name like any other.
+               {"C:", testing::kOnWindows ? "C:" : "C:" + sep}};
   for (const auto& c : cases) {
     EXPECT_EQ(message_directory(c.dir), c.completed) << c.dir;
   }
@@ -139,9 +168,29 @@ TEST(MessageDirectoryTest, EmptyDirectoryMeansTheWorkingDirectory) {
   open_and_close(series);
   EXPECT_TRUE(file_exists("2.msg"));
   EXPECT_TRUE(file_exists("3.msg"));
+  EXPECT_EQ(env.console_output(), "writing message part 1 to " +
+                                      message_file("2") +
+                                      " []\n"
+                                      "writing message part 2 to " +
+                                      message_file("3") + " []\n");
+}
+
+// -m with a drive alone writes into that drive's current directory, as
+// "-oC:DAY.RPT" names a file there: nothing comes between the colon and
+// the number.
+TEST(MessageDirectoryTest, DriveAloneIsItsCurrentDirectory) {
+  if (!testing::kOnWindows) GTEST_SKIP() << "drives are Windows'";
+  ReportEnv env;
+  const std::string drive =
+      std::filesystem::current_path().string().substr(0, 2);
+  ASSERT_EQ(drive[1], ':');
+  write_file("5.MSG", "");
+  env.parse({"-m" + drive});
+  MessageSeries series(env.options, env.console);
+  open_and_close(series);
+  EXPECT_TRUE(file_exists("6.MSG"));
   EXPECT_EQ(env.console_output(),
-            "writing message part 1 to 2.MSG []\n"
-            "writing message part 2 to 3.MSG []\n");
+            "writing message part 1 to " + as_kept(drive) + "6.MSG []\n");
 }
 
 TEST(MessageDirectoryTest, DirectoryNamedInAnotherCaseIsFound) {
@@ -153,15 +202,14 @@ TEST(MessageDirectoryTest, DirectoryNamedInAnotherCaseIsFound) {
   open_and_close(series);
   EXPECT_TRUE(file_exists("Fido/Msg/8.msg"));
   // The directory as typed, then the separator the program adds.
-  EXPECT_EQ(env.console_output(), "writing message part 1 to FIDO/MSG" +
-                                      std::string(1, kPathSeparator) +
-                                      "8.MSG []\n");
+  EXPECT_EQ(env.console_output(),
+            "writing message part 1 to " + as_kept("fido/msg") +
+                std::string(1, kPathSeparator) + message_file("8") + " []\n");
 }
 
 TEST(MessageCreateTest, ExistingNameIsNeverReplaced) {
   // 32768 reads as -32768, so 32767 is the highest number and 32768 the
-  // next: taken in every case. The directory is spelled as stored, so that
-  // only the file name needs resolving.
+  // next: taken in every case.
   for (const char* taken : {"32768.msg", "32768.MSG", "32768.Msg"}) {
     ReportEnv env;
     std::filesystem::create_directory("MSGS");
@@ -170,8 +218,8 @@ TEST(MessageCreateTest, ExistingNameIsNeverReplaced) {
     env.parse({"-mmsgs"});
     MessageSeries series(env.options, env.console);
     expect_exit(1, [&] { series.open_part("", {}); });
-    EXPECT_EQ(env.console_output(),
-              native_separators("Could not create message in MSGS/"));
+    EXPECT_EQ(env.console_output(), "Could not create message in " +
+                                        native_separators(as_kept("msgs/")));
     EXPECT_EQ(read_file(std::string("MSGS/") + taken), "keep");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator("MSGS"),
                             std::filesystem::directory_iterator()),
@@ -186,8 +234,8 @@ TEST(MessageCreateTest, MissingDirectoryFails) {
   env.parse({"-mnowhere"});
   MessageSeries series(env.options, env.console);
   EXPECT_THROW(series.open_part("", {}), ExitProgram);
-  EXPECT_EQ(env.console_output(),
-            native_separators("Could not create message in NOWHERE/"));
+  EXPECT_EQ(env.console_output(), "Could not create message in " +
+                                      native_separators(as_kept("nowhere/")));
   EXPECT_EQ(series.part_number(), 0);
 }
 
@@ -211,12 +259,17 @@ TEST(MessageTakeBackTest, EveryPartOfTheRunGoes) {
   EXPECT_FALSE(series.is_open());
   EXPECT_EQ(directory_names("msgs"),
             (std::vector<std::string>{"1.MSG", "3.MSG"}));
+  const std::string msgs = as_kept("msgs");
+  const std::string removing = "removing this run's messages from " +
+                               native_separators(msgs + "/") + "\n";
   EXPECT_EQ(env.console_output(),
-            native_separators("writing message part 1 to MSGS/2.MSG []\n"
-                              "writing message part 2 to MSGS/4.MSG []\n"
-                              "writing message part 3 to MSGS/5.MSG []\n"
-                              "Could not create\n"
-                              "removing this run's messages from MSGS/\n"));
+            "writing message part 1 to " + message_path(msgs, "2") +
+                " []\n"
+                "writing message part 2 to " +
+                message_path(msgs, "4") +
+                " []\n"
+                "writing message part 3 to " +
+                message_path(msgs, "5") + " []\nCould not create\n" + removing);
   // Taken back once only.
   series.take_back();
   EXPECT_EQ(env.console_output().find(
@@ -232,9 +285,9 @@ TEST(MessageTakeBackTest, EveryPartOfTheRunGoes) {
   std::filesystem::create_directories("msgs/" + message_file("2") + "/x");
   taken.take_back();
   EXPECT_EQ(other.console_output(),
-            native_separators("writing message part 1 to MSGS/2.MSG []\n"
-                              "removing this run's messages from MSGS/\n"
-                              "cannot delete message part MSGS/2.MSG\n"));
+            "writing message part 1 to " + message_path(msgs, "2") + " []\n" +
+                removing + "cannot delete message part " +
+                message_path(msgs, "2") + "\n");
 }
 
 // A part that ends inside a line gets its line end before the NUL: a tosser
@@ -296,13 +349,14 @@ TEST(MessageHeaderTest, FieldsOfPartThree) {
   EXPECT_EQ(static_cast<unsigned char>(m[187]), 0x01);  // local, little-endian
   EXPECT_EQ(u16_at(m, 188), 0u);                        // next reply
   EXPECT_EQ(m.substr(190), std::string("line\r") + '\0');
-  EXPECT_EQ(env.console_output(),
-            native_separators("writing message part 1 to MSGS/2.MSG "
-                              "[Inbound Distribution Statistics]\n"
-                              "writing message part 2 to MSGS/3.MSG "
-                              "[Inbound Distribution Statistics]\n"
-                              "writing message part 3 to MSGS/4.MSG "
-                              "[Inbound Distribution Statistics]\n"));
+  std::string parts;
+  for (int part = 1; part <= 3; ++part) {
+    parts += format("writing message part %d to ", part) +
+             native_separators(as_kept("msgs/")) +
+             message_file(std::to_string(part + 1)) +
+             " [Inbound Distribution Statistics]\n";
+  }
+  EXPECT_EQ(env.console_output(), parts);
 }
 
 TEST(MessageHeaderTest, PartNumberDigitReplacesMinuteAndSecondUnits) {

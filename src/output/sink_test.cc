@@ -11,8 +11,10 @@
 namespace rendo {
 namespace {
 
+using testing::as_kept;
 using testing::expect_exit;
 using testing::lines;
+using testing::message_file;
 using testing::native_separators;
 using testing::pad;
 using testing::read_file;
@@ -152,9 +154,13 @@ TEST(SinkTest, BothDestinationsAtOnce) {
   EXPECT_EQ(read_file("msgs/3.msg").substr(190),
             "message only\rend\r" + std::string(1, '\0'));
   EXPECT_EQ(env.console_output(),
-            native_separators("generating report to file BOTH.RPT\n"
-                              "writing message part 1 to MSGS/2.MSG []\n"
-                              "writing message part 2 to MSGS/3.MSG []\n"));
+            "generating report to file " + as_kept("both.rpt") +
+                "\n"
+                "writing message part 1 to " +
+                native_separators("MSGS/") + message_file("2") +
+                " []\n"
+                "writing message part 2 to " +
+                native_separators("MSGS/") + message_file("3") + " []\n");
 }
 
 // The part holds "a", an ended line, and "b", still open, when the break is
@@ -218,17 +224,19 @@ TEST(SinkTest, ReportFileWriteErrorIsReported) {
   env.sink.close_report_file();
   EXPECT_TRUE(env.sink.write_failed());
   EXPECT_EQ(env.console_output(),
-            "generating report to file /DEV/FULL\n"
-            "error writing /DEV/FULL\n");
+            "generating report to file /dev/full\n"
+            "error writing /dev/full\n");
 }
 
 TEST(SinkTest, ReportFileThatCannotBeCreatedEndsTheRun) {
   ReportEnv env;
   env.parse({"-onodir/x.rpt"});
   expect_exit(1, [&] { env.sink.report_text("x"); });
-  EXPECT_EQ(env.console_output(),
-            "generating report to file NODIR/X.RPT\n"
-            "cannot open report file (NODIR/X.RPT) for output\n");
+  const std::string name = as_kept("nodir/x.rpt");
+  EXPECT_EQ(env.console_output(), "generating report to file " + name +
+                                      "\n"
+                                      "cannot open report file (" +
+                                      name + ") for output\n");
 }
 
 // A file size limit makes the message file's writes fail, as a full disk
@@ -249,8 +257,8 @@ TEST(SinkTest, MessageWriteErrorIsReportedWhenThePartCloses) {
   EXPECT_TRUE(env.sink.write_failed());
   EXPECT_FALSE(env.sink.message_open());
   EXPECT_EQ(env.console_output(),
-            native_separators("writing message part 1 to MSGS/2.MSG []\n"
-                              "error writing MSGS/2.MSG\n"));
+            "writing message part 1 to msgs/2.msg []\n"
+            "error writing msgs/2.msg\n");
 }
 
 // The report is written under a temporary name beside the file and takes

@@ -2,6 +2,13 @@
 
 #include <cstdarg>
 
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace rendo {
 
 namespace {
@@ -26,7 +33,21 @@ std::string vformat(const char* fmt, va_list args) {
   return result;
 }
 
+bool is_terminal(std::FILE* out) {
+#ifdef _WIN32
+  // A console, not merely a character device: NUL is one too.
+  const intptr_t handle = _get_osfhandle(_fileno(out));
+  DWORD mode = 0;
+  return handle != -1 &&
+         GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode) != 0;
+#else
+  return isatty(fileno(out)) != 0;
+#endif
+}
+
 }  // namespace
+
+Console::Console(std::FILE* out) : out_(out), terminal_(is_terminal(out)) {}
 
 std::string format(const char* fmt, ...) {
   va_list args;

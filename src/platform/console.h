@@ -26,10 +26,20 @@ inline unsigned long lu(uint32_t value) { return value; }
 
 class Console {
  public:
-  // Writes to `out` (standard output in the program).
-  explicit Console(std::FILE* out) : out_(out) {}
-  // Keeps everything written, for tests; see captured().
-  Console() = default;
+  // Where the messages are read: a terminal shows progress lines, which
+  // overwrite each other in place; a file or a pipe gets lines only.
+  enum Display { kFile, kTerminal };
+
+  // Writes to `out` (standard output in the program); a terminal when
+  // `out` is one.
+  explicit Console(std::FILE* out);
+  // Keeps everything written, for tests, as `display` would see it; see
+  // captured().
+  explicit Console(Display display = kFile) : terminal_(display == kTerminal) {}
+
+  // Whether the messages go to a terminal: only there are progress lines
+  // written, and a line begins with the CR that returns over one.
+  bool terminal() const { return terminal_; }
 
   void write(std::string_view text);
   void print(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
@@ -46,6 +56,7 @@ class Console {
 
  private:
   std::FILE* out_ = nullptr;
+  bool terminal_ = false;
   std::string captured_;
   bool at_line_start_ = true;
 };

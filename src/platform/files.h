@@ -3,8 +3,8 @@
 //
 // Paths use '/' or '\' as separators. Every path that is opened, created,
 // searched or deleted goes through resolve_path first, so that names typed
-// in any case (and stored upper-cased) find the files of a case-sensitive
-// file system; Windows ignores the case of names itself.
+// in any case find the files of a case-sensitive file system; Windows
+// ignores the case of names itself.
 #pragma once
 
 #include <cstdint>
@@ -35,11 +35,22 @@ extern const bool kSlashPathsAreWords;
 // always 0 on POSIX, which has no drives.
 size_t drive_length(std::string_view path);
 
-// The extension of a message file created on disk: ".msg" on POSIX, where
-// the *.MSG tossers of a case-sensitive file system export only lower-case
-// names; ".MSG" on Windows, whose file system ignores the case. The
-// program's own messages name the file "%d.MSG" on both.
+// The extension of a message file the program creates, and names so on
+// the console: ".msg" on POSIX, where the *.MSG tossers of a case-sensitive
+// file system export only lower-case names; ".MSG" on Windows, whose file
+// system ignores the case.
 extern const std::string_view kMessageFileExtension;
+
+// A file or directory name given on the command line (the log name, -a,
+// -m, -o) as the program keeps it: on POSIX as given, so that a file it
+// creates has the name the sysop typed; on Windows upper-cased, as the DOS
+// program kept it.
+std::string kept_name(std::string_view given);
+// The name of an input file (a log, areas or history file, or the pattern
+// that found it) as console messages show it: on POSIX as it is, that is
+// as given or, for a file found by a pattern, the pattern's directory and
+// the name on disk; on Windows in lower case, as the DOS program showed it.
+std::string shown_name(std::string_view name);
 
 // DOS wildcard match of one file name: '*' any run (also empty, also dots),
 // '?' exactly one character, ASCII letters without regard to case; the
@@ -51,12 +62,18 @@ struct FoundFile {
   uint64_t size = 0;
 };
 
+// Which files a search finds: plain files, or on Windows also those with
+// the hidden or system attribute (a POSIX file has no such attributes; a
+// leading '.' of its name always keeps it out).
+enum class Attributes { kPlainOnly, kHiddenToo };
+
 // Find first / find next: every plain file that matches the name part of
 // `pattern` in its directory part, in ascending byte order of the names.
 // A plain file is, on POSIX, a regular file (or a link to one) whose name
 // does not begin with '.'; on Windows a file that is neither a directory
 // nor hidden nor a system file (read-only and archived files are plain).
-std::vector<FoundFile> find_files(std::string_view pattern);
+std::vector<FoundFile> find_files(
+    std::string_view pattern, Attributes attributes = Attributes::kPlainOnly);
 
 struct PathParts {
   std::string drive;  // "X:" on Windows; always empty on POSIX
@@ -83,8 +100,21 @@ std::string resolve_path(std::string_view path);
 // the bytes given (text files end their lines with kTextLineEnd).
 std::FILE* open_file(std::string_view path, const char* mode);
 
-// Deletes the file; the result is deliberately not reported.
-void delete_file(std::string_view path);
+// Deletes the file; true when it is gone (also when it was gone already).
+bool delete_file(std::string_view path);
+// False when the system can tell that deleting the file would fail: on
+// POSIX without write and search access to its directory, on Windows for a
+// read-only file. A deletion can still fail for reasons it cannot tell
+// (an immutable file, a file held open on Windows).
+bool can_delete_file(std::string_view path);
+// Has the directory entries of the directories that hold `paths` on disk,
+// each directory once, so that files deleted there stay deleted after a
+// power failure. Windows gives no way to flush a directory: nothing.
+void sync_directories(const std::vector<std::string>& paths);
+
+// Whether the (case-resolved) path names a regular file (or a link to
+// one), not a directory, a device or a pipe.
+bool is_regular_file(std::string_view path);
 
 // What two paths share when they name the same file, whatever their
 // spelling or links: on POSIX the device and the inode, on Windows the
@@ -158,6 +188,8 @@ class InputFile {
   // The same from `offset` on, without moving the position read() reads
   // from; several threads may call it at once.
   size_t read_at(uint64_t offset, char* data, size_t size) const;
+  // Moves the position read() reads from to `offset`.
+  void seek(uint64_t offset);
 
  private:
   intptr_t handle_ = -1;   // a descriptor on POSIX, a HANDLE on Windows

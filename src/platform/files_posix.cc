@@ -36,6 +36,9 @@ std::vector<std::string> list_directory(const std::string& dir) {
 
 size_t drive_length(std::string_view) { return 0; }
 
+std::string kept_name(std::string_view given) { return std::string(given); }
+std::string shown_name(std::string_view name) { return std::string(name); }
+
 std::string resolve_path(std::string_view path) {
   std::string out;
   size_t i = 0;
@@ -77,7 +80,7 @@ std::string resolve_path(std::string_view path) {
   return out;
 }
 
-std::vector<FoundFile> find_files(std::string_view pattern) {
+std::vector<FoundFile> find_files(std::string_view pattern, Attributes) {
   PathParts parts = split_path(pattern);
   std::string name_pattern = parts.name + parts.ext;
   std::string dir = resolve_path(parts.drive + parts.dir);
@@ -92,8 +95,47 @@ std::vector<FoundFile> find_files(std::string_view pattern) {
   return found;
 }
 
-void delete_file(std::string_view path) {
-  (void)unlink(resolve_path(path).c_str());
+bool delete_file(std::string_view path) {
+  return ::unlink(resolve_path(path).c_str()) == 0 || errno == ENOENT;
+}
+
+namespace {
+
+// The directory that holds the resolved path, "." for a bare name.
+std::string directory_of(const std::string& resolved) {
+  const PathParts parts = split_path(resolved);
+  return parts.dir.empty() ? "." : parts.dir;
+}
+
+}  // namespace
+
+bool can_delete_file(std::string_view path) {
+  // The effective ids decide, as they do for the unlink itself.
+  return ::faccessat(AT_FDCWD, directory_of(resolve_path(path)).c_str(),
+                     W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+void sync_directories(const std::vector<std::string>& paths) {
+  std::vector<std::string> dirs;
+  for (const std::string& path : paths) {
+    std::string dir = directory_of(resolve_path(path));
+    if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) {
+      dirs.push_back(std::move(dir));
+    }
+  }
+  for (const std::string& dir : dirs) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) continue;
+    // A directory that cannot be synchronised leaves at worst a deleted
+    // log to come back, which the history's ledger then passes over.
+    (void)::fsync(fd);
+    ::close(fd);
+  }
+}
+
+bool is_regular_file(std::string_view path) {
+  struct stat st;
+  return ::stat(resolve_path(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::optional<FileIdentity> file_identity(std::string_view path) {
@@ -216,6 +258,11 @@ size_t InputFile::read_at(uint64_t offset, char* data, size_t size) const {
   return have;
 }
 
+void InputFile::seek(uint64_t offset) {
+  if (handle_ >= 0)
+    (void)::lseek(fd_of(handle_), static_cast<off_t>(offset), SEEK_SET);
+}
+
 bool AppendFile::open(std::string_view path) {
   close();
   path_ = resolve_path(path);
@@ -249,8 +296,7 @@ bool AppendFile::sync() {
   if (regular_ && size_at_open_ == 0) {
     // A file made by this run is only safe once its directory entry is on
     // disk too.
-    const PathParts parts = split_path(path_);
-    const std::string dir = parts.dir.empty() ? "." : parts.dir;
+    const std::string dir = directory_of(path_);
     const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd >= 0) {
       (void)::fsync(dir_fd);

@@ -98,6 +98,9 @@ TEST(FindFiles, PlainFilesInByteOrderWithSizes) {
   EXPECT_EQ(names_of(found),
             (std::vector<std::string>{"A.LOG", "Z.log", "b.log", "c.LOG",
                                       "e.log", "g.log", "\xE9.log"}));
+  // A POSIX file has no hidden attribute; the leading dot still hides.
+  EXPECT_EQ(names_of(find_files("*.LOG", Attributes::kHiddenToo)),
+            names_of(found));
   std::vector<uint64_t> sizes;
   for (const FoundFile& f : found) sizes.push_back(f.size);
   EXPECT_EQ(sizes, (std::vector<uint64_t>{0, 2, 5, 3, 5, 9, 1}));
@@ -143,6 +146,10 @@ TEST(FindFiles, WindowsPlainFilesByAttributes) {
   EXPECT_TRUE(find_files("system.log").empty());
   EXPECT_TRUE(find_files("d.log").empty());
   EXPECT_EQ(names_of(find_files("*.*")).size(), 6u);
+  // Hidden and system files too when asked; still no directory.
+  EXPECT_EQ(names_of(find_files("*.LOG", Attributes::kHiddenToo)),
+            (std::vector<std::string>{".dot.log", "A.LOG", "b.log", "c.LOG",
+                                      "g.log", "hidden.log", "system.log"}));
 }
 
 TEST(FindFiles, DirectoryPartIsResolved) {

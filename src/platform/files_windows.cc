@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
 #include "platform/files.h"
 
 namespace rendo {
@@ -75,9 +76,13 @@ size_t drive_length(std::string_view path) {
   return path.size() >= 2 && is_drive_letter(path[0]) && path[1] == ':' ? 2 : 0;
 }
 
+std::string kept_name(std::string_view given) { return to_upper(given); }
+std::string shown_name(std::string_view name) { return to_lower(name); }
+
 std::string resolve_path(std::string_view path) { return std::string(path); }
 
-std::vector<FoundFile> find_files(std::string_view pattern) {
+std::vector<FoundFile> find_files(std::string_view pattern,
+                                  Attributes attributes) {
   const PathParts parts = split_path(pattern);
   const std::string name_pattern = parts.name + parts.ext;
   // Every entry is listed and matched here: the system's own wildcards
@@ -88,8 +93,12 @@ std::vector<FoundFile> find_files(std::string_view pattern) {
   WIN32_FIND_DATAA entry;
   HANDLE search_handle = FindFirstFileA(search.c_str(), &entry);
   if (search_handle == INVALID_HANDLE_VALUE) return found;
+  const DWORD excluded =
+      attributes == Attributes::kHiddenToo
+          ? kNotPlain & ~(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)
+          : kNotPlain;
   do {
-    if ((entry.dwFileAttributes & kNotPlain) != 0) continue;
+    if ((entry.dwFileAttributes & excluded) != 0) continue;
     const std::string name = entry.cFileName;
     if (!wildcard_match(name_pattern, name)) continue;
     const uint64_t size =
@@ -104,8 +113,37 @@ std::vector<FoundFile> find_files(std::string_view pattern) {
   return found;
 }
 
-void delete_file(std::string_view path) {
-  (void)DeleteFileA(std::string(path).c_str());
+bool delete_file(std::string_view path) {
+  if (DeleteFileA(std::string(path).c_str())) return true;
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool can_delete_file(std::string_view path) {
+  // Windows refuses to delete a read-only file; the rights on the folder
+  // it leaves to the deletion to tell.
+  const DWORD attributes = GetFileAttributesA(std::string(path).c_str());
+  return attributes == INVALID_FILE_ATTRIBUTES ||
+         (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
+void sync_directories(const std::vector<std::string>&) {}
+
+bool is_regular_file(std::string_view path) {
+  const DWORD attributes = GetFileAttributesA(std::string(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+    return false;
+  }
+  // A name such as NUL or CON opens a device whatever the attributes say.
+  HANDLE handle =
+      CreateFileA(std::string(path).c_str(), 0,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool disk = on_disk(handle);
+  CloseHandle(handle);
+  return disk;
 }
 
 std::optional<FileIdentity> file_identity(std::string_view path) {
@@ -212,6 +250,8 @@ size_t InputFile::read_at(uint64_t offset, char* data, size_t size) const {
   if (handle_ == -1) return 0;
   return read_handle(handle_of(handle_), &offset, data, size);
 }
+
+void InputFile::seek(uint64_t offset) { position_ = offset; }
 
 bool AppendFile::open(std::string_view path) {
   close();

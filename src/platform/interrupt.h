@@ -91,4 +91,10 @@ class InterruptHold {
   InterruptHold& operator=(const InterruptHold&) = delete;
 };
 
+// A write to a closed pipe, or beyond the file-size limit (ulimit -f,
+// systemd's LimitFSIZE=), fails as a write error from here on instead of
+// ending the process: on POSIX SIGPIPE and SIGXFSZ are ignored; Windows has
+// neither signal.
+void ignore_write_signals();
+
 }  // namespace rendo

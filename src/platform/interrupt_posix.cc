@@ -124,6 +124,11 @@ void InterruptCut::disarm() {
   armed_ = false;
 }
 
+void ignore_write_signals() {
+  (void)::signal(SIGPIPE, SIG_IGN);
+  (void)::signal(SIGXFSZ, SIG_IGN);
+}
+
 void InterruptRemoval::change_listed(
     const std::function<void(std::vector<std::string>& listed)>& change) {
   Blocked blocked;

@@ -194,6 +194,8 @@ void InterruptCut::disarm() {
   armed_ = false;
 }
 
+void ignore_write_signals() {}
+
 void InterruptRemoval::change_listed(
     const std::function<void(std::vector<std::string>& listed)>& change) {
   // The handlers go in before a file can be listed, and out only after the

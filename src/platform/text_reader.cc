@@ -15,12 +15,15 @@ std::unique_ptr<TextReader> TextReader::create(size_t block_size) {
   }
 }
 
-bool TextReader::open(std::string_view path) {
+bool TextReader::open(std::string_view path, uint64_t from) {
   at_end_ = false;
   begin_ = end_ = 0;
+  buffer_at_ = from;
   in_line_ = false;
   nul_.reset();
-  return file_.open(path);
+  if (!file_.open(path)) return false;
+  if (from > 0) file_.seek(from);
+  return true;
 }
 
 bool TextReader::fill() {
@@ -28,6 +31,7 @@ bool TextReader::fill() {
   if (begin_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
     end_ -= begin_;
+    buffer_at_ += begin_;
     begin_ = 0;
   }
   nul_.reset();

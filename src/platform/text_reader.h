@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -23,8 +24,9 @@ class TextReader {
   // run, each with a message of its own.
   static std::unique_ptr<TextReader> create(size_t block_size = kDefaultBlock);
 
-  // Opens the (case-resolved) path; false when it cannot be opened.
-  bool open(std::string_view path);
+  // Opens the (case-resolved) path to read from byte `from` on; false when
+  // it cannot be opened.
+  bool open(std::string_view path, uint64_t from = 0);
   void close() { file_.close(); }
 
   // The next piece of the current line: its text up to and including the
@@ -42,6 +44,9 @@ class TextReader {
   bool read_text(TextPiece* piece, size_t max_len);
   bool read_text(std::string_view* text, size_t max_len);
 
+  // The file offset of the next piece: after a piece, where it ended.
+  uint64_t offset() const { return buffer_at_ + begin_; }
+
  private:
   bool fill();  // false when no more data can come
 
@@ -50,7 +55,8 @@ class TextReader {
   std::vector<char> buffer_;
   size_t begin_ = 0;
   size_t end_ = 0;
-  bool in_line_ = false;  // the last piece did not end its line
+  uint64_t buffer_at_ = 0;  // the file offset of buffer_[0]
+  bool in_line_ = false;    // the last piece did not end its line
   NulCutter nul_;
 };
 

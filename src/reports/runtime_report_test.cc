@@ -242,8 +242,9 @@ TEST(RuntimeReportTest, ReportFollowsAnEarlierOneInItsMessage) {
             end + std::string(1, '\0'));
   EXPECT_EQ(text.find('\n'), std::string::npos);
   EXPECT_EQ(env.console_output(),
-            native_separators(
-                "writing message part 1 to MSGS/2.MSG [Runtime Statistics]\n"));
+            "writing message part 1 to " +
+                testing::message_path(testing::as_kept("msgs"), "2") +
+                " [Runtime Statistics]\n");
 }
 
 }  // namespace

@@ -222,11 +222,12 @@ TEST(ZeroReportTest, MessagePartsOfOneHundredAndThirteenLines) {
   EXPECT_EQ(env.report_file(), listing(period, body));
 
   EXPECT_EQ(env.console_output(),
-            native_separators(
-                kGenerating + kWarning +
-                "writing message part 1 to MSGS/2.MSG [Zero Traffic Summary]\n"
-                "writing message part 2 to MSGS/3.MSG "
-                "[Zero Traffic Summary (continued)]\n"));
+            kGenerating + kWarning + "writing message part 1 to " +
+                testing::message_path(testing::as_kept("msgs"), "2") +
+                " [Zero Traffic Summary]\n"
+                "writing message part 2 to " +
+                testing::message_path(testing::as_kept("msgs"), "3") +
+                " [Zero Traffic Summary (continued)]\n");
 }
 
 TEST(ZeroReportTest, AllAreasLineStaysInThePreviousReportsMessage) {
@@ -269,11 +270,13 @@ TEST(ZeroReportTest, ListingStartsAMessageOfItsOwn) {
             "\r") +
           kNul);
   EXPECT_EQ(read_file("msgs/2.msg").back(), '\0');
-  EXPECT_EQ(
-      env.console_output(),
-      native_separators(
-          "writing message part 1 to MSGS/2.MSG [Runtime Statistics]\n"
-          "writing message part 2 to MSGS/3.MSG [Zero Traffic Summary]\n"));
+  EXPECT_EQ(env.console_output(),
+            "writing message part 1 to " +
+                testing::message_path(testing::as_kept("msgs"), "2") +
+                " [Runtime Statistics]\n"
+                "writing message part 2 to " +
+                testing::message_path(testing::as_kept("msgs"), "3") +
+                " [Zero Traffic Summary]\n");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "store/counters.h"
 #include "store/dupe_list.h"
 #include "store/key_index.h"
+#include "store/ledger.h"
 #include "store/text_ids.h"
 
 namespace rendo {
@@ -138,6 +139,8 @@ struct Store {
   Table<NodeStats, &NodeStats::address> nodes{"address", kNodeCapacity, 2};
   Table<DateStats, &DateStats::date> dates{"date", kDateCapacity, 4,
                                            kDateTextMax};
+  // The logs the histories read counted, and those this run counts.
+  Ledger ledger;
 };
 
 // Folds a time of day "h:m:s" into the day's first and last time. A text

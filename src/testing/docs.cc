@@ -43,9 +43,11 @@ std::set<char> accepted_switches() {
   return letters;
 }
 
-std::string rendered_manual_page(const std::string& page) {
-  std::string command = "groff -man -Tascii -P-cbou -rLL=5000n '" +
-                        source_path(page) + "' 2>/dev/null";
+std::string rendered_manual_page(const std::string& page, PageForm form) {
+  const std::string windows = form == PageForm::kWindows ? "-rW1 " : "";
+  const std::string command = "groff -man -Tascii -P-cbou -rLL=5000n " +
+                              windows + "'" + source_path(page) +
+                              "' 2>/dev/null";
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return "";
   std::string text;

@@ -22,10 +22,15 @@ std::string trimmed(const std::string& line);
 // with "unknown command line switch".
 std::set<char> accepted_switches();
 
+// Which form of a manual page: the one man shows, or the one the Windows
+// zip holds (formatted with -rW1).
+enum class PageForm { kMan, kWindows };
+
 // A manual page of the source tree as a reader sees it, each paragraph on
 // one endless line and every run of white space one blank; empty when groff
 // is missing.
-std::string rendered_manual_page(const std::string& page = "doc/rendo.1");
+std::string rendered_manual_page(const std::string& page = "doc/rendo.1",
+                                 PageForm form = PageForm::kMan);
 
 // The lines of the README section that starts with `heading` ("## Charts"),
 // up to the next heading of the same or a higher level.

@@ -1,5 +1,6 @@
 #include "testing/log_reading.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -8,8 +9,8 @@
 #include "logread/log_event.h"
 #include "logread/log_merge.h"
 #include "logread/log_reader.h"
-#include "platform/ascii.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/text_reader.h"
 
 namespace rendo::testing {
@@ -53,6 +54,9 @@ std::string dump_store(const Store& store, const LogParser& parser) {
     dump_numbers(d, kDayFields, out);
     out << "\n";
   }
+  std::string records;
+  store.ledger.append_block_records(&records, "\n");
+  out << records;
   return out.str();
 }
 
@@ -63,6 +67,22 @@ void seed_store(Store& store, LogParser* parser) {
 }
 
 namespace {
+
+// Where the data of `file` read from byte `from` on ends, found without
+// the readers: at its first Ctrl-Z from there, or its end.
+DataEnd data_end_of(const std::string& file, uint64_t from) {
+  std::string text;
+  if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
+    char block[4096];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+      text.append(block, n);
+    std::fclose(f);
+  }
+  const size_t mark = text.find(kDosEndOfFile, from);
+  if (mark == std::string::npos) return DataEnd{text.size(), false};
+  return DataEnd{mark, true};
+}
 
 template <class T>
 void fill_up(T& table, const char* key_format) {
@@ -76,11 +96,14 @@ void fill_up(T& table, const char* key_format) {
 }  // namespace
 
 LogReading read_log_files(const std::vector<std::string>& files,
-                          const LogReadPlan* plan, StoreStart start) {
-  Console console;
+                          const LogReadPlan* plan, StoreStart start,
+                          const std::vector<std::string>& ledger) {
+  // A terminal, so that both ways write their progress lines too.
+  Console console(Console::kTerminal);
   Store store;
   LogParser parser;
   LogReading reading;
+  for (const std::string& line : ledger) store.ledger.add_known(line);
   try {
     if (start != StoreStart::kEmpty) seed_store(store, &parser);
     if (start == StoreStart::kAreasNearlyFull) fill_up(store.areas, "F.%d");
@@ -92,17 +115,23 @@ LogReading read_log_files(const std::vector<std::string>& files,
         read_log_file(file, size, &parser, store, console, *plan);
         continue;
       }
-      parser.start_file();
+      InputFile input;
+      if (!input.open(file)) reading.opened = false;
+      const LogStart begun =
+          start_log(input, file, size, &parser, store, console);
+      if (begun.passed_over) continue;
       TextReader reader;
-      if (!reader.open(file)) reading.opened = false;
-      console.print("\rreading log file %s (%lld bytes)\n",
-                    to_lower(file).c_str(), static_cast<long long>(size));
+      if (!reader.open(file, begun.from)) reading.opened = false;
       LogProgress progress(size, console);
+      progress.bytes_read = static_cast<int64_t>(begun.from);
       TextPiece piece;
       while (reader.read_text(&piece, kLogPieceMax)) {
         progress.piece(log_piece_bytes(piece));
         parse_log_line(log_piece_text(piece), &parser, store, console);
       }
+      progress.finish();
+      end_log(input, begun, data_end_of(file, begun.from), parser, store,
+              console);
     }
   } catch (const ExitProgram& exit) {
     reading.status = exit.status;
@@ -139,6 +168,19 @@ std::string describe(const LogReadPlan& plan) {
               ? ", duplicates on " + std::to_string(plan.dupe_threads) +
                     " threads"
               : "");
+}
+
+std::string log_record_for(std::string_view log, uint64_t bytes,
+                           const std::string& day, const std::string& name) {
+  const std::string_view counted = log.substr(0, bytes);
+  LogRecord record;
+  record.bytes = bytes;
+  record.head = ledger_hash(counted.substr(0, kLedgerHeadBytes));
+  record.tail = ledger_hash(counted.substr(
+      counted.size() - std::min<size_t>(counted.size(), kLedgerTailBytes)));
+  record.day = day;
+  record.name = name;
+  return format_log_record(record);
 }
 
 }  // namespace rendo::testing

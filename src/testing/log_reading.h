@@ -4,7 +4,9 @@
 // framework, so that a fuzzer can link it.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "logread/log_chunks.h"
@@ -13,8 +15,8 @@
 
 namespace rendo::testing {
 
-// Every field of the store, one record a line, in table order, and the day
-// the parser counts into.
+// Every field of the store, one record a line, in table order, the day the
+// parser counts into, and the log records the ledger would write.
 std::string dump_store(const Store& store, const LogParser& parser);
 
 // Starts the store as a history file could have left it: entries whose
@@ -46,12 +48,19 @@ struct LogReading {
 };
 
 // Reads `files` (in the working directory or by path) one after the other
-// into one store, from a fresh store and parser started as `start` says:
-// piece by piece through parse_log_line when `plan` is null, as
-// read_log_file does it but on this thread alone, else with
-// read_log_file and `plan`. Throws when a file's size cannot be had.
+// into one store, from a fresh store and parser started as `start` says,
+// with the log records `ledger` known to its ledger: piece by piece
+// through parse_log_line when `plan` is null, as read_log_file does it but
+// on this thread alone, else with read_log_file and `plan`. Throws when a
+// file's size cannot be had.
 LogReading read_log_files(const std::vector<std::string>& files,
-                          const LogReadPlan* plan, StoreStart start);
+                          const LogReadPlan* plan, StoreStart start,
+                          const std::vector<std::string>& ledger = {});
+
+// The log record a history would hold for the first `bytes` of `log`
+// (the file's contents), counted to the day `day`.
+std::string log_record_for(std::string_view log, uint64_t bytes,
+                           const std::string& day, const std::string& name);
 
 // The first line where the texts differ, with its number and both lines
 // (`a` read piece by piece, `b` in chunks), or "" when they are the same.

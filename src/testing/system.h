@@ -48,6 +48,11 @@ bool running_as_root();
 // Runs the built program with `args` in the working directory; its exit
 // status and what it wrote to standard output, unchanged.
 RunResult run_binary(const std::vector<std::string>& args);
+// The same with standard output on a pseudo-terminal that passes every
+// byte as written (no LF to CR LF). POSIX only (posix_openpt); check
+// kHasTerminals first.
+RunResult run_binary_on_terminal(const std::vector<std::string>& args);
+extern const bool kHasTerminals;
 
 // Files this process writes cannot grow past `bytes` while the object
 // lives: a write past that fails as on a full disk. POSIX only
@@ -163,9 +168,10 @@ class UnshrinkableFile {
 
  private:
   std::string path_;
-  intptr_t file_ = -1;     // the descriptor, or the file's HANDLE
-  intptr_t mapping_ = -1;  // the mapping's HANDLE on Windows
-  void* view_ = nullptr;
+  intptr_t file_ = -1;  // the descriptor, or the file's HANDLE
+  // Windows only.
+  [[maybe_unused]] intptr_t mapping_ = -1;  // the mapping's HANDLE
+  [[maybe_unused]] void* view_ = nullptr;
 };
 
 // Whether a death test's child was ended by the C library's signal `sig`
@@ -182,7 +188,9 @@ bool send_console_interrupt();
 std::function<bool(int)> ended_by_console_event();
 
 // The signals a test sends to a program it started in the background.
-enum class Signal { kInterrupt, kTerminate, kHangUp };
+// kKill is SIGKILL, which no program can catch: the end of a run that a
+// power failure would give, but for what the kernel had written already.
+enum class Signal { kInterrupt, kTerminate, kHangUp, kKill };
 
 // The built programs a test may start.
 enum class Program { kRendo, kRendoChart };
@@ -207,6 +215,45 @@ class BackgroundRun {
   int pid_ = -1;
 };
 extern const bool kHasSignals;
+
+// The built program with `args` in the working directory, in a child that
+// starts with the default actions of SIGPIPE and SIGXFSZ, as a shell starts
+// it: its standard output a pipe whose reading end is closed already, or
+// appended to the file `output` while no file it writes can grow past
+// `max_file_bytes`. Returns its exit status, or 128 plus the number of the
+// signal that ended it. POSIX only: check kHasSignals first.
+int run_binary_into_closed_pipe(const std::vector<std::string>& args);
+int run_binary_with_file_size_limit(const std::vector<std::string>& args,
+                                    const std::string& output,
+                                    uint64_t max_file_bytes);
+
+// The log `path` made undeletable while the object lives, as far as the
+// system and the user the tests run as allow:
+//   kForeseen    so that the program can tell before it tries: on POSIX its
+//                directory (which must not be the working directory) not
+//                writable, or for the superuser immutable; on Windows the
+//                file read-only;
+//   kUnforeseen  so that only the deletion fails: on POSIX the file
+//                immutable (the superuser only); on Windows the file held
+//                open by another program that shares reading and writing
+//                but not deleting.
+class UndeletableLog {
+ public:
+  enum class Kind { kForeseen, kUnforeseen };
+  UndeletableLog(const std::string& path, Kind kind);
+  ~UndeletableLog();
+  UndeletableLog(const UndeletableLog&) = delete;
+  UndeletableLog& operator=(const UndeletableLog&) = delete;
+  // Empty when it was made so, else why not.
+  const std::string& why_not() const { return why_not_; }
+
+ private:
+  std::string target_;  // what was changed
+  std::string why_not_;
+  intptr_t handle_ = -1;
+  unsigned long saved_ = 0;  // the flags or the mode it had
+  bool by_flags_ = false;
+};
 
 // Windows' hidden and system attributes; false on POSIX, which has none.
 bool set_hidden(const std::string& path);

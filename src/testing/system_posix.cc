@@ -1,10 +1,13 @@
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sched.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -40,14 +43,15 @@ std::string full_device() {
   return access("/dev/full", W_OK) == 0 ? "/dev/full" : "";
 }
 
-RunResult run_command(const std::string& program,
-                      const std::vector<std::string>& args) {
+namespace {
+
+// Runs `program` (searched in PATH) with `args`, its standard output on
+// `out`, which is closed here, and reads what arrives at `in` until the
+// last writer has closed it (a pipe's end of file, a terminal's EIO).
+RunResult run_with_output(const std::string& program,
+                          const std::vector<std::string>& args, int out,
+                          int in) {
   RunResult result;
-  int out[2];
-  if (pipe(out) != 0) {
-    ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    return result;
-  }
   std::vector<std::string> copies = {program};
   copies.insert(copies.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -56,23 +60,37 @@ RunResult run_command(const std::string& program,
   std::fflush(nullptr);  // the child must not write the parent's output again
   pid_t pid = fork();
   if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    close(out[1]);
+    dup2(out, STDOUT_FILENO);
+    close(out);
+    close(in);
     execvp(argv[0], argv.data());
     _exit(127);
   }
-  close(out[1]);
+  close(out);
   char chunk[4096];
-  ssize_t n;
-  while ((n = read(out[0], chunk, sizeof chunk)) > 0) {
+  while (true) {
+    const ssize_t n = read(in, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
     result.console.append(chunk, static_cast<size_t>(n));
   }
-  close(out[0]);
+  close(in);
   int wstatus = 0;
   EXPECT_EQ(waitpid(pid, &wstatus, 0), pid) << program;
   if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
   return result;
+}
+
+}  // namespace
+
+RunResult run_command(const std::string& program,
+                      const std::vector<std::string>& args) {
+  int out[2];
+  if (pipe(out) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return RunResult{};
+  }
+  return run_with_output(program, args, out[1], out[0]);
 }
 
 std::string find_program(const std::string& name) {
@@ -102,6 +120,31 @@ bool running_as_root() { return geteuid() == 0; }
 
 RunResult run_binary(const std::vector<std::string>& args) {
   return run_command(RENDO_BINARY, args);
+}
+
+const bool kHasTerminals = true;
+
+RunResult run_binary_on_terminal(const std::vector<std::string>& args) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    ADD_FAILURE() << "posix_openpt: " << std::strerror(errno);
+    if (master >= 0) close(master);
+    return RunResult{};
+  }
+  // Opened here, before the child exists: the master reads until the last
+  // copy of it closes, which is the child's at its end.
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+  if (slave < 0) {
+    ADD_FAILURE() << "opening the terminal: " << std::strerror(errno);
+    close(master);
+    return RunResult{};
+  }
+  termios mode;
+  if (tcgetattr(slave, &mode) == 0) {
+    mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(slave, TCSANOW, &mode);
+  }
+  return run_with_output(RENDO_BINARY, args, slave, master);
 }
 
 // SIGXFSZ is ignored, so that a write that does not fit fails as on a full
@@ -255,8 +298,49 @@ int signal_number(Signal signal) {
       return SIGTERM;
     case Signal::kHangUp:
       return SIGHUP;
+    case Signal::kKill:
+      return SIGKILL;
   }
   return SIGTERM;
+}
+
+// In a child process: becomes the built program `which` with `args`.
+[[noreturn]] void exec_program(Program which,
+                               const std::vector<std::string>& args) {
+  std::string program =
+      which == Program::kRendo ? RENDO_BINARY : RENDO_CHART_BINARY;
+  std::vector<std::string> copies = args;
+  std::vector<char*> argv = {program.data()};
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+// Runs the program in a child whose standard output is `out`, its files
+// limited to `max_file_bytes` (0: no limit); its end as run_binary_* give it.
+int run_binary_into(const std::vector<std::string>& args, int out,
+                    uint64_t max_file_bytes) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    alarm(120);
+    dup2(out, STDOUT_FILENO);
+    std::signal(SIGPIPE, SIG_DFL);
+    std::signal(SIGXFSZ, SIG_DFL);
+    if (max_file_bytes > 0) {
+      rlimit limit;
+      getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = static_cast<rlim_t>(max_file_bytes);
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    exec_program(Program::kRendo, args);
+  }
+  close(out);
+  int wstatus = 0;
+  if (pid < 0 || waitpid(pid, &wstatus, 0) != pid) return -1;
+  if (WIFSIGNALED(wstatus)) return 128 + WTERMSIG(wstatus);
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
 }
 
 }  // namespace
@@ -277,14 +361,7 @@ BackgroundRun::BackgroundRun(const std::vector<std::string>& args,
   dup2(out, STDOUT_FILENO);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, SIG_DFL);
   if (hangup_ignored) std::signal(SIGHUP, SIG_IGN);
-  std::string program =
-      which == Program::kRendo ? RENDO_BINARY : RENDO_CHART_BINARY;
-  std::vector<std::string> copies = args;
-  std::vector<char*> argv = {program.data()};
-  for (std::string& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  execv(program.c_str(), argv.data());
-  _exit(127);
+  exec_program(which, args);
 }
 
 BackgroundRun::~BackgroundRun() {
@@ -306,10 +383,79 @@ std::optional<Signal> BackgroundRun::wait(int* status) {
   if (pid <= 0 || waitpid(pid, &wstatus, 0) != pid) return std::nullopt;
   if (WIFEXITED(wstatus)) *status = WEXITSTATUS(wstatus);
   if (!WIFSIGNALED(wstatus)) return std::nullopt;
-  for (Signal s : {Signal::kInterrupt, Signal::kTerminate, Signal::kHangUp}) {
+  for (Signal s : {Signal::kInterrupt, Signal::kTerminate, Signal::kHangUp,
+                   Signal::kKill}) {
     if (signal_number(s) == WTERMSIG(wstatus)) return s;
   }
   return std::nullopt;
+}
+
+int run_binary_into_closed_pipe(const std::vector<std::string>& args) {
+  int ends[2];
+  if (pipe(ends) != 0) return -1;
+  close(ends[0]);
+  return run_binary_into(args, ends[1], 0);
+}
+
+int run_binary_with_file_size_limit(const std::vector<std::string>& args,
+                                    const std::string& output,
+                                    uint64_t max_file_bytes) {
+  const int out =
+      open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (out < 0) return -1;
+  return run_binary_into(args, out, max_file_bytes);
+}
+
+UndeletableLog::UndeletableLog(const std::string& path, Kind kind) {
+  const size_t slash = path.rfind('/');
+  const bool root = running_as_root();
+  if (kind == Kind::kForeseen && !root) {
+    target_ = path.substr(0, slash == std::string::npos ? 0 : slash);
+    struct stat st;
+    if (target_.empty() || stat(target_.c_str(), &st) != 0 ||
+        chmod(target_.c_str(), 0555) != 0) {
+      why_not_ = "cannot make the log's directory read-only";
+      return;
+    }
+    saved_ = st.st_mode & 07777;
+    return;
+  }
+  if (kind == Kind::kUnforeseen && !root) {
+    why_not_ = "only the superuser can make a file immutable";
+    return;
+  }
+  // The superuser deletes from any directory; an immutable one, or an
+  // immutable file, stops even it.
+  target_ = kind == Kind::kUnforeseen
+                ? path
+                : path.substr(0, slash == std::string::npos ? 0 : slash);
+  const int fd = open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int flags = 0;
+  if (fd < 0 || ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+    if (fd >= 0) close(fd);
+    why_not_ = "the file system has no immutable files";
+    return;
+  }
+  const int immutable = flags | FS_IMMUTABLE_FL;
+  if (ioctl(fd, FS_IOC_SETFLAGS, &immutable) != 0) {
+    close(fd);
+    why_not_ = "the file system will not make a file immutable";
+    return;
+  }
+  handle_ = fd;
+  saved_ = static_cast<unsigned long>(flags);
+  by_flags_ = true;
+}
+
+UndeletableLog::~UndeletableLog() {
+  if (!why_not_.empty()) return;
+  if (by_flags_) {
+    const int flags = static_cast<int>(saved_);
+    ioctl(static_cast<int>(handle_), FS_IOC_SETFLAGS, &flags);
+    close(static_cast<int>(handle_));
+  } else {
+    chmod(target_.c_str(), static_cast<mode_t>(saved_));
+  }
 }
 
 bool set_hidden(const std::string&) { return false; }

@@ -143,6 +143,11 @@ RunResult run_binary(const std::vector<std::string>& args) {
   return run_command(RENDO_BINARY, args);
 }
 
+const bool kHasTerminals = false;
+RunResult run_binary_on_terminal(const std::vector<std::string>&) {
+  return RunResult{};
+}
+
 FileSizeLimit::FileSizeLimit(uint64_t) {}
 FileSizeLimit::~FileSizeLimit() {}
 
@@ -213,6 +218,42 @@ UnshrinkableFile::~UnshrinkableFile() {
   if (view_ != nullptr) UnmapViewOfFile(view_);
   if (mapping_ != -1) CloseHandle(reinterpret_cast<HANDLE>(mapping_));
   if (file_ != -1) CloseHandle(reinterpret_cast<HANDLE>(file_));
+}
+
+int run_binary_into_closed_pipe(const std::vector<std::string>&) { return -1; }
+int run_binary_with_file_size_limit(const std::vector<std::string>&,
+                                    const std::string&, uint64_t) {
+  return -1;
+}
+
+UndeletableLog::UndeletableLog(const std::string& path, Kind kind)
+    : target_(path) {
+  if (kind == Kind::kForeseen) {
+    const DWORD now = GetFileAttributesA(path.c_str());
+    if (now == INVALID_FILE_ATTRIBUTES ||
+        !SetFileAttributesA(path.c_str(), now | FILE_ATTRIBUTE_READONLY)) {
+      why_not_ = "cannot make the log read-only";
+    }
+    saved_ = now;
+    return;
+  }
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    why_not_ = "cannot hold the log open";
+    return;
+  }
+  handle_ = reinterpret_cast<intptr_t>(handle);
+}
+
+UndeletableLog::~UndeletableLog() {
+  if (!why_not_.empty()) return;
+  if (handle_ != -1) {
+    CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  } else {
+    SetFileAttributesA(target_.c_str(), static_cast<DWORD>(saved_));
+  }
 }
 
 BackgroundRun::BackgroundRun(const std::vector<std::string>&,

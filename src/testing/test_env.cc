@@ -12,6 +12,7 @@
 
 #include "chart/chart_program.h"
 #include "driver/main_sequence.h"
+#include "platform/ascii.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "testing/system.h"
@@ -105,6 +106,22 @@ std::string native_separators(std::string_view text) {
   return out;
 }
 
+std::string on_console(std::string_view name) {
+  std::string shown(name);
+  if (kOnWindows) {
+    for (char& c : shown) c = ascii_lower(c);
+  }
+  return shown;
+}
+
+std::string as_kept(std::string_view given) {
+  std::string kept(given);
+  if (kOnWindows) {
+    for (char& c : kept) c = ascii_upper(c);
+  }
+  return kept;
+}
+
 bool make_dir(const std::string& path) {
   std::error_code ec;
   return std::filesystem::create_directory(path, ec);
@@ -155,6 +172,10 @@ std::string message_file(std::string_view number) {
   return std::string(number) + std::string(kMessageFileExtension);
 }
 
+std::string message_path(std::string_view dir, std::string_view number) {
+  return native_separators(std::string(dir) + "/") + message_file(number);
+}
+
 bool file_exists(const std::string& path) {
   return std::filesystem::exists(std::filesystem::symlink_status(path));
 }
@@ -163,11 +184,11 @@ namespace {
 
 RunResult run_in_process(int (*program)(const std::vector<std::string>&,
                                         Console&),
-                         const char* name,
-                         const std::vector<std::string>& args) {
+                         const char* name, const std::vector<std::string>& args,
+                         Console::Display display) {
   std::vector<std::string> argv = {name};
   argv.insert(argv.end(), args.begin(), args.end());
-  Console console;
+  Console console(display);
   RunResult result;
   result.status = program(argv, console);
   result.console = console.captured();
@@ -176,12 +197,13 @@ RunResult run_in_process(int (*program)(const std::vector<std::string>&,
 
 }  // namespace
 
-RunResult run_rendo(const std::vector<std::string>& args) {
-  return run_in_process(run_program, "rendo", args);
+RunResult run_rendo(const std::vector<std::string>& args,
+                    Console::Display display) {
+  return run_in_process(run_program, "rendo", args, display);
 }
 
 RunResult run_rendo_chart(const std::vector<std::string>& args) {
-  return run_in_process(run_chart_program, "rendo-chart", args);
+  return run_in_process(run_chart_program, "rendo-chart", args, Console::kFile);
 }
 
 std::string banner() {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/console.h"
+
 namespace rendo::testing {
 
 // An environment variable set (or, given nullptr, removed) for the object's
@@ -60,6 +62,13 @@ std::string native_line_ends(std::string_view text);
 // a directory name ('\\' on Windows): for the expected console lines that
 // name message parts.
 std::string native_separators(std::string_view text);
+// An input file's name or pattern as console messages show it: as it is on
+// POSIX, in lower case on Windows.
+std::string on_console(std::string_view name);
+// A name given with -m or -o as the program keeps it, and so creates and
+// shows it: as given on POSIX, upper-cased on Windows.
+std::string as_kept(std::string_view given);
+
 // A new directory; false when it cannot be made or exists already.
 bool make_dir(const std::string& path);
 // The names in `dir` as stored, in ascending byte order.
@@ -73,6 +82,10 @@ std::string directory_snapshot(const std::string& dir);
 // program's own name has it, e.g. "2" or "-2"): "2.msg" on POSIX, "2.MSG"
 // on Windows.
 std::string message_file(std::string_view number);
+// The path a message part numbered `number` is created and announced with
+// in the directory `dir` (as the program keeps it): `dir`, the system's
+// separator and message_file(number).
+std::string message_path(std::string_view dir, std::string_view number);
 
 // A log of one day, 31 December 1993, whose Duplicate Statistics run to
 // many message parts: `links` links send packets in turn, each with one
@@ -85,8 +98,10 @@ struct RunResult {
   std::string console;
 };
 
-// Runs the program in-process with these arguments after the program name.
-RunResult run_rendo(const std::vector<std::string>& args);
+// Runs the program in-process with these arguments after the program name,
+// its messages read as `display` would (a file, unless told).
+RunResult run_rendo(const std::vector<std::string>& args,
+                    Console::Display display = Console::kFile);
 // The same for rendo-chart.
 RunResult run_rendo_chart(const std::vector<std::string>& args);
 
