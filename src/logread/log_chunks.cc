@@ -60,7 +60,7 @@ struct alignas(64) Slot {
 // What each thread has of its own.
 struct alignas(64) Worker {
   Worker(const LogReadPlan& plan)
-      : reader(plan.read_block), tallier(plan.worker_keys) {}
+      : reader(plan.read_block), tallier(plan.worker_keys, plan.scan) {}
   ChunkReader reader;
   Tallier tallier;
 };
@@ -128,8 +128,9 @@ bool ChunkPipeline::tally(uint64_t index, Slot& slot, int worker) {
         [&](const TextPiece& p) {
           return w.tallier.piece(log_piece_text(p), log_piece_bytes(p));
         },
-        [&](const char* at, const char* end, bool* more) {
-          return vorn ? w.tallier.echomail_line(at, end, more) : size_t{0};
+        [&](const char* at, const char* stop, const char* end, bool* more) {
+          return vorn ? w.tallier.echomail_lines(at, stop, end, more)
+                      : size_t{0};
         });
     w.tallier.finish();
   } catch (const std::bad_alloc&) {

@@ -42,6 +42,8 @@
 //   void end_run(DateStats& day, int64_t moment, bool timed);  the run
 //                        ended: its seconds from its start, when known,
 //                        into `day` as count_run_seconds counts them
+// For echomail, day() and node_counts() may give any record with its three
+// counters: a target may sum a run of lines apart and add the sums later.
 //
 // Each call that takes a key, or tells whom a line counts for, is a use of
 // a key in the line's order; a target that resolves keys later (the tally)
@@ -68,12 +70,12 @@ template <class T>
   a.echo_sent += n_sent;
   a.dupes += n_dupes;
   t.add_day_in(area, n_in);
-  DayCounters& day = t.day();
+  auto& day = t.day();
   day.echo_in += n_in;
   day.echo_sent += n_sent;
   day.dupes += n_dupes;
   const typename T::Node from = t.echo_origin();
-  NodeCounters& node = t.node_counts(from);
+  auto& node = t.node_counts(from);
   node.echo_in += n_in;
   node.echo_sent += n_sent;
   node.dupes += n_dupes;
