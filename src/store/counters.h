@@ -67,6 +67,18 @@ requires requires { CounterTable<Record<N>>::fields; }
   return into;
 }
 
+// The mailer's numbers of a day's or an address's `Record` (each names
+// them alike), which the history keeps beside the record's own: what a
+// mailer received, which no tosser's log tells.
+template <class Record, class N>
+inline constexpr std::array<CounterField<Record, N>, 5> kMailerFieldsOf = {{
+    {"sessions", &Record::sessions},
+    {"mail_bundles", &Record::mail_bundles},
+    {"mail_bundle_bytes", &Record::mail_bundle_bytes},
+    {"mail_packets", &Record::mail_packets},
+    {"mail_packet_bytes", &Record::mail_packet_bytes},
+}};
+
 // The sixteen numbers of a day. The log reader counts them from a day's
 // lines, the history keeps them in a date record. Folded, the first time
 // is the earlier, the last time the later of the two, every other number
@@ -89,8 +101,8 @@ struct DayCountersOf {
   N toss_time = 0;  // seconds of runs that only tossed
   N scan_time = 0;  // of runs that only scanned
   N toss_scan_time = 0;
-  // What a mailer received, which no tosser's log tells: its sessions, the
-  // bundles and the bare packets, and their bytes.
+  // The mailer's: its sessions, the bundles and the bare packets it
+  // received, and their bytes (kMailerFieldsOf).
   N sessions = 0;
   N mail_bundles = 0;
   N mail_bundle_bytes = 0;
@@ -132,20 +144,9 @@ inline constexpr std::array<CounterField<DayCountersOf<N>, N>, 16>
         {"toss_scan_time", &DayCountersOf<N>::toss_scan_time},
     }};
 
-// The mailer's numbers, which the history keeps beside a date record.
 template <class N>
-inline constexpr std::array<CounterField<DayCountersOf<N>, N>, 5>
-    kMailerDayFieldsOf = {{
-        {"sessions", &DayCountersOf<N>::sessions},
-        {"mail_bundles", &DayCountersOf<N>::mail_bundles},
-        {"mail_bundle_bytes", &DayCountersOf<N>::mail_bundle_bytes},
-        {"mail_packets", &DayCountersOf<N>::mail_packets},
-        {"mail_packet_bytes", &DayCountersOf<N>::mail_packet_bytes},
-    }};
-
-template <class N>
-inline constexpr auto kAllDayFieldsOf = joined(kDayFieldsOf<N>,
-                                               kMailerDayFieldsOf<N>);
+inline constexpr auto kAllDayFieldsOf =
+    joined(kDayFieldsOf<N>, kMailerFieldsOf<DayCountersOf<N>, N>);
 
 template <class N>
 struct CounterTable<DayCountersOf<N>> {
@@ -169,7 +170,7 @@ struct NodeCountersOf {
   // Netmail counted while it was the current packet's origin.
   N net_in = 0;
   N net_out = 0;
-  // What a mailer received from this address, as for a day.
+  // The mailer's, from this address, as for a day.
   N sessions = 0;
   N mail_bundles = 0;
   N mail_bundle_bytes = 0;
@@ -196,18 +197,8 @@ inline constexpr std::array<CounterField<NodeCountersOf<N>, N>, 10>
     }};
 
 template <class N>
-inline constexpr std::array<CounterField<NodeCountersOf<N>, N>, 5>
-    kMailerNodeFieldsOf = {{
-        {"sessions", &NodeCountersOf<N>::sessions},
-        {"mail_bundles", &NodeCountersOf<N>::mail_bundles},
-        {"mail_bundle_bytes", &NodeCountersOf<N>::mail_bundle_bytes},
-        {"mail_packets", &NodeCountersOf<N>::mail_packets},
-        {"mail_packet_bytes", &NodeCountersOf<N>::mail_packet_bytes},
-    }};
-
-template <class N>
-inline constexpr auto kAllNodeFieldsOf = joined(kNodeFieldsOf<N>,
-                                                kMailerNodeFieldsOf<N>);
+inline constexpr auto kAllNodeFieldsOf =
+    joined(kNodeFieldsOf<N>, kMailerFieldsOf<NodeCountersOf<N>, N>);
 
 template <class N>
 struct CounterTable<NodeCountersOf<N>> {
@@ -243,10 +234,12 @@ using DayCounters = DayCountersOf<uint32_t>;
 using NodeCounters = NodeCountersOf<uint32_t>;
 using AreaCounters = AreaCountersOf<uint32_t>;
 inline constexpr const auto& kDayFields = kDayFieldsOf<uint32_t>;
-inline constexpr const auto& kMailerDayFields = kMailerDayFieldsOf<uint32_t>;
+inline constexpr const auto& kMailerDayFields =
+    kMailerFieldsOf<DayCounters, uint32_t>;
 inline constexpr const auto& kAllDayFields = kAllDayFieldsOf<uint32_t>;
 inline constexpr const auto& kNodeFields = kNodeFieldsOf<uint32_t>;
-inline constexpr const auto& kMailerNodeFields = kMailerNodeFieldsOf<uint32_t>;
+inline constexpr const auto& kMailerNodeFields =
+    kMailerFieldsOf<NodeCounters, uint32_t>;
 inline constexpr const auto& kAllNodeFields = kAllNodeFieldsOf<uint32_t>;
 inline constexpr const auto& kAreaFields = kAreaFieldsOf<uint32_t>;
 
