@@ -665,10 +665,11 @@ TEST(TodaysLogsTest, AnHptLogCountedOnTwoNightsCountsEachRunOnce) {
   write_file("hpt.log", all);
   r = run_rendo({"hpt.log", "-lnightly.dat", "-rx"});
   EXPECT_EQ(r.status, 0) << r.console;
-  EXPECT_NE(r.console.find(format("(%zu bytes, hpt) from byte %zu on\n",
-                                  all.size(), first.size())),
-            std::string::npos)
-      << r.console;
+  const std::string read_on =
+      format("(%llu bytes, hpt) from byte %llu on\n",
+             static_cast<unsigned long long>(all.size()),
+             static_cast<unsigned long long>(first.size()));
+  EXPECT_NE(r.console.find(read_on), std::string::npos) << r.console;
   write_file("once.log", all);
   r = run_rendo({"once.log", "-rr", "-oonce.rpt", "-anone"});
   EXPECT_EQ(r.status, 0);
