@@ -8,6 +8,7 @@
 // unknown, not 0.
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -67,6 +68,11 @@ struct LabCase {
   int level;
   bool binkd;
 };
+
+// Printed by its fields: the bytes between them hold nothing.
+void PrintTo(const LabCase& c, std::ostream* os) {
+  *os << "level " << c.level << (c.binkd ? " with binkd" : " alone");
+}
 
 class LabReadingTest : public ::testing::TestWithParam<LabCase> {};
 
