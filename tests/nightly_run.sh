@@ -8,9 +8,12 @@
 # through the environment. CrashMail is a stand-in that notes its command.
 #
 # Nights: one with logs (posted, stored, logs deleted), one without a log
-# (status 0, says so), one whose history cannot be written (status 1, the
-# log stays), and the last day of a month (the monthly report too). The
-# dates are pinned with faketime when it is installed.
+# (status 0, says so), one whose LOGS has a directory part and "*.*" for a
+# log without a dot (read and deleted, as rendo matches), one of those
+# without a log, one whose rendo is broken (status 1, not a quiet night),
+# one whose history cannot be written (status 1, the log stays), and the
+# last day of a month (the monthly report too). The dates are pinned with
+# faketime when it is installed.
 #
 #   tests/nightly_run.sh RENDO SOURCE_DIR
 set -eu
@@ -65,17 +68,18 @@ logs_in() {
 
 pinned() { command -v faketime >/dev/null; }
 
-# One night at `when` (a faketime date, or "" for now): the job as cron
-# starts it; its status.
+# One night at `when` (a faketime date, or "" for now), with the settings
+# that follow in the environment: the job as cron starts it; its status.
 night() {
   when=$1
+  shift
   : >"$log.before"
   cp "$log" "$log.before"
-  # shellcheck disable=SC2016 # the inner shell expands them
-  set -- sh -c '"$0" >>"$1" 2>&1' "$bin/rendo-nightly" "$log"
   if [ -n "$when" ] && pinned; then
-    set -- faketime "$when" "$@"
+    set -- "$@" faketime "$when"
   fi
+  # shellcheck disable=SC2016 # the inner shell expands them
+  set -- "$@" sh -c '"$0" >>"$1" 2>&1' "$bin/rendo-nightly" "$log"
   status=0
   # A sanitizer build's rendo would refuse faketime's library before its
   # own runtime.
@@ -115,6 +119,35 @@ grep -q "^rendo-nightly: no log matching VORN\*.LOG in $spool: Vorn did not run 
 [ "$(cat "$history"/RENDO-*.DAT 2>/dev/null || true)" = "$history_after_first" ] ||
   fail "the quiet night changed the history"
 
+# Logs in a directory of their own, one without a dot in its name: LOGS
+# matches as it would on rendo's command line (the directory in another
+# case, "*.*" any name).
+as_user mkdir "$spool/VORN"
+cp "$source_dir/examples/earlier/VORN.LOG" "$spool/VORN/EARLIER"
+[ "$user" != nobody ] || chown nobody "$spool/VORN/EARLIER"
+night "2027-01-16 23:55:00" LOGS='vorn/*.*'
+[ "$status" = 0 ] || fail "a night with LOGS vorn/*.* ended with status $status"
+grep -q "^reading log file vorn/EARLIER (" "$log.night" ||
+  fail "LOGS vorn/*.* did not read vorn/EARLIER: $(cat "$log.night")"
+[ ! -e "$spool/VORN/EARLIER" ] || fail "vorn/EARLIER was not deleted"
+night "2027-01-17 23:55:00" LOGS='vorn/*.*'
+[ "$status" = 0 ] || fail "a night without a log in vorn/ ended with status $status"
+grep -q "^rendo-nightly: no log matching vorn/\*\.\* in $spool: Vorn did not run today$" "$log.night" ||
+  fail "the quiet night of vorn/*.* does not say so: $(cat "$log.night")"
+
+# A rendo that cannot run (a library missing, say) is a failure, not a
+# night without a log.
+logs_in
+mv "$bin/rendo" "$bin/rendo.built"
+printf '#!/bin/sh\necho "rendo: error while loading shared libraries" >&2\nexit 127\n' >"$bin/rendo"
+chmod 755 "$bin/rendo"
+night "2027-01-18 23:55:00"
+mv "$bin/rendo.built" "$bin/rendo"
+[ "$status" = 1 ] || fail "a night whose rendo cannot run ended with status $status"
+grep -q "^rendo-nightly: cannot tell whether a log matches VORN\*.LOG$" "$log.night" ||
+  fail "the night whose rendo cannot run does not say so: $(cat "$log.night")"
+[ -e "$spool/VORN1.LOG" ] || fail "the night whose rendo cannot run lost VORN1.LOG"
+
 # A night whose history cannot be written: a failure, and the logs stay.
 logs_in
 month_file=$(ls "$history"/RENDO-*.DAT 2>/dev/null || echo "$history/RENDO-none.DAT")
@@ -123,7 +156,7 @@ as_user chmod 444 "$month_file"
 if as_user sh -c ': >>"$1"' sh "$month_file" 2>/dev/null; then
   echo "(the history stays writable for $user: that night is not run)"
 else
-  night "2027-01-16 23:55:00"
+  night "2027-01-19 23:55:00"
   [ "$status" = 1 ] || fail "a night that could not store its history ended with status $status"
   if [ ! -e "$spool/VORN1.LOG" ] || [ ! -e "$spool/VORN2.LOG" ]; then
     fail "the logs of a failed night were deleted"
