@@ -65,16 +65,18 @@ measure() {
   rm -f "$rows"
 }
 
-# Prints one row of the table: the figures and whether they meet `target`.
+# Prints one row of the table: the figures, rendo's nanoseconds a line and
+# whether the ratio meets `target`.
 row() {
   local name=$1 target=$2
   shift 2
-  awk -v name="$name" -v t="$target" -v rw="$1" -v ww="$2" -v r="$3" '
+  awk -v name="$name" -v t="$target" -v rw="$1" -v ww="$2" -v r="$3" \
+    -v lines="$lines" '
     BEGIN {
       verdict = t == "" ? "" : (r <= t ? "   (target " t "x: met)" \
                                        : "   (target " t "x: missed)")
-      printf "  %-10s  rendo %7.3f s   wc -l %7.3f s   %5.2fx%s\n",
-             name, rw, ww, r, verdict
+      printf "  %-10s  rendo %7.3f s (%4.1f ns a line)   wc -l %7.3f s   %5.2fx%s\n",
+             name, rw, rw / lines * 1e9, ww, r, verdict
     }'
 }
 
@@ -84,8 +86,9 @@ bench() {
   local label=$1 log=$2 one=$3 two=$4 all=$5 cpu=$6 peak=$7
   local cores
   cores=$(nproc)
+  lines=$(wc -l <"$log")
   echo "$label: $log ($(du -mL "$log" | cut -f1) MB," \
-    "$(wc -l <"$log") lines), medians of $runs runs"
+    "$lines lines), medians of $runs runs"
   read -r rw ww r _ <<<"$(measure "$log" taskset -c 0)"
   row "one core" "$one" "$rw" "$ww" "$r"
   if ((cores >= 2)); then
@@ -107,5 +110,5 @@ bench() {
     }'
 }
 
-bench "busy hub" "$hub" 5 3.5 2 6 ""
-bench "duplicate-heavy" "$dupes" "" "" 3 "" 40
+bench "busy hub" "$hub" 4 2.5 0.8 5 ""
+bench "duplicate-heavy" "$dupes" "" "" 1.5 "" 32

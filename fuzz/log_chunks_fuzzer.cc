@@ -30,7 +30,9 @@ constexpr size_t kTailLines = 351;
 //   0: bits 0-1 threads - 1, bits 2-3 chunks ahead, bits 4-5 overrun (none,
 //      small, large, small), bit 6 a seeded store (a nearly full table
 //      seeds it too), bit 7 few worker keys
-//   1-2: chunk bytes - 1, modulo 4096, low byte first; bits 6-7 of byte 2
+//   1-2: chunk bytes - 1, modulo 4096, low byte first; bits 4-5 of byte 2
+//      the scan of echomail lines (the best this processor runs, scalar,
+//      SSE2, AVX2: where one does not run, the best that does), bits 6-7
 //      the threads that add duplicates
 //   3: bits 0-6 the read block, kLogPieceMax + 1 + 31 bytes a step, or
 //      0x7f the usual; bit 7 a tail of kTailLines empty lines to each file
@@ -76,6 +78,9 @@ Setup setup_of(const uint8_t* data, size_t size, size_t log_size) {
   if (b[0] & 0x80) plan.worker_keys = 1 + (b[5] & 7);
   plan.chunk_bytes = 1 + (b[1] | b[2] << 8) % 4096;
   plan.dupe_threads = b[2] >> 6;
+  constexpr ScanPath kScans[] = {ScanPath::kBest, ScanPath::kScalar,
+                                 ScanPath::kSse2, ScanPath::kAvx2};
+  plan.scan = kScans[(b[2] >> 4) & 3];
   plan.chunk_bytes = std::max(plan.chunk_bytes, log_size / kMostChunks + 1);
   if ((b[3] & 0x7f) != 0x7f) plan.read_block = kLogPieceMax + 1 + 31u * b[3];
   s.tail = (b[3] & 0x80) != 0;

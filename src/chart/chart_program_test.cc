@@ -434,12 +434,20 @@ TEST_F(ChartProgramTest, InterruptWhileWritingLeavesNoNewFile) {
         EXPECT_EQ(status, 0);
         continue;
       }
-      caught = true;
       EXPECT_EQ(*ended, signal);
       EXPECT_EQ(testing::directory_names("."),
                 (std::vector<std::string>{"BIG.DAT", "RENDO.DAT", "RENDO.HTML",
                                           "console.txt"}));
-      EXPECT_EQ(read_file("RENDO.HTML"), old_page);
+      const std::string page = read_file("RENDO.HTML");
+      // A signal that comes after the new page took the old one's place
+      // (a slow machine) finds it complete: that run is tried again.
+      if (page != old_page) {
+        EXPECT_TRUE(page.size() > 8 &&
+                    page.compare(page.size() - 8, 8, "</html>\n") == 0)
+            << "a page cut short took the old one's place";
+        continue;
+      }
+      caught = true;
     }
     EXPECT_TRUE(caught) << "every run finished before its interrupt";
   }

@@ -1,8 +1,10 @@
 // The fast scan of Vorn's echomail lines must take a line exactly as the
-// plain scan of the grammar reads it, or refuse it: over a table of line
-// shapes, cut at every byte of the data, and with room after the line for
-// the scan that tests no end. Each cut is copied into a buffer of just its
-// size, so that a read past the end shows under the address sanitizer.
+// plain scan of the grammar reads it, or refuse it, by every path that this
+// processor runs (the scalar scan, and the SSE2 and AVX2 windows): over a
+// table of line shapes, cut at every byte of the data, and with room after
+// the line for the scans that test no end. Each cut is copied into a
+// buffer of just its size, so that a read past the end shows under the
+// address sanitizer.
 #include "logread/echomail_scan.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +51,32 @@ TEST(EchomailScanTest, ShortLiteralComparesOnlyItsBytes) {
   EXPECT_FALSE(starts_with_short(text.data() + 1, " (Sent="));
   EXPECT_TRUE(starts_with_short(text.data() + 8, ") (Dupes"));
   EXPECT_FALSE(starts_with_short(text.data() + 8, ") (dupes"));
+}
+
+// The paths this build and processor run, the reference first.
+std::vector<ScanPath> paths() {
+  std::vector<ScanPath> all;
+  for (ScanPath p : {ScanPath::kScalar, ScanPath::kSse2, ScanPath::kAvx2}) {
+    if (scan_path_runs(p)) all.push_back(p);
+  }
+  return all;
+}
+
+TEST(EchomailScanTest, PathsResolveToOnesThatRun) {
+  EXPECT_TRUE(scan_path_runs(ScanPath::kScalar));
+  EXPECT_NE(resolve_scan_path(ScanPath::kBest), ScanPath::kBest);
+  for (ScanPath p :
+       {ScanPath::kBest, ScanPath::kScalar, ScanPath::kSse2, ScanPath::kAvx2}) {
+    const ScanPath got = resolve_scan_path(p);
+    EXPECT_TRUE(scan_path_runs(got)) << scan_path_name(p);
+    if (p != ScanPath::kBest && scan_path_runs(p)) {
+      EXPECT_EQ(got, p);
+    }
+  }
+#if defined(__x86_64__)
+  // Every x86-64 processor has SSE2, and every build uses it.
+  EXPECT_TRUE(scan_path_runs(ScanPath::kSse2));
+#endif
 }
 
 // One line, in parts.
@@ -161,6 +189,23 @@ std::vector<Shape> shapes() {
       all.push_back(s);
     }
   }
+  // Runs of dots from none to lines of 200 bytes, so that the line's end,
+  // the counts and the marks fall on every byte of a 64-byte window and
+  // beyond it; a short tag and counts of up to 20 digits too.
+  for (const char* end : {")\n", ")\r\n"}) {
+    for (size_t dots = 0; dots <= 150; ++dots) {
+      Shape s = base;
+      s.end = end;
+      s.dots = " " + std::string(dots, '.') + (dots % 3 == 0 ? "" : " ");
+      all.push_back(s);
+      if (dots % 7 == 0) {
+        s.tag = "T";
+        s.in = std::string(1 + dots % 20, '9');
+        s.dupes = std::string(1 + dots / 8, '1');
+        all.push_back(s);
+      }
+    }
+  }
   // The marks, the line's start and its end.
   for (const char* mark :
        {" (Sent= ", "  (Sent=", " (sent=", "(Sent=", " (Sent", " (Sent=="}) {
@@ -194,17 +239,14 @@ std::vector<Shape> shapes() {
 
 // What the scan takes from `data` cut at `size`, held in a buffer of just
 // that size.
-bool scan_cut(const std::string& data, size_t size, std::string* tag,
-              EchomailScan* out) {
+bool scan_cut(ScanPath path, const std::string& data, size_t size,
+              std::string* tag, EchomailScan* out) {
   std::unique_ptr<char[]> buffer(new char[size + 1]);
   std::memcpy(buffer.get(), data.data(), size);
   const char* at = buffer.get();
   int hashes = 0;
   uint32_t told = 0;
-  if (!scan_vorn_echomail(at, at + size, out, [&](uint32_t h) {
-        ++hashes;
-        told = h;
-      })) {
+  if (!scan_vorn_echomail_by(path, at, at + size, out, &hashes, &told)) {
     return false;
   }
   EXPECT_GE(hashes, 1);
@@ -216,12 +258,13 @@ bool scan_cut(const std::string& data, size_t size, std::string* tag,
 }
 
 // The fast scan against the plain one for the line at the start of `data`.
-void check(const std::string& line, const std::string& data, size_t size,
-           bool must_take) {
-  SCOPED_TRACE("line \"" + line + "\", data cut at " + std::to_string(size));
+void check(ScanPath path, const std::string& line, const std::string& data,
+           size_t size, bool must_take) {
+  SCOPED_TRACE(std::string(scan_path_name(path)) + ": line \"" + line +
+               "\", data cut at " + std::to_string(size));
   EchomailScan fast;
   std::string fast_tag;
-  const bool taken = scan_cut(data, size, &fast_tag, &fast);
+  const bool taken = scan_cut(path, data, size, &fast_tag, &fast);
   if (must_take) {
     EXPECT_TRUE(taken);
   }
@@ -248,25 +291,90 @@ void check(const std::string& line, const std::string& data, size_t size,
   EXPECT_EQ(fast.hash, AreaTags::hash_of(fast_tag));
 }
 
-TEST(EchomailScanTest, TakesWhatThePlainScanReadsOrRefuses) {
-  // After the line, more lines: with them the data has room for the scan
-  // that tests no end.
+// More lines after the line: with them the data has room for the scans
+// that test no end.
+std::string next_lines() {
   std::string after;
   while (after.size() < 200) after += "+ E NEXT.AREA 1 (Sent=1) (Dupes=0)\n";
-  int taken_whole = 0;
-  for (const Shape& s : shapes()) {
-    const std::string line = s.line();
-    const std::string data = line + after;
-    // Cut at every byte of the line and some way past it.
-    for (size_t size = 0; size <= line.size() + 140 && size <= data.size();
-         ++size) {
-      check(line, data, size, s.vorn_shape() && size >= line.size());
-      if (::testing::Test::HasFatalFailure()) return;
+  return after;
+}
+
+TEST(EchomailScanTest, TakesWhatThePlainScanReadsOrRefuses) {
+  const std::string after = next_lines();
+  for (ScanPath path : paths()) {
+    int taken_whole = 0;
+    for (const Shape& s : shapes()) {
+      const std::string line = s.line();
+      const std::string data = line + after;
+      // Cut at every byte of the line and some way past it.
+      for (size_t size = 0; size <= line.size() + 140 && size <= data.size();
+           ++size) {
+        check(path, line, data, size, s.vorn_shape() && size >= line.size());
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+      if (s.vorn_shape()) ++taken_whole;
     }
-    if (s.vorn_shape()) ++taken_whole;
+    // The table holds Vorn's shape in many forms.
+    EXPECT_GT(taken_whole, 100);
   }
-  // The table holds Vorn's shape in many forms.
-  EXPECT_GT(taken_whole, 100);
+}
+
+TEST(EchomailScanTest, WhatFollowsTheLineInItsWindowChangesNothing) {
+  // A short line, so that its window holds what comes after it: another
+  // line, NUL bytes, Ctrl-Z, empty lines, a line end at once.
+  const std::string kAfter[] = {next_lines(),
+                                std::string(200, '\0'),
+                                std::string(200, '\x1a'),
+                                std::string(200, '\n'),
+                                std::string(200, '\r'),
+                                "\r\n" + next_lines(),
+                                std::string(150, ' ') + "\n",
+                                std::string(150, '9') + "\n"};
+  for (ScanPath path : paths()) {
+    for (const char* tag : {"A", "FIDO.GENERAL", "ABCDEFGHIJKLMNOPQ"}) {
+      for (const char* end : {")\n", ")\r\n"}) {
+        Shape s;
+        s.tag = tag;
+        s.dots = " ";
+        s.end = end;
+        const std::string line = s.line();
+        for (const std::string& after : kAfter) {
+          check(path, line, line + after, line.size() + after.size(), true);
+          if (::testing::Test::HasFatalFailure()) return;
+        }
+      }
+    }
+  }
+}
+
+TEST(EchomailScanTest, RefusesLinesWithNulOrCtrlZOrCutShort) {
+  // A NUL or a Ctrl-Z in place of any byte, or the line ended after any of
+  // its bytes: the reader cuts or ends such a line, so no scan may take
+  // it, whatever stands in the window after it.
+  const std::string after = next_lines();
+  Shape base;
+  base.end = ")";
+  for (const char* end : {"\n", "\r\n"}) {
+    const std::string text = base.line();
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < text.size(); ++i) {
+      for (char odd : {'\0', '\x1a'}) {
+        std::string line = text + end;
+        line[i] = odd;
+        lines.push_back(line);
+      }
+      lines.push_back(text.substr(0, i) + end);
+    }
+    for (ScanPath path : paths()) {
+      for (const std::string& line : lines) {
+        const std::string data = line + after;
+        EchomailScan out;
+        std::string tag;
+        EXPECT_FALSE(scan_cut(path, data, data.size(), &tag, &out))
+            << scan_path_name(path) << ": \"" << line << "\"";
+      }
+    }
+  }
 }
 
 }  // namespace

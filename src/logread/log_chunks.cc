@@ -60,7 +60,7 @@ struct alignas(64) Slot {
 // What each thread has of its own.
 struct alignas(64) Worker {
   Worker(const LogReadPlan& plan)
-      : reader(plan.read_block), tallier(plan.worker_keys) {}
+      : reader(plan.read_block), tallier(plan.worker_keys, plan.scan) {}
   ChunkReader reader;
   Tallier tallier;
 };
@@ -123,8 +123,8 @@ bool ChunkPipeline::tally(uint64_t index, Slot& slot, int worker) {
         [&](const TextPiece& p) {
           return w.tallier.piece(log_piece_text(p), log_piece_bytes(p));
         },
-        [&](const char* at, const char* end, bool* more) {
-          return w.tallier.echomail_line(at, end, more);
+        [&](const char* at, const char* stop, const char* end, bool* more) {
+          return w.tallier.echomail_lines(at, stop, end, more);
         });
     w.tallier.finish();
   } catch (const std::bad_alloc&) {

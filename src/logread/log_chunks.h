@@ -17,6 +17,7 @@
 // their bytes.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -55,6 +56,8 @@ struct LogReadPlan {
   // The duplicate lists are added to on this many more threads, beside the
   // merge; with none by the merge itself.
   int dupe_threads = 0;
+  // The scan of echomail lines; tests and fuzzing force each.
+  ScanPath scan = ScanPath::kBest;
 };
 
 // Where the data of a log ended: at the end of the file (or a read error),
@@ -93,9 +96,10 @@ class ChunkReader {
   // handed to piece(const TextPiece&) with their text cut at a NUL and
   // marked continued, as TextReader::read_text gives them; stops `overrun`
   // bytes past the chunk inside a line, and after a piece for which piece()
-  // returns false. Each line is first offered raw to line(at, end, &more),
-  // as Tallier::echomail_line takes it; the pieces are those of the lines
-  // it does not take.
+  // returns false. Each line is first offered raw to line(at, stop, end,
+  // &more), which may take it and the lines after it that begin before
+  // `stop`, as Tallier::echomail_lines does; the pieces are those of the
+  // lines it does not take.
   template <class Piece, class Line>
   ChunkEnd read_chunk(const InputFile& file, uint64_t from, uint64_t index,
                       uint64_t chunk_bytes, uint64_t overrun, Piece&& piece,
@@ -111,8 +115,9 @@ class ChunkReader {
   template <class Piece>
   ChunkEnd read_from(const InputFile& file, uint64_t from, bool in_line,
                      uint64_t limit, uint64_t overrun, Piece&& piece) {
-    return read_from(file, from, in_line, limit, overrun, piece,
-                     [](const char*, const char*, bool*) { return size_t{0}; });
+    return read_from(
+        file, from, in_line, limit, overrun, piece,
+        [](const char*, const char*, const char*, bool*) { return size_t{0}; });
   }
 
  private:
@@ -202,8 +207,11 @@ ChunkEnd ChunkReader::read_from(const InputFile& file, uint64_t from,
   }
   for (;;) {
     bool line_more;
-    if (const size_t n =
-            line(buffer_.data() + pos, buffer_.data() + size_, &line_more)) {
+    // No line the callback takes after the first begins at `limit` or past.
+    const uint64_t stop = limit > buffer_at_ ? limit - buffer_at_ : 0;
+    if (const size_t n = line(buffer_.data() + pos,
+                              buffer_.data() + std::min<uint64_t>(stop, size_),
+                              buffer_.data() + size_, &line_more)) {
       pos += n;
       at = buffer_at_ + pos;
       if (at >= limit) return ChunkEnd{false};

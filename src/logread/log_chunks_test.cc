@@ -94,7 +94,16 @@ std::vector<LogReadPlan> small_plans(uint64_t size) {
   plans.push_back(usual);
   usual.dupe_threads = 2;
   plans.push_back(usual);
-  return plans;
+  // Each plan with each scan of echomail lines this processor runs.
+  std::vector<LogReadPlan> all;
+  for (ScanPath scan : {ScanPath::kScalar, ScanPath::kSse2, ScanPath::kAvx2}) {
+    if (!scan_path_runs(scan)) continue;
+    for (LogReadPlan plan : plans) {
+      plan.scan = scan;
+      all.push_back(plan);
+    }
+  }
+  return all;
 }
 
 // Reads the files piece by piece and with every plan and expects the same.
@@ -409,6 +418,57 @@ TEST(ChunkedReadingTest, MutatedLogsReadTheSame) {
     expect_same_reading({"VORN.LOG"}, "mutation " + std::to_string(seed),
                         seed % 4 == 0);
     if (HasFailure()) return;
+  }
+}
+
+// Echomail lines whose line end, counts and marks fall on every byte of
+// the 64-byte window the vector scans classify, and past it: lines of 1 to
+// 200 bytes, tags of 1 to 80 bytes, counts of 1 to 20 digits, LF and CR LF,
+// a NUL inside some lines and a Ctrl-Z inside the last.
+std::string window_log(uint64_t seed) {
+  Random r(seed);
+  std::string log = "Begin 01-01-1994 10:00:00 TOSS\r\n";
+  log += "@ Processing 1.PKT S=5b D=1:234/5 O=2:2/2 (Type 2+)\r\n";
+  const std::string full = "+ E FIDO.GENERAL ........ 12 (Sent=24) (Dupes=1)";
+  auto digits = [&r](int most) {
+    std::string d;
+    const int n = r.between(1, most);
+    for (int i = 0; i < n; ++i) d += static_cast<char>('0' + r.between(0, 9));
+    return d;
+  };
+  for (int i = 0; i < 600; ++i) {
+    std::string line;
+    if (i % 50 < 40) {
+      // Tags of kAreas and of every length up to 80, a few of them often.
+      std::string tag = r.pick(kAreas);
+      if (r.chance(40)) {
+        tag = std::string(r.between(1, 80), static_cast<char>('A' + i % 5));
+      }
+      line = "+ E " + tag + " " + std::string(r.between(0, 120), '.') +
+             (r.chance(80) ? " " : "") + digits(r.chance(90) ? 4 : 20) +
+             " (Sent=" + digits(r.chance(90) ? 4 : 20) + ") (Dupes=" +
+             (r.chance(70) ? std::string("0") : digits(r.chance(90) ? 3 : 20)) +
+             ")";
+    } else {
+      // Vorn's line cut short, of 1 to 47 bytes.
+      line = full.substr(0, static_cast<size_t>(r.between(1, 47)));
+    }
+    if (r.chance(3)) line[r.next() % line.size()] = '\0';
+    log += line;
+    log += r.chance(50) ? "\n" : "\r\n";
+  }
+  log += full;
+  log.insert(log.size() - static_cast<size_t>(r.between(1, 20)), 1, '\x1a');
+  log += "\r\n+ E AFTER.CTRL.Z 5 (Sent=5) (Dupes=0)\r\n";
+  return log;
+}
+
+TEST(ChunkedReadingTest, LinesAcrossTheScanWindowReadTheSame) {
+  ScratchDir dir;
+  for (uint64_t seed = 1; seed <= 3; ++seed) {
+    write_file("WINDOW.LOG", window_log(seed));
+    expect_same_reading({"WINDOW.LOG"}, "window log " + std::to_string(seed));
+    if (::testing::Test::HasFailure()) return;
   }
 }
 

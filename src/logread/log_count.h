@@ -31,6 +31,9 @@
 //   void add_kind_time(DateStats&, uint32_t seconds);  by the run kind
 //   void unusual_time(uint32_t seconds);  reported, not counted
 //
+// For echomail, day() and node_counts() may give any record with its three
+// counters: a target may sum a run of lines apart and add the sums later.
+//
 // Each call that takes a key, or tells whom a line counts for, is a use of
 // a key in the line's order; a target that resolves keys later (the tally)
 // notes the order of the calls.
@@ -56,12 +59,12 @@ template <class T>
   a.echo_sent += n_sent;
   a.dupes += n_dupes;
   t.add_day_in(area, n_in);
-  DayCounters& day = t.day();
+  auto& day = t.day();
   day.echo_in += n_in;
   day.echo_sent += n_sent;
   day.dupes += n_dupes;
   const typename T::Node from = t.echo_origin();
-  NodeCounters& node = t.node_counts(from);
+  auto& node = t.node_counts(from);
   node.echo_in += n_in;
   node.echo_sent += n_sent;
   node.dupes += n_dupes;

@@ -48,7 +48,27 @@ void ChunkTally::clear() {
   end_run_kind = kInherited;
 }
 
-Tallier::Tallier(size_t most_keys) : most_keys_(most_keys) {}
+Tallier::Tallier(size_t most_keys, ScanPath path)
+    : most_keys_(most_keys), path_(resolve_scan_path(path)) {}
+
+size_t Tallier::lines_scalar(const char* at, const char* stop, const char* end,
+                             bool* more) {
+  return lines<echomail_scan::NoWindow>(at, stop, end, more);
+}
+
+#if defined(__SSE2__)
+size_t Tallier::lines_sse2(const char* at, const char* stop, const char* end,
+                           bool* more) {
+  return lines<echomail_scan::Sse2Window>(at, stop, end, more);
+}
+#endif
+
+#if RENDO_SCAN_AVX2
+size_t Tallier::lines_avx2(const char* at, const char* stop, const char* end,
+                           bool* more) {
+  return lines<echomail_scan::Avx2Window>(at, stop, end, more);
+}
+#endif
 
 void Tallier::start(ChunkTally* tally) {
   tally_ = tally;

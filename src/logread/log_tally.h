@@ -151,7 +151,8 @@ class Tallier {
   // At most about this many area tags and as many addresses are
   // remembered before the ids start afresh, so that a log of endless
   // distinct texts cannot make a worker grow without bound.
-  explicit Tallier(size_t most_keys);
+  // `path` chooses the scan of echomail lines (resolve_scan_path).
+  explicit Tallier(size_t most_keys, ScanPath path = ScanPath::kBest);
 
   // Starts tallying into `tally`, which is emptied.
   void start(ChunkTally* tally);
@@ -159,20 +160,56 @@ class Tallier {
   // False once the chunk holds kMostPieces pieces: the rest of it is left to
   // the merge, so that a tally's memory stays bounded.
   bool piece(std::string_view text, uint32_t bytes);
-  // The line that begins at `at` in a block of raw log data ending at `end`
-  // (CR LF not yet taken as LF), when it is an echomail line in the shape
-  // Vorn writes and the block holds it whole: counted as piece() counts it,
-  // and its length, line end included, returned; *more as piece() returns.
-  // 0 for every other line, which is then left to piece(). Saves finding
-  // the line's end before decoding it, for the lines most of a log is.
-  [[gnu::always_inline]] size_t echomail_line(const char* at, const char* end,
-                                              bool* more);
+  // The echomail lines in the shape Vorn writes that follow one another
+  // from `at` in a block of raw log data ending at `end` (CR LF not yet
+  // taken as LF), each whole in the block, none after the first beginning
+  // at or past `stop`: counted as piece() counts them, and their bytes,
+  // line ends included, returned; *more as piece() returns after the last.
+  // 0 when the line at `at` is of any other kind: it is then left to
+  // piece(). Saves finding a line's end before decoding it, for the lines
+  // most of a log is.
+  size_t echomail_lines(const char* at, const char* stop, const char* end,
+                        bool* more) {
+    switch (path_) {
+#if RENDO_SCAN_AVX2
+      case ScanPath::kAvx2:
+        return lines_avx2(at, stop, end, more);
+#endif
+#if defined(__SSE2__)
+      case ScanPath::kSse2:
+        return lines_sse2(at, stop, end, more);
+#endif
+      default:
+        return lines_scalar(at, stop, end, more);
+    }
+  }
   // Ends the chunk: `tally` is complete.
   void finish();
 
  private:
   // What log_count.h counts into: the current segment of the tally.
   struct Counting;
+  // The same for a run of echomail lines, which keeps the day's and the
+  // origin's sums apart.
+  struct RunCounting;
+
+  // echomail_lines by each scan, built for its instructions; the lines
+  // loop inlined into each.
+  template <class Window>
+  [[gnu::always_inline]] size_t lines(const char* at, const char* stop,
+                                      const char* end, bool* more);
+  size_t lines_scalar(const char* at, const char* stop, const char* end,
+                      bool* more);
+#if defined(__SSE2__)
+  size_t lines_sse2(const char* at, const char* stop, const char* end,
+                    bool* more);
+#endif
+#if RENDO_SCAN_AVX2
+  [[gnu::target("avx2,bmi,bmi2")]] size_t lines_avx2(const char* at,
+                                                     const char* stop,
+                                                     const char* end,
+                                                     bool* more);
+#endif
 
   // The slot of each id in the current segment, valid while its stamp is
   // the segment's.
@@ -226,6 +263,7 @@ class Tallier {
   }
 
   size_t most_keys_;
+  ScanPath path_;
   ChunkTally* tally_ = nullptr;
   Segment* segment_ = nullptr;  // the tally's prefix, or its body once begun
   // The current segment's area and address counts, kept here until it
@@ -338,20 +376,51 @@ struct Tallier::Counting {
   }
 };
 
-inline size_t Tallier::echomail_line(const char* at, const char* end,
-                                     bool* more) {
-  EchomailScan scan;
-  // The tag's place in the table loads while the numbers are read.
-  if (!scan_vorn_echomail(at, end, &scan,
-                          [this](uint32_t hash) { areas_.prefetch(hash); }) ||
-      scan.text >= kLogPieceMax) {
-    return 0;
+// Nothing but echomail lines stand between the lines of a run, so the day
+// and the origin stay as the first line found them: their echomail counts
+// are summed here and added when the run ends. Only the origin's counts
+// are ever asked of node_counts.
+struct Tallier::RunCounting : Counting {
+  AreaCounters day_sums, origin_sums;
+  AreaCounters& day() { return day_sums; }
+  AreaCounters& node_counts(Node) { return origin_sums; }
+  // Adds the sums to the day and the origin.
+  void end() {
+    if (t.echo_node_ == kNoSlot) return;  // no line was counted
+    add_echo(Counting::day(), day_sums);
+    add_echo(Counting::node_counts(static_cast<Node>(t.echo_node_)),
+             origin_sums);
   }
-  add_piece(static_cast<uint32_t>(scan.bytes));
-  Counting counting{*this};
-  count_echomail(counting, area_slot(scan, next_use()), scan.n);
-  *more = tally_->piece_bytes.size() < kMostPieces;
-  return scan.bytes;
+  template <class Record>
+  static void add_echo(Record& r, const AreaCounters& sums) {
+    r.echo_in += sums.echo_in;
+    r.echo_sent += sums.echo_sent;
+    r.dupes += sums.dupes;
+  }
+};
+
+template <class Window>
+inline size_t Tallier::lines(const char* at, const char* stop, const char* end,
+                             bool* more) {
+  const char* p = at;
+  RunCounting counting{{*this}, {}, {}};
+  size_t room = kMostPieces - tally_->piece_bytes.size();  // for pieces
+  for (;;) {
+    EchomailScan scan;
+    // The tag's place in the table loads while the numbers are read.
+    if (!scan_vorn_echomail_with<Window>(
+            p, end, &scan, [this](uint32_t hash) { areas_.prefetch(hash); }) ||
+        scan.text >= kLogPieceMax) {
+      break;
+    }
+    add_piece(static_cast<uint32_t>(scan.bytes));
+    count_echomail(counting, area_slot(scan, next_use()), scan.n);
+    p += scan.bytes;
+    if (--room == 0 || p >= stop) break;
+  }
+  counting.end();
+  *more = room != 0;
+  return static_cast<size_t>(p - at);
 }
 
 }  // namespace rendo

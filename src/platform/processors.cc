@@ -33,4 +33,19 @@ unsigned usable_processors() {
   return all > 0 ? all : 1;
 }
 
+bool processor_has_avx2() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  // The compiler's check asks cpuid and, through xgetbv, whether the system
+  // saves the 256-bit registers.
+  // Every such processor has BMI1 and BMI2 too, which the AVX2 code uses
+  // for its bit scans and shifts; asked all the same.
+  static const bool has = __builtin_cpu_supports("avx2") &&
+                          __builtin_cpu_supports("bmi") &&
+                          __builtin_cpu_supports("bmi2");
+  return has;
+#else
+  return false;
+#endif
+}
+
 }  // namespace rendo

@@ -162,7 +162,8 @@ std::string describe(const LogReadPlan& plan) {
          std::to_string(plan.overrun) + " bytes at most, " +
          std::to_string(plan.read_block) + "-byte reads, " +
          std::to_string(plan.worker_keys) + " keys, " +
-         std::to_string(plan.chunks) + " ahead" +
+         std::to_string(plan.chunks) + " ahead, " + scan_path_name(plan.scan) +
+         " scan" +
          (plan.dupe_threads > 0
               ? ", duplicates on " + std::to_string(plan.dupe_threads) +
                     " threads"
