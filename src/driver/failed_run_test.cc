@@ -523,8 +523,8 @@ TEST_F(FailedRunTest, FailedRunLeavesNoMessagesAndNoHalfReport) {
     log += "End 12-31-1993 10:05:00 (300 sec elapsed)\n";
     cases.push_back({"a full disk in a later part of the series",
                      {"-rrt", "-mmsg"},
-                     "reading log file " + on_console("VORN.LOG") +
-                         format(" (%zu bytes)\n", log.size()) +
+                     "reading log file " + on_console("VORN.LOG") + " (" +
+                         std::to_string(log.size()) + " bytes)\n" +
                          "  processing 12-31-1993\n" + writing(hist()) +
                          "no filename matching (" + on_console("AREAS.BBS") +
                          ")\n"
