@@ -3,6 +3,7 @@
 // README lists are quoted by the page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 #include <string>
@@ -65,6 +66,36 @@ TEST(ChartDocs, ManualAndReadmeNameEverySwitch) {
   const std::set<char> listed =
       testing::switches_in_table(readme_section("## Charts"));
   EXPECT_EQ(std::string(listed.begin(), listed.end()), accepted);
+}
+
+std::string chart_console(const std::string& arg) {
+  testing::ScratchDir dir;
+  Console console;
+  run_chart_program({"rendo-chart", arg}, console);
+  return console.captured();
+}
+
+// --version prints the banner that begins the help, and nothing else: the
+// help, the page and the README say so as they do for rendo's.
+TEST(ChartDocs, VersionIsTheBannerAsTheDocumentsSay) {
+  const std::string help = chart_console("-h");
+  const std::string banner = help.substr(0, help.find("\n\n") + 2);
+  EXPECT_EQ(chart_console("--version"), banner);
+  EXPECT_NE(help.find("\n  --version ......... The banner alone, which names "
+                      "the version.\n"),
+            std::string::npos)
+      << help;
+  EXPECT_NE(testing::read_file(source_path("doc/rendo-chart.1"))
+                .find(".B \\-\\-version\nShows the banner, which names the "
+                      "version, and ends with status 0.\n"),
+            std::string::npos);
+  const std::string row =
+      "| `--version` | none | | the banner alone, which names the version |";
+  for (const char* section : {"## Charts", "### Switches"}) {
+    const std::vector<std::string> lines = readme_section(section);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), row), lines.end())
+        << section;
+  }
 }
 
 TEST(ChartDocs, ReadmeMessagesAreQuotedByTheManualPage) {

@@ -171,7 +171,7 @@ const ChartSwitch kSwitches[] = {
   for (const ChartSwitch& s : kSwitches) {
     if (s.help != nullptr) console.print("%s\n", s.help);
   }
-  console.print("%s\n", "  --version ......... The version line alone.");
+  console.print("%s\n", "  --version ......... The banner alone, which names the version.");
   console.print("\n%s\n",
                 "Example: rendo-chart -iRENDO.DAT -oTRAFFIC.HTML "
                 "-b1994-01-01 -tHarbour Lights");

@@ -30,6 +30,10 @@ constexpr int kHeatLevels = 5;
 // many areas its columns become weeks or months sooner.
 constexpr int kMostHeatCells = 100000;
 
+constexpr const char* kTrafficHeading = "Daily traffic";
+constexpr const char* kAreasHeading = "The busiest areas";
+constexpr const char* kLinksHeading = "The links";
+
 // Area tags and addresses are cut to this on the charts (in full in the
 // tooltips, up to kTooltipChars).
 constexpr size_t kLabelChars = 28;
@@ -119,8 +123,10 @@ double label_column(const std::vector<std::string>& labels) {
 }
 
 // A message in place of a chart that has nothing to show.
-Chart empty_chart(const std::string& message, const std::string& caption) {
+Chart empty_chart(const std::string& heading, const std::string& message,
+                  const std::string& caption) {
   Chart chart;
+  chart.heading = heading;
   chart.height = 60;
   chart.width = kWidth;
   chart.svg = svg_open(chart.height, message) +
@@ -268,6 +274,7 @@ Chart traffic_chart(const ChartData& data) {
   };
 
   Chart chart;
+  chart.heading = kTrafficHeading;
   chart.width = kWidth;
   chart.height = axis_y + 40;
   std::string& out = chart.svg;
@@ -382,7 +389,7 @@ Chart traffic_chart(const ChartData& data) {
 Chart areas_chart(const ChartData& data, int top) {
   const size_t shown = std::min(data.areas.size(), static_cast<size_t>(top));
   if (shown == 0) {
-    return empty_chart("No area had traffic in the period.",
+    return empty_chart(kAreasHeading, "No area had traffic in the period.",
                        "No area had inbound messages or duplicates.");
   }
   std::vector<BarRow> rows;
@@ -406,6 +413,7 @@ Chart areas_chart(const ChartData& data, int top) {
   const double left = label_column(labels) + 20;
   const double row_h = 20, top_y = 14;
   Chart chart;
+  chart.heading = kAreasHeading;
   chart.width = kWidth;
   chart.height = top_y + row_h * static_cast<double>(shown) + 30;
   chart.svg = svg_open(chart.height, "The busiest areas by inbound messages");
@@ -449,6 +457,7 @@ Chart heat_map_chart(const ChartData& data, int top) {
   const HeatMap map = heat_map(data, top, max_columns);
   if (map.cells.empty() || map.starts.empty()) {
     return empty_chart(
+        "Inbound messages per area and day",
         "No per-area numbers for the days of the period.",
         "The history keeps per-area numbers for the first 40 days of each "
         "block it holds (a block for each run of rendo -l); none of them "
@@ -473,6 +482,8 @@ Chart heat_map_chart(const ChartData& data, int top) {
   };
 
   Chart chart;
+  chart.heading =
+      std::string("Inbound messages per area and ") + step_name(map.step);
   chart.width = kWidth;
   chart.height = bottom + 34;
   std::string& out = chart.svg;
@@ -617,6 +628,7 @@ Chart links_chart(const ChartData& data, int top) {
   const size_t shown = std::min(data.links.size(), static_cast<size_t>(top));
   if (shown == 0) {
     return empty_chart(
+        kLinksHeading,
         data.files_cut > 0 ? "No link is counted for the period."
                            : "No link sent echomail in the period.",
         data.files_cut > 0
@@ -663,6 +675,7 @@ Chart links_chart(const ChartData& data, int top) {
   const double dupe_width = kWidth - dupe_left - dupe_room;
 
   Chart chart;
+  chart.heading = kLinksHeading;
   chart.width = kWidth;
   chart.height = top_y + row_h * static_cast<double>(shown) + 30;
   chart.svg = svg_open(chart.height, "Inbound echomail and duplicates by link");

@@ -11,6 +11,7 @@
 namespace rendo {
 
 struct Chart {
+  std::string heading;  // what it shows, by the step it shows it in
   std::string svg;      // the <svg> element
   std::string caption;  // a sentence or two of plain text
   double width = 0;
@@ -24,7 +25,8 @@ Chart traffic_chart(const ChartData& data);
 // The `top` busiest areas by inbound messages, with their totals.
 Chart areas_chart(const ChartData& data, int top);
 
-// Inbound messages per area and day for the same areas.
+// Inbound messages per area and day (per week, month or longer when the
+// period has too many days for a column each) for the same areas.
 Chart heat_map_chart(const ChartData& data, int top);
 
 // Each link's share of inbound echomail and its duplicates, at most `top`.

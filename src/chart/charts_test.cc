@@ -336,5 +336,28 @@ TEST(ChartContents, HeatMapSaysWhichDaysItCovers) {
   EXPECT_NE(chart.svg.find("No per-area numbers"), std::string::npos);
 }
 
+// The heading and the caption name what a column of the heat map holds.
+TEST(ChartContents, HeatMapNamesItsColumnStep) {
+  const struct {
+    int days;
+    const char* step;
+  } cases[] = {{14, "day"}, {364, "week"}, {1500, "month"}, {20000, "year"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.days);
+    MadeUp shape;
+    shape.days = c.days;
+    shape.kept_days = c.days;
+    const Chart chart = heat_map_chart(made_up_data(shape), 20);
+    EXPECT_EQ(chart.heading,
+              std::string("Inbound messages per area and ") + c.step);
+    EXPECT_EQ(
+        chart.caption.rfind(std::string("Inbound messages per area per ") +
+                                c.step + " for the same areas, ",
+                            0),
+        0u)
+        << chart.caption;
+  }
+}
+
 }  // namespace
 }  // namespace rendo

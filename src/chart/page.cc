@@ -120,20 +120,6 @@ Chart chart_of(const ChartData& data, const PageSettings& s, ChartKind kind) {
   return traffic_chart(data);
 }
 
-const char* chart_heading(ChartKind kind) {
-  switch (kind) {
-    case ChartKind::kTraffic:
-      return "Daily traffic";
-    case ChartKind::kAreas:
-      return "The busiest areas";
-    case ChartKind::kHeatMap:
-      return "Inbound messages per area and day";
-    case ChartKind::kLinks:
-      return "The links";
-  }
-  return "";
-}
-
 }  // namespace
 
 std::string html_page(const ChartData& data, const PageSettings& settings) {
@@ -158,7 +144,7 @@ std::string html_page(const ChartData& data, const PageSettings& settings) {
   for (ChartKind kind : {ChartKind::kTraffic, ChartKind::kAreas,
                          ChartKind::kHeatMap, ChartKind::kLinks}) {
     const Chart chart = chart_of(data, settings, kind);
-    out += std::string("<figure>\n<h2>") + chart_heading(kind) + "</h2>\n";
+    out += "<figure>\n<h2>" + xml_text(chart.heading) + "</h2>\n";
     // Drawn at their own width, never narrower: a narrow screen scrolls
     // them sideways.
     out += "<div class=\"chart\">\n" + chart.svg + "</div>\n";
@@ -177,8 +163,7 @@ std::string svg_file(const ChartData& data, const PageSettings& settings,
   Chart chart = chart_of(data, settings, kind);
   std::vector<std::string> lines = {heading(data)};
   if (!settings.title.empty()) lines.push_back(settings.title);
-  lines.push_back(std::string(chart_heading(kind)) + ", " +
-                  period(data).substr(8));
+  lines.push_back(chart.heading + ", " + period(data).substr(8));
   const double head = 20.0 + 20.0 * static_cast<double>(lines.size());
   // The caption under the chart, cut into lines at blanks.
   std::vector<std::string> caption(1);

@@ -151,6 +151,25 @@ TEST(ChartPage, ASingleChartAsSvgFile) {
   }
 }
 
+// Each figure has its chart's heading, on the page and over an .svg file:
+// a year's heat map is by week.
+TEST(ChartPage, FiguresHaveTheirChartsHeadings) {
+  MadeUp shape;
+  shape.days = 364;
+  shape.kept_days = 364;
+  const ChartData data = made_up_data(shape);
+  const XmlDocument doc = parse_xml(html_page(data, PageSettings()));
+  ASSERT_EQ(doc.error, "");
+  std::vector<std::string> headings;
+  for (const XmlElement* h2 : named(doc, "h2")) headings.push_back(h2->text);
+  EXPECT_EQ(headings, (std::vector<std::string>{
+                          "Daily traffic", "The busiest areas",
+                          "Inbound messages per area and week", "The links"}));
+  EXPECT_NE(svg_file(data, PageSettings(), ChartKind::kHeatMap)
+                .find(">Inbound messages per area and week, 1994-01-03 to "),
+            std::string::npos);
+}
+
 TEST(ChartPage, CsvHasEveryNumberOfTheDateRecords) {
   ChartData data;
   DayRecord r;

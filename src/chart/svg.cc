@@ -91,6 +91,8 @@ std::vector<DateTick> ticks_by(TickRule rule, DayNumber first, DayNumber end) {
            d = step_next(d, Step::kMonth)) {
         const CivilDate c = civil_date(d);
         if (d < first || (c.month - 1) % rule.every != 0) continue;
+        // The year with the first label and where it changes, which
+        // is always at a January since every rule marks it.
         std::string label = kMonthNames[c.month - 1];
         if (c.month == 1 || ticks.empty()) label += format(" %d", c.year);
         ticks.push_back({d, label, false});
@@ -285,6 +287,13 @@ std::vector<DateTick> date_ticks(DayNumber first, DayNumber end,
     const double room =
         ticks.empty() ? length - 16 : (ticks.front().day - first) * px_per_day;
     if (room >= text_width(lead.label, font_size) + 10) {
+      // The lead names the year now: a month after it in the same year
+      // needs it no more (the shorter label still fits).
+      if (chosen->kind == TickKind::kMonth && !ticks.empty() &&
+          civil_date(ticks.front().day).year == c.year) {
+        ticks.front().label =
+            kMonthNames[civil_date(ticks.front().day).month - 1];
+      }
       ticks.insert(ticks.begin(), lead);
     }
   }

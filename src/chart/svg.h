@@ -57,7 +57,8 @@ struct DateTick {
 
 // Ticks for the days from `first` up to (not including) `end` drawn
 // `px_per_day` wide: days, weeks, months, quarters or years, the finest
-// whose labels at `font_size` keep apart.
+// whose labels at `font_size` keep apart. Month labels name the year at
+// the first label and wherever it changes ("Nov 1993", "Dec", "Jan 1994").
 std::vector<DateTick> date_ticks(DayNumber first, DayNumber end,
                                  double px_per_day, double font_size);
 

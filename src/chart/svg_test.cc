@@ -106,10 +106,28 @@ TEST(SvgAxes, DateTicksAsThePeriodNeeds) {
   EXPECT_EQ(labels(ticks_for("1994-03-03", "1994-05-20")),
             "3 Mar|7 Mar|14 Mar|21 Mar|28 Mar|4 Apr|11 Apr|18 Apr|25 Apr|"
             "2 May|9 May|16 May|");
-  // A year: months, the year with January; the month the axis starts in
-  // first, as the first of January lies before it.
-  EXPECT_EQ(labels(ticks_for("1994-01-03", "1995-01-01")),
-            "Jan 1994|Feb 1994|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec|");
+  // Months: the year with the first label and where it changes. The
+  // month the axis starts in comes first, as its first day lies before
+  // the axis; a start on the first of a month is that month's mark; with
+  // no room for the start's label, the first mark names its year.
+  const struct {
+    const char *first, *last, *labels;
+  } months[] = {
+      {"1994-01-03", "1995-01-01",
+       "Jan 1994|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec|"},
+      {"1994-01-01", "1994-12-31",
+       "Jan 1994|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec|"},
+      {"1993-11-03", "1994-10-31",
+       "Nov 1993|Dec|Jan 1994|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|"},
+      {"1994-06-15", "1995-05-31",
+       "Jul 1994|Aug|Sep|Oct|Nov|Dec|Jan 1995|Feb|Mar|Apr|May|"},
+      // Quarters.
+      {"1993-11-20", "1996-10-31",
+       "Jan 1994|Apr|Jul|Oct|Jan 1995|Apr|Jul|Oct|Jan 1996|Apr|Jul|Oct|"},
+  };
+  for (const auto& m : months) {
+    EXPECT_EQ(labels(ticks_for(m.first, m.last)), m.labels) << m.first;
+  }
   EXPECT_EQ(labels(ticks_for("1990-01-01", "1999-12-31")),
             "1990|1991|1992|1993|1994|1995|1996|1997|1998|1999|");
   EXPECT_EQ(labels(ticks_for("1900-01-01", "1999-12-31")),

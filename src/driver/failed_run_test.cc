@@ -476,6 +476,8 @@ TEST_F(FailedRunTest, FailedRunLeavesNoMessagesAndNoHalfReport) {
     std::vector<std::string> args;
     std::string console;  // after the banner
     uint64_t disk_bytes;  // files cannot grow past this (0: no limit)
+    std::string log = kLog;
+    bool part_9_free = false;  // else msg/9.MSG is a directory
   };
   std::vector<Case> cases = {
       {"the second part cannot be made",
@@ -501,6 +503,42 @@ TEST_F(FailedRunTest, FailedRunLeavesNoMessagesAndNoHalfReport) {
                          removing(hist()) + kRemovingMessages,
                      600});
   }
+  if (testing::kHasFileSizeLimit) {
+    // The disk fills up in the third part: the first two, Runtime
+    // Statistics and 99 short areas of EchoMail Traffic (8.4 KB), and the
+    // history (7.7 KB) fit in 9000 bytes; the next 100 areas, with long
+    // tags, do not (10.4 KB).
+    std::string log =
+        "Begin 12-31-1993 10:00:00 Vorn/386 v2.10 TOSS\n"
+        "@ Processing 2C5A1390.PKT S=12970b D=1:234/5 O=1:234/6 (Type 2+)\n";
+    for (int i = 0; i < 99; ++i) {
+      log += format("+ E A%03d 2 (Sent=0) (Dupes=0)\n", i);
+    }
+    for (int i = 0; i < 100; ++i) {
+      log += format(
+          "+ E Z%03d.A.MUCH.LONGER.AREA.TAG.THAT.GOES.ON 2 (Sent=0) "
+          "(Dupes=0)\n",
+          i);
+    }
+    log += "End 12-31-1993 10:05:00 (300 sec elapsed)\n";
+    cases.push_back({"a full disk in a later part of the series",
+                     {"-rrt", "-mmsg"},
+                     "reading log file " + on_console("VORN.LOG") + " (" +
+                         std::to_string(log.size()) + " bytes)\n" +
+                         "  processing 12-31-1993\n" + writing(hist()) +
+                         "no filename matching (" + on_console("AREAS.BBS") +
+                         ")\n"
+                         "  using only 199 areas identified in " +
+                         on_console("VORN.LOG") + "\n" +
+                         part_in_msg(1, "8", "Runtime Statistics") +
+                         part_in_msg(2, "9", "EchoMail Traffic") +
+                         part_in_msg(3, "10", "EchoMail Traffic (continued)") +
+                         "error writing msg/10.msg\n" + removing(hist()) +
+                         kRemovingMessages,
+                     9000,
+                     log,
+                     true});
+  }
   if (!testing::full_device().empty()) {
     // Every part is written before the report file fails.
     cases.push_back(
@@ -510,15 +548,17 @@ TEST_F(FailedRunTest, FailedRunLeavesNoMessagesAndNoHalfReport) {
              part_in_msg(1, "8", "Duplicate Statistics") +
              part_in_msg(2, "9", "EchoMail Traffic") +
              "error writing /dev/full\n" + removing(hist()) + kRemovingMessages,
-         0});
+         0,
+         kLog,
+         true});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScratchDir dir;
     SetUp();
+    write_file("VORN.LOG", c.log);
     earlier_outputs();
-    // Part 9 can be made where /dev/full is the report.
-    if (c.args[2] == "-o/dev/full") std::filesystem::remove("msg/9.MSG");
+    if (c.part_9_free) std::filesystem::remove("msg/9.MSG");
     const std::string before = outputs();
     const std::vector<std::string> args =
         with({"VORN.LOG", "-lHIST.DAT", "-k"}, c.args);

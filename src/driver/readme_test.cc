@@ -4,6 +4,7 @@
 // holds them against the program), and its Install section makes what the
 // shipped nightly job needs.
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <set>
@@ -380,6 +381,53 @@ TEST(ReadmeTest, InstallMakesEveryDirectoryTheNightlyJobWritesInto) {
       EXPECT_EQ(made.count(d), 1u) << d << " is not made for fido";
     }
   }
+}
+
+// The Fuzzing section names every target of fuzz/ (a <name>_fuzzer.cc
+// each), which fuzz/run.sh runs: its count in words, and the table of one
+// run's figures a row each.
+TEST(ReadmeTest, FuzzingSectionNamesEveryTarget) {
+  std::set<std::string> targets;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(source_path("fuzz"))) {
+    const std::string name = entry.path().filename().string();
+    const std::string suffix = "_fuzzer.cc";
+    if (name.size() > suffix.size() && name.ends_with(suffix)) {
+      targets.insert(name.substr(0, name.size() - suffix.size()));
+    }
+  }
+  ASSERT_FALSE(targets.empty());
+
+  std::set<std::string> run_sh;
+  static const std::regex kAllTargets(R"(^all_targets=\((.*)\)$)");
+  for (const std::string& line :
+       split_lines(testing::read_file(source_path("fuzz/run.sh")))) {
+    std::smatch m;
+    if (!std::regex_match(line, m, kAllTargets)) continue;
+    std::istringstream words(m[1].str());
+    for (std::string word; words >> word;) run_sh.insert(word);
+  }
+  EXPECT_EQ(run_sh, targets) << "fuzz/run.sh's all_targets";
+
+  static const char* const kNumbers[] = {
+      "zero",  "one",   "two",  "three", "four",   "five",   "six",
+      "seven", "eight", "nine", "ten",   "eleven", "twelve", "thirteen"};
+  ASSERT_LT(targets.size(), std::size(kNumbers));
+  const std::string count = kNumbers[targets.size()];
+  std::string text;
+  std::set<std::string> table;
+  for (const std::string& line : readme_section("## Fuzzing")) {
+    text += line + " ";
+    static const std::regex kRow(R"(^\| ([a-z_]+) \| [0-9,]+ \| [0-9]+ \|$)");
+    std::smatch m;
+    if (std::regex_match(line, m, kRow)) table.insert(m[1].str());
+  }
+  std::string capital = count;
+  capital[0] = static_cast<char>(capital[0] - 'a' + 'A');
+  EXPECT_NE(text.find(capital + " libFuzzer targets live in `fuzz/`"),
+            std::string::npos);
+  EXPECT_NE(text.find("(all " + count + " at once"), std::string::npos);
+  EXPECT_EQ(table, targets) << "the table of executions and coverage";
 }
 
 }  // namespace
