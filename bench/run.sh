@@ -5,7 +5,7 @@
 #
 #   bench/run.sh [RUNS] [SIZE_MB]     (11 300)
 #
-# Two logs, written once by rendo_loggen into build/bench/ and kept:
+# Three logs, written once by rendo_loggen into build/bench/ and kept:
 #   busy hub        3000 areas, 800 links, each feeding 60-400 areas with a
 #                   skewed preference for the popular ones, 1-40 areas a
 #                   packet, 15 % of area lines with duplicates, bundles,

@@ -22,8 +22,7 @@ fi
 
 seconds=${1:-60}
 shift || true
-all_targets=(log_line log_file log_chunks tosser_log areas history command_line
-             whole_run)
+all_targets=(log_line log_file log_chunks tosser_log areas history command_line whole_run)
 targets=("${@:-${all_targets[@]}}")
 
 cmake --preset fuzz >/dev/null
